@@ -1,0 +1,42 @@
+// Capacities of the engine, named once. Every table the engine allocates is
+// sized from an EngineLimits value that run() fixes for the whole load, so a
+// front end may ask for larger tables without any algorithm changing; the
+// defaults are the classic sizes that the stored formats and reports assume.
+#pragma once
+
+#include <cstdint>
+
+struct EngineLimits {
+    // Distinct symbols (entries of the symbol table), preloaded ones included.
+    int32_t maxSymbols = 20000;
+    // Bytes of the name space holding every symbol name with its NUL.
+    int32_t nameSpaceBytes = 1024000;
+    // Slots of the hash index; kept at least twice maxSymbols so a free slot
+    // always exists and probe chains stay short.
+    int32_t hashSlots = 40000;
+    // Items of the history store (symbol indexes), position 0 unused.
+    int32_t historyItems = 1000000;
+    // Content bytes of the reader's window over the log file.
+    int32_t windowBytes = 65000;
+    // Distance kept between the refill limit and the end of the content.
+    int32_t refillMargin = 3000;
+    // Entries of the working lists that the summary reports fill.
+    int32_t reportListEntries = 10000;
+    // Days the tracking report's day list holds.
+    int32_t dayListDays = 366;
+};
+
+// Spare bytes after the window's content: the two end-of-file marks and room
+// for the guard byte that stops the scanner at the end of a partial chunk.
+inline constexpr int32_t windowSpareBytes = 10;
+
+// Multiplier of the hash probe sequence.
+inline constexpr uint32_t probeMultiplier = 65549;
+
+// The probe divisor that goes with a slot count: the smallest d for which
+// slots * d >= 2^32, so that any 32-bit value divided by d lies below slots.
+constexpr uint32_t probeDivisorFor(int32_t slots) {
+    const uint64_t full = uint64_t{1} << 32;
+    return static_cast<uint32_t>((full + static_cast<uint64_t>(slots) - 1) / static_cast<uint64_t>(slots));
+}
+static_assert(probeDivisorFor(40000) == 107375);

@@ -1,0 +1,61 @@
+// Temporary folders and log loading for the tests.
+#include "support/fixtures.h"
+
+#include <atomic>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+TempDir::TempDir() {
+    static std::atomic<int> serial{0};
+    path_ = fs::temp_directory_path() /
+            ("zembrat-test-" + std::to_string(getpid()) + "-" + std::to_string(serial++));
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    // Filter files are left read-only; make everything writable before removal.
+    for (auto& item : fs::recursive_directory_iterator(path_, ec)) {
+        fs::permissions(item.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    }
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(path_, ec);
+}
+
+std::string TempDir::write(std::string_view name, std::string_view content) const {
+    const fs::path file = path_ / std::string(name);
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(content.data(), static_cast<std::streamsize>(content.size()));
+    return file.string();
+}
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+std::string fixturePath(std::string_view name) {
+    return std::string(ZEMBRAT_FIXTURES_DIR) + "/" + std::string(name);
+}
+
+void runEngine(EngineContext& ctx, const std::string& logPath,
+               std::initializer_list<const char*> options) {
+    std::vector<const char*> argv{"zembrat", logPath.c_str()};
+    argv.insert(argv.end(), options.begin(), options.end());
+    run(ctx, static_cast<int>(argv.size()), argv.data());
+}
+
+std::string loadLog(EngineContext& ctx, const TempDir& dir, std::string_view content,
+                    std::initializer_list<const char*> options) {
+    const std::string path = dir.write("access.log", content);
+    runEngine(ctx, path, options);
+    return path;
+}
