@@ -94,6 +94,20 @@ std::array<char, countTextLength + 1> formatCount(int64_t value);
 // The last 9 characters of formatCount.
 std::string_view shortCountText(const std::array<char, countTextLength + 1>& full);
 
+// One entry per report number: the console name, the names-pane entry (a
+// printf format with one %d for the item count, except General and Filter),
+// and the report-pane caption (one %s for the type filter of reports 3, 6, 7).
+struct ReportDescription {
+    int16_t number;
+    std::string_view consoleName;
+    std::string_view namesEntry;
+    std::string_view caption;
+};
+const std::array<ReportDescription, reportCount>& reportCatalog();
+// Runs report `number` (0..16) with `sortMode`; reports 3, 6 and 7 take
+// `typeFilter` ("*" for all types).
+void runReport(EngineContext& ctx, int16_t number, int16_t sortMode, std::string_view typeFilter);
+
 // ---- Report producers (each ends with errorText empty) ----
 void showGeneralStatistics(EngineContext& ctx);
 void reportDays(EngineContext& ctx);
