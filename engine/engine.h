@@ -119,6 +119,10 @@ struct EngineContext {
     int32_t loadHundredths = 0;
     int32_t symbolSpaceUsed = 0;
     int32_t historySpaceUsed = 0;
+    // Scratch text for the names the field actions build (companions, user
+    // names, keywords, phrases); reserved once per load to hold the longest
+    // token the window can carry, so building a name never allocates or cuts.
+    std::string nameScratch;
     FILE* dumpStream = nullptr;     // where the a, s and t dumps go (none: not written)
     ReportSink* sink = nullptr;
 

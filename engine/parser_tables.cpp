@@ -1,1 +1,165 @@
-// placeholder: filled in by its owner
+// The grammar of a log line and its parse table, written from the grammar:
+//
+//   0  log      -> lines <eof>                         finishParse
+//   1  lines    -> line
+//   2  line     -> client '-' user date request code size referrer search agent lineEnd
+//   3  line     -> client <word> '-' user ...  (unreachable: the client action
+//   4  line     -> client <numb> '-' user ...   turns the identity's separator into '[')
+//   5  client   -> <word>                               client host name
+//   6  client   -> <numb>                               client address
+//   7  user     -> <brackets>                           user name
+//   8  date     -> <brackets>                           date and time
+//   9  date     -> <numb>                               (hour kind only, never run)
+//  10  request  -> resource
+//  11  request  -> resource <query>
+//  12  request  -> resource <word> <string>
+//  13  resource -> <string>                             request
+//  14  code     -> <numb>                               status code
+//  15  size     -> '-'                                  size
+//  16  size     -> <numb>                               size
+//  17  referrer -> (empty)                              referrer
+//  18  referrer -> '-'                                  referrer
+//  19  referrer -> <string>                             referrer
+//  20  search   -> (empty)                              search
+//  21  search   -> <query>                              search
+//  22  agent    -> (empty)
+//  23  agent    -> <string>                             (the table shifts it straight on)
+//  24  lineEnd  -> <eol>                                end of record
+//  25  line     -> <eol>                                (reduced straight into lines)
+//  26  lines    -> lines line
+//  27  agent    -> <string> <query>                     a '?' inside the user agent
+//
+// One row per state. The agent string is shifted into a state that plays the
+// part of "after agent" (35, 36, 37 for the three line forms); those states
+// also take a query token, a user agent that contains a '?', which production
+// 27 folds back into the agent. Every other cell is as the grammar gives it.
+#include "engine/parser_tables.h"
+
+#include "engine/engine.h"
+
+namespace {
+
+constexpr ParseCell S(int state) { return {ParseOp::shift, static_cast<uint8_t>(state)}; }
+constexpr ParseCell SR(int production) {
+    return {ParseOp::shiftReduce, static_cast<uint8_t>(production)};
+}
+constexpr ParseCell R(int production) { return {ParseOp::reduce, static_cast<uint8_t>(production)}; }
+constexpr ParseCell G(int state) { return {ParseOp::go, static_cast<uint8_t>(state)}; }
+constexpr ParseCell ERR{};
+constexpr ParseCell ACC{ParseOp::accept, 0};
+
+struct TerminalCell {
+    int16_t token;
+    ParseCell cell;
+};
+struct GotoCell {
+    Nonterminal nonterminal;
+    ParseCell cell;
+};
+
+constexpr int columnOf(int16_t token) { return token == tokenDash ? 8 : token; }
+
+constexpr ParseState row(std::initializer_list<TerminalCell> terminals, ParseCell otherwise,
+                         std::initializer_list<GotoCell> gotos = {}) {
+    ParseState state{};
+    for (const TerminalCell& t : terminals) state.onTerminal[static_cast<size_t>(columnOf(t.token))] = t.cell;
+    state.otherwise = otherwise;
+    for (const GotoCell& g : gotos) state.onNonterminal[g.nonterminal] = g.cell;
+    return state;
+}
+
+constexpr int16_t kDate = 8, kHour = 9, kFile = 10, kFileType = 11, kFileCode = 12,
+                  kClient = 13, kDomain = 14, kDomType = 15, kCountry = 16, kDns = 17,
+                  kUserName = 18, kSource = 19, kSearch = 20, kKeyword = 21, kSize = 22,
+                  kTime = 23, kNewsGroup = 24;
+
+constexpr Production P(std::string_view text, Nonterminal left, int length, int action,
+                       std::initializer_list<int16_t> kinds, bool runs = true) {
+    Production p{text, left, static_cast<uint8_t>(length), static_cast<int16_t>(action),
+                 runs && action != noAction, static_cast<uint8_t>(kinds.size()), {}};
+    size_t i = 0;
+    for (int16_t k : kinds) p.outputKinds[i++] = k;
+    return p;
+}
+
+}  // namespace
+
+int terminalColumn(int16_t token) { return columnOf(token); }
+
+// clang-format off
+const std::array<Production, productionCount> productions = {{
+    /*  0 */ P("log -> lines <eof>", ntLog, 2, 10,
+               {kDate, kHour, kFile, kFileType, kFileCode, kClient, kDomain, kDomType, kCountry,
+                kDns, kUserName, kSource, kSearch, kKeyword, kSize, kTime, kNewsGroup}),
+    /*  1 */ P("lines -> line", ntLines, 1, noAction, {}),
+    /*  2 */ P("line -> client '-' user date request code size referrer search agent lineEnd", ntLines, 11, noAction, {}),
+    /*  3 */ P("line -> client <word> '-' user date request code size referrer search agent lineEnd", ntLines, 12, noAction, {}),
+    /*  4 */ P("line -> client <numb> '-' user date request code size referrer search agent lineEnd", ntLines, 12, noAction, {}),
+    /*  5 */ P("client -> <word>", ntClient, 1, 0, {kClient, kDomain, kDomType, kCountry}),
+    /*  6 */ P("client -> <numb>", ntClient, 1, 2, {kDns}),
+    /*  7 */ P("user -> <brackets>", ntUser, 1, 9, {kUserName}),
+    /*  8 */ P("date -> <brackets>", ntDate, 1, 3, {kDate, kTime}),
+    /*  9 */ P("date -> <numb>", ntDate, 1, 10, {kHour}, false),
+    /* 10 */ P("request -> resource", ntRequest, 1, noAction, {}),
+    /* 11 */ P("request -> resource <query>", ntRequest, 2, noAction, {}),
+    /* 12 */ P("request -> resource <word> <string>", ntRequest, 3, noAction, {}),
+    /* 13 */ P("resource -> <string>", ntResource, 1, 4, {kFile, kFileType}),
+    /* 14 */ P("code -> <numb>", ntCode, 1, 1, {kFileCode}),
+    /* 15 */ P("size -> '-'", ntSize, 1, 6, {kSize}),
+    /* 16 */ P("size -> <numb>", ntSize, 1, 6, {kSize}),
+    /* 17 */ P("referrer -> (empty)", ntReferrer, 0, 7, {kSource}),
+    /* 18 */ P("referrer -> '-'", ntReferrer, 1, 7, {kSource}),
+    /* 19 */ P("referrer -> <string>", ntReferrer, 1, 7, {kSource, kNewsGroup}),
+    /* 20 */ P("search -> (empty)", ntSearch, 0, 5, {kSearch}),
+    /* 21 */ P("search -> <query>", ntSearch, 1, 5, {kSearch, kKeyword}),
+    /* 22 */ P("agent -> (empty)", ntAgent, 0, noAction, {}),
+    /* 23 */ P("agent -> <string>", ntAgent, 1, noAction, {}),
+    /* 24 */ P("lineEnd -> <eol>", ntLineEnd, 1, 8, {kTime}),
+    /* 25 */ P("line -> <eol>", ntLines, 1, noAction, {}),
+    /* 26 */ P("lines -> lines line", ntLines, 2, noAction, {}),
+    /* 27 */ P("agent -> <string> <query>", ntAgent, 2, noAction, {}),
+}};
+
+const std::array<ParseState, parseStateCount> parseTable = {{
+    /*  0 start         */ row({{tokenEol, S(1)}, {tokenWord, SR(5)}, {tokenNumber, SR(6)}}, ERR,
+                               {{ntClient, G(2)}, {ntLines, G(1)}}),
+    /*  1 lines         */ row({{tokenEol, SR(26)}, {tokenEof, S(34)}, {tokenWord, SR(5)}, {tokenNumber, SR(6)}}, ERR,
+                               {{ntClient, G(2)}, {ntLines, R(26)}}),
+    /*  2 client        */ row({{tokenWord, S(4)}, {tokenNumber, S(5)}, {tokenDash, S(3)}}, ERR),
+    /*  3 client -      */ row({{tokenBrackets, SR(7)}}, ERR, {{ntUser, G(6)}}),
+    /*  4 client word   */ row({{tokenDash, S(7)}}, ERR),
+    /*  5 client numb   */ row({{tokenDash, S(8)}}, ERR),
+    /*  6 user          */ row({{tokenNumber, SR(9)}, {tokenBrackets, SR(8)}}, ERR, {{ntDate, G(9)}}),
+    /*  7 (form 3) -    */ row({{tokenBrackets, SR(7)}}, ERR, {{ntUser, G(10)}}),
+    /*  8 (form 4) -    */ row({{tokenBrackets, SR(7)}}, ERR, {{ntUser, G(11)}}),
+    /*  9 date          */ row({{tokenString, SR(13)}}, ERR, {{ntRequest, G(12)}, {ntResource, G(13)}}),
+    /* 10 (form 3) user */ row({{tokenNumber, SR(9)}, {tokenBrackets, SR(8)}}, ERR, {{ntDate, G(14)}}),
+    /* 11 (form 4) user */ row({{tokenNumber, SR(9)}, {tokenBrackets, SR(8)}}, ERR, {{ntDate, G(15)}}),
+    /* 12 request       */ row({{tokenNumber, SR(14)}}, ERR, {{ntCode, G(16)}}),
+    /* 13 resource      */ row({{tokenWord, S(17)}, {tokenQuery, SR(11)}}, R(10)),
+    /* 14 (form 3) date */ row({{tokenString, SR(13)}}, ERR, {{ntRequest, G(18)}, {ntResource, G(13)}}),
+    /* 15 (form 4) date */ row({{tokenString, SR(13)}}, ERR, {{ntRequest, G(19)}, {ntResource, G(13)}}),
+    /* 16 code          */ row({{tokenNumber, SR(16)}, {tokenDash, SR(15)}}, ERR, {{ntSize, G(20)}}),
+    /* 17 resource word */ row({{tokenString, SR(12)}}, ERR),
+    /* 18 (form 3) req  */ row({{tokenNumber, SR(14)}}, ERR, {{ntCode, G(21)}}),
+    /* 19 (form 4) req  */ row({{tokenNumber, SR(14)}}, ERR, {{ntCode, G(22)}}),
+    /* 20 size          */ row({{tokenString, SR(19)}, {tokenDash, SR(18)}}, R(17), {{ntReferrer, G(23)}}),
+    /* 21 (form 3) code */ row({{tokenNumber, SR(16)}, {tokenDash, SR(15)}}, ERR, {{ntSize, G(24)}}),
+    /* 22 (form 4) code */ row({{tokenNumber, SR(16)}, {tokenDash, SR(15)}}, ERR, {{ntSize, G(25)}}),
+    /* 23 referrer      */ row({{tokenQuery, SR(21)}}, R(20), {{ntSearch, G(26)}}),
+    /* 24 (form 3) size */ row({{tokenString, SR(19)}, {tokenDash, SR(18)}}, R(17), {{ntReferrer, G(27)}}),
+    /* 25 (form 4) size */ row({{tokenString, SR(19)}, {tokenDash, SR(18)}}, R(17), {{ntReferrer, G(28)}}),
+    /* 26 search        */ row({{tokenString, S(35)}}, R(22), {{ntAgent, G(29)}}),
+    /* 27 (form 3) ref  */ row({{tokenQuery, SR(21)}}, R(20), {{ntSearch, G(30)}}),
+    /* 28 (form 4) ref  */ row({{tokenQuery, SR(21)}}, R(20), {{ntSearch, G(31)}}),
+    /* 29 agent         */ row({{tokenEol, SR(24)}}, ERR, {{ntLineEnd, R(2)}}),
+    /* 30 (form 3) srch */ row({{tokenString, S(36)}}, R(22), {{ntAgent, G(32)}}),
+    /* 31 (form 4) srch */ row({{tokenString, S(37)}}, R(22), {{ntAgent, G(33)}}),
+    /* 32 (form 3) agnt */ row({{tokenEol, SR(24)}}, ERR, {{ntLineEnd, R(3)}}),
+    /* 33 (form 4) agnt */ row({{tokenEol, SR(24)}}, ERR, {{ntLineEnd, R(4)}}),
+    /* 34 lines <eof>   */ row({}, ACC),
+    /* 35 agent string  */ row({{tokenEol, SR(24)}, {tokenQuery, SR(27)}}, ERR, {{ntLineEnd, R(2)}}),
+    /* 36 (form 3) astr */ row({{tokenEol, SR(24)}, {tokenQuery, SR(27)}}, ERR, {{ntLineEnd, R(3)}}),
+    /* 37 (form 4) astr */ row({{tokenEol, SR(24)}, {tokenQuery, SR(27)}}, ERR, {{ntLineEnd, R(4)}}),
+}};
+// clang-format on
