@@ -1,1 +1,376 @@
-// placeholder: filled in by its owner
+// Summary reports 1 to 16 and the two types lists. Each report selects the
+// symbols of one kind from the counts of the last accumulation, sorts them,
+// works out the name column and writes one line per item with its count and
+// a bar, closed by a footer. The view calls them for its report numbers; the
+// console program calls them through runReport.
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "reports/report_support.h"
+
+namespace {
+
+// Longest bar, given to the item with the largest count.
+constexpr int64_t barLength = 30;
+// Width below which a variable name column is not made.
+constexpr int32_t narrowestNameColumn = 10;
+// The line after which the report pane is painted once.
+constexpr size_t repaintAfterItem = 100;
+
+struct ListEntry {
+    int32_t symbol;
+    int32_t key;            // count magnitude, or the kind for the filter list
+    std::string_view name;  // what the alphabetical sort compares
+};
+
+enum class Alignment { left, right };
+
+// 'a'..'z' compare as 'A'..'Z'; every other byte stands for itself, unsigned.
+int compareNames(std::string_view a, std::string_view b) {
+    const size_t common = std::min(a.size(), b.size());
+    for (size_t i = 0; i < common; ++i) {
+        auto ca = static_cast<unsigned char>(a[i]);
+        auto cb = static_cast<unsigned char>(b[i]);
+        if (ca >= 'a' && ca <= 'z') ca = static_cast<unsigned char>(ca - 'a' + 'A');
+        if (cb >= 'a' && cb <= 'z') cb = static_cast<unsigned char>(cb - 'a' + 'A');
+        if (ca != cb) return ca < cb ? -1 : 1;
+    }
+    if (a.size() == b.size()) return 0;
+    return a.size() < b.size() ? -1 : 1;
+}
+
+// The exchange procedure that defines the order of every sorted report:
+// entry j goes before entry i only when it strictly belongs there, so ties
+// stay as the procedure leaves them (this is not a stable sort).
+void exchangeSort(std::vector<ListEntry>& list, size_t count, bool byName) {
+    count = std::min(count, list.size());
+    for (size_t i = 0; i + 1 < count; ++i) {
+        for (size_t j = i + 1; j < count; ++j) {
+            const bool before = byName ? compareNames(list[j].name, list[i].name) < 0
+                                       : list[j].key > list[i].key;
+            if (before) std::swap(list[i], list[j]);
+        }
+    }
+}
+
+// The name a reversed-name sort compares: the companion entered right after a
+// client or domain (byte 1 or 2, then the labels reversed). A client that
+// the filter file named before the log did has its companion elsewhere; it
+// is then looked up by its text.
+std::string_view reversedNameOf(EngineContext& ctx, int32_t symbol, bool isClient) {
+    const char prefix = isClient ? '\1' : '\2';
+    const std::string_view own = nameOf(ctx, symbol);
+    if (validSymbol(ctx, symbol + 1)) {
+        const SymbolEntry& next = entry(ctx, symbol + 1);
+        const std::string_view companion = nameOf(ctx, symbol + 1);
+        if (next.kind == 0 && companion.size() == own.size() + 1 && companion[0] == prefix) {
+            return companion;
+        }
+    }
+    std::array<char, reportLineBytes> text;
+    text[0] = prefix;
+    const size_t length = reverseLabels(own, text.data() + 1, text.size() - 1);
+    const int32_t found = lookup(ctx, {text.data(), length + 1});
+    return found >= 0 ? nameOf(ctx, found) : own;
+}
+
+// Appends "Internal error, more than %d items!" and empties the list.
+bool overflowed(EngineContext& ctx, std::vector<ListEntry>& list) {
+    if (list.size() < static_cast<size_t>(ctx.limits.reportListEntries)) return false;
+    LineBuffer line;
+    line.appendFormat("Internal error, more than %d items!", ctx.limits.reportListEntries);
+    ctx.out().addLine(line.view());
+    list.clear();
+    return true;
+}
+
+bool isDashOf(const EngineContext& ctx, int32_t symbol, int16_t kind) {
+    return kind >= 1 && kind < static_cast<int16_t>(ctx.kindTables.dashSymbol.size()) &&
+           ctx.kindTables.dashSymbol[static_cast<size_t>(kind)] == symbol;
+}
+
+// Selection of the sorted reports 3 to 15.
+std::vector<ListEntry> selectSorted(EngineContext& ctx, int16_t kind, int16_t sortMode,
+                                    std::string_view typeFilter) {
+    std::vector<ListEntry> list;
+    if (!ctx.symbols.present() || kind == 0) return list;
+    list.reserve(static_cast<size_t>(ctx.limits.reportListEntries));
+    const bool allTypes = typeFilter == "*";
+    // A type name the table does not hold matches no item (a report does not
+    // add symbols to the table).
+    const int32_t type = allTypes ? -1 : lookup(ctx, typeFilter);
+    const bool reversed = sortMode == sortByReversedName &&
+                          (kind == ctx.kindTables.kinds.client || kind == ctx.kindTables.kinds.domain);
+    for (int32_t j = grammarSymbolCount; j < ctx.symbols.symbolCount; ++j) {
+        const SymbolEntry& e = entry(ctx, j);
+        if (e.kind != kind || isDashOf(ctx, j, kind)) continue;
+        if (ctx.settings.filterOn && e.count < 1) continue;
+        if (!allTypes && e.link > 0) {
+            int32_t u = e.link;
+            if (validSymbol(ctx, u) && entry(ctx, u).link > 0) u = entry(ctx, u).link;
+            if (u != type) continue;
+        }
+        if (overflowed(ctx, list)) return list;
+        const std::string_view name =
+            reversed ? reversedNameOf(ctx, j, kind == ctx.kindTables.kinds.client) : nameOf(ctx, j);
+        list.push_back({j, countMagnitude(e.count), name});
+    }
+    return list;
+}
+
+// Selection of reports 1 and 2 and of the types lists: no type filter, and
+// only filtered items are left out while the filter is on.
+std::vector<ListEntry> selectPlain(EngineContext& ctx, int16_t kind) {
+    std::vector<ListEntry> list;
+    if (!ctx.symbols.present() || kind == 0) return list;
+    for (int32_t j = grammarSymbolCount; j < ctx.symbols.symbolCount; ++j) {
+        const SymbolEntry& e = entry(ctx, j);
+        if (e.kind != kind || isDashOf(ctx, j, kind)) continue;
+        if (ctx.settings.filterOn && e.count < 0) continue;
+        if (overflowed(ctx, list)) return list;
+        list.push_back({j, countMagnitude(e.count), nameOf(ctx, j)});
+    }
+    return list;
+}
+
+void sortForReport(const EngineContext& ctx, std::vector<ListEntry>& list, int16_t sortMode) {
+    const size_t top = ctx.settings.topItems > 0 ? static_cast<size_t>(ctx.settings.topItems) : 0;
+    const bool byName = sortMode != sortByCount;
+    if (top != 0 && list.size() > top) {
+        exchangeSort(list, list.size(), false);
+        if (byName) exchangeSort(list, top, true);
+    } else {
+        exchangeSort(list, list.size(), byName);
+    }
+}
+
+// The name text of a line: the name, then what the kind puts after it.
+struct NameText {
+    std::string_view name;
+    std::string_view gap;    // "  " before a description, else empty
+    std::string_view extra;  // weekday, description or "Unknown"
+    size_t length() const { return name.size() + gap.size() + extra.size(); }
+};
+
+NameText nameTextOf(const EngineContext& ctx, int32_t symbol, int16_t kind) {
+    const KindNumbers& k = ctx.kindTables.kinds;
+    NameText text{nameOf(ctx, symbol), {}, {}};
+    if (kind == k.date) {
+        text.extra = weekdayText(entry(ctx, symbol).link);
+    } else if (kind == k.domType || kind == k.country || kind == k.fileCode) {
+        const std::string_view description = descriptionOf(ctx, symbol);
+        text.gap = "  ";
+        text.extra = description.empty() ? std::string_view("Unknown") : description;
+    }
+    return text;
+}
+
+// What one entry asks of the name column.
+size_t columnNeed(const EngineContext& ctx, int32_t symbol, int16_t kind) {
+    const KindNumbers& k = ctx.kindTables.kinds;
+    const size_t length = nameOf(ctx, symbol).size();
+    if (kind == k.date) return length + 3;
+    if (kind == k.domType || kind == k.country || kind == k.fileCode) {
+        const std::string_view description = descriptionOf(ctx, symbol);
+        return description.empty() ? length + 10 : length + description.size() + 3;
+    }
+    return length;
+}
+
+void appendNameText(LineBuffer& line, const NameText& text, size_t maxChars) {
+    size_t left = maxChars;
+    for (std::string_view part : {text.name, text.gap, text.extra}) {
+        const size_t taken = std::min(left, part.size());
+        line.append(part.substr(0, taken));
+        left -= taken;
+    }
+}
+
+void appendFooter(EngineContext& ctx, bool cutToTop, size_t written, int64_t sum) {
+    const auto sumText = formatCount(sum);
+    LineBuffer line;
+    line.appendFormat(" %s%d items, %s %s, filter is %s.", cutToTop ? "Top " : "",
+                      static_cast<int>(written), sumText.data(), countWord(ctx).data(),
+                      ctx.settings.filterOn ? "on" : "off");
+    ctx.out().addLine(line.view());
+}
+
+// Writes the lines of reports 1 to 15 for the selected (and sorted) list.
+void writeSummary(EngineContext& ctx, const std::vector<ListEntry>& list, int16_t kind,
+                  Alignment alignment, size_t limit) {
+    ReportSink& out = ctx.out();
+    const ReportSettings& settings = ctx.settings;
+    const size_t columnWidth = static_cast<size_t>(std::max<int16_t>(settings.columnWidth, 1));
+
+    size_t width = 0;
+    int64_t largest = 0;
+    for (const ListEntry& e : list) {
+        width = std::max(width, columnNeed(ctx, e.symbol, kind));
+        largest = std::max<int64_t>(largest, e.key);
+    }
+    width = std::min(width, columnWidth);
+    if (settings.variableWidth) {
+        width = std::max(width, static_cast<size_t>(narrowestNameColumn));
+    } else {
+        width = columnWidth;
+    }
+    if (largest == 0) largest = 1;
+
+    out.addLine(" ");
+    int64_t sum = 0;
+    size_t written = 0;
+    LineBuffer line;
+    for (const ListEntry& e : list) {
+        if (limit != 0 && written >= limit) break;
+        const int64_t value = countMagnitude(entry(ctx, e.symbol).count);
+        sum += value;
+        const NameText text = nameTextOf(ctx, e.symbol, kind);
+        const size_t length = text.length();
+        const auto bar = static_cast<size_t>(value * barLength / largest);
+
+        line.clear().append(" ");
+        if (length > columnWidth) {
+            appendNameText(line, text, columnWidth);
+            line.append(" ");
+            appendCount(line, value, settings.countBytes != 0);
+            line.append("  |").appendRepeated(']', bar);
+            out.addTaggedLine(line.view(), e.symbol);
+        } else {
+            const size_t padding = width > length ? width - length : 0;
+            if (alignment == Alignment::right) line.appendRepeated(' ', padding);
+            appendNameText(line, text, length);
+            if (alignment == Alignment::left) line.appendRepeated(' ', padding);
+            line.append(" ");
+            appendCount(line, value, settings.countBytes != 0);
+            line.append("  |").appendRepeated(']', bar);
+            out.addLine(line.view());
+        }
+        if (written == repaintAfterItem) out.repaintReport();
+        ++written;
+    }
+    if (sum != 0) out.addLine(" ");
+    appendFooter(ctx, settings.topItems != 0 && written < list.size(), written, sum);
+    out.addLine(" ");
+}
+
+void sortedReport(EngineContext& ctx, int16_t reportNumber, int16_t sortMode,
+                  std::string_view typeFilter, bool reversible) {
+    const int16_t kind = kindOfReport(ctx, reportNumber);
+    if (!reversible && sortMode == sortByReversedName) sortMode = sortByName;
+    std::vector<ListEntry> list = selectSorted(ctx, kind, sortMode, typeFilter);
+    sortForReport(ctx, list, sortMode);
+    const Alignment alignment =
+        reversible && sortMode == sortByReversedName ? Alignment::right : Alignment::left;
+    writeSummary(ctx, list, kind, alignment, static_cast<size_t>(std::max<int16_t>(ctx.settings.topItems, 0)));
+    finishReport(ctx);
+}
+
+void unsortedReport(EngineContext& ctx, int16_t reportNumber) {
+    const int16_t kind = kindOfReport(ctx, reportNumber);
+    const std::vector<ListEntry> list = selectPlain(ctx, kind);
+    writeSummary(ctx, list, kind, Alignment::left, 0);
+    finishReport(ctx);
+}
+
+void listTypes(EngineContext& ctx, std::initializer_list<int16_t> kinds) {
+    ReportSink& out = ctx.out();
+    out.clearTypes();
+    out.addTypeLine("*\t(all)");
+    LineBuffer line;
+    for (const int16_t kind : kinds) {
+        for (const ListEntry& e : selectPlain(ctx, kind)) {
+            const SymbolEntry& symbol = entry(ctx, e.symbol);
+            if (ctx.settings.filterOn && symbol.count < 1) continue;
+            // The totals pass left minus the number of members in the link.
+            const int64_t members = -static_cast<int64_t>(symbol.link);
+            line.clear().append(e.name).appendFormat("\t%lld", static_cast<long long>(members));
+            out.addTypeLine(line.view());
+        }
+    }
+    finishReport(ctx);
+}
+
+}  // namespace
+
+void reportDays(EngineContext& ctx) { unsortedReport(ctx, reportDaysNumber); }
+void reportHours(EngineContext& ctx) { unsortedReport(ctx, reportHoursNumber); }
+
+void reportWebFiles(EngineContext& ctx, int16_t sortMode, std::string_view typeFilter) {
+    sortedReport(ctx, reportWebFilesNumber, sortMode, typeFilter, false);
+}
+void reportFileTypes(EngineContext& ctx, int16_t sortMode) {
+    sortedReport(ctx, reportFileTypesNumber, sortMode, "*", false);
+}
+void reportFileCodes(EngineContext& ctx, int16_t sortMode) {
+    sortedReport(ctx, reportFileCodesNumber, sortMode, "*", false);
+}
+void reportVisitors(EngineContext& ctx, int16_t sortMode, std::string_view typeFilter) {
+    sortedReport(ctx, reportVisitorsNumber, sortMode, typeFilter, true);
+}
+void reportDomains(EngineContext& ctx, int16_t sortMode, std::string_view typeFilter) {
+    sortedReport(ctx, reportDomainsNumber, sortMode, typeFilter, true);
+}
+void reportDomainTypes(EngineContext& ctx, int16_t sortMode) {
+    sortedReport(ctx, reportDomainTypesNumber, sortMode, "*", false);
+}
+void reportCountries(EngineContext& ctx, int16_t sortMode) {
+    sortedReport(ctx, reportCountriesNumber, sortMode, "*", false);
+}
+void reportIpVisitors(EngineContext& ctx, int16_t sortMode) {
+    sortedReport(ctx, reportIpVisitorsNumber, sortMode, "*", false);
+}
+void reportUserNames(EngineContext& ctx, int16_t sortMode) {
+    sortedReport(ctx, reportUserNamesNumber, sortMode, "*", false);
+}
+void reportReferringSites(EngineContext& ctx, int16_t sortMode) {
+    sortedReport(ctx, reportReferringSitesNumber, sortMode, "*", false);
+}
+void reportNewsgroups(EngineContext& ctx, int16_t sortMode) {
+    sortedReport(ctx, reportNewsgroupsNumber, sortMode, "*", false);
+}
+void reportSearchPhrases(EngineContext& ctx, int16_t sortMode) {
+    sortedReport(ctx, reportSearchPhrasesNumber, sortMode, "*", false);
+}
+void reportKeywords(EngineContext& ctx, int16_t sortMode) {
+    sortedReport(ctx, reportKeywordsNumber, sortMode, "*", false);
+}
+
+void reportFilterList(EngineContext& ctx, int16_t sortMode) {
+    ReportSink& out = ctx.out();
+    out.clearReport();
+    out.addLine(" ");
+    std::vector<ListEntry> list;
+    if (ctx.symbols.present()) {
+        list.reserve(static_cast<size_t>(ctx.limits.reportListEntries));
+        for (int32_t j = grammarSymbolCount; j < ctx.symbols.symbolCount; ++j) {
+            const SymbolEntry& e = entry(ctx, j);
+            if (e.count >= 0 || e.kind == 0) continue;
+            if (list.size() >= static_cast<size_t>(ctx.limits.reportListEntries)) {
+                out.addLine("Too many items ...");
+                list.clear();
+                break;
+            }
+            list.push_back({j, e.kind, nameOf(ctx, j)});
+        }
+    }
+    exchangeSort(list, list.size(), sortMode != sortByCount);
+    LineBuffer line;
+    for (const ListEntry& e : list) {
+        line.clear()
+            .append(" ")
+            .append(e.name)
+            .appendFormat("  (%d)  ", countMagnitude(entry(ctx, e.symbol).count));
+        out.addLine(line.view());
+    }
+    out.addLine(list.empty() ? " No items in filter  " : "  ");
+    out.addLine("  ");
+    out.addLine("  ");
+    finishReport(ctx);
+}
+
+void listFileTypes(EngineContext& ctx) { listTypes(ctx, {ctx.kindTables.kinds.fileType}); }
+
+void listDomainTypes(EngineContext& ctx) {
+    listTypes(ctx, {ctx.kindTables.kinds.domType, ctx.kindTables.kinds.country});
+}

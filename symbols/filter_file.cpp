@@ -1,1 +1,168 @@
-// placeholder: filled in by its owner
+// The filter and its file. A filter mark is the sign of a symbol's count;
+// the names of all filtered symbols are kept in Zembrat.dat beside the log,
+// read at load (run driver, load step 8) and written at close (close step 1).
+// The file is never lost: a file that exists but cannot be read is left
+// alone at close, and a write goes to a temporary file in the same folder
+// that is renamed over the old one only once it is complete.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "engine/engine.h"
+
+namespace {
+
+constexpr char lineFeed = '\n';
+constexpr char carriageReturn = '\r';
+constexpr char endOfText = 26;  // Ctrl-Z ends a text file's content
+constexpr std::string_view lineEnd = "\r\n";
+constexpr std::string_view temporarySuffix = ".XXXXXX";
+constexpr mode_t readOnlyMode = S_IRUSR | S_IRGRP | S_IROTH;
+
+// Reads the whole file. False when it exists but cannot be read; `exists`
+// tells a missing file apart.
+bool readWhole(const std::string& path, std::string& content, bool& exists) {
+    content.clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        exists = errno != ENOENT && errno != ENOTDIR;
+        return false;
+    }
+    exists = true;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    content.reserve(static_cast<size_t>(info.st_size));
+    char block[8192];
+    bool ok = true;
+    for (;;) {
+        const ssize_t got = ::read(fd, block, sizeof block);
+        if (got == 0) break;
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            ok = false;
+            break;
+        }
+        content.append(block, static_cast<size_t>(got));
+    }
+    ::close(fd);
+    return ok;
+}
+
+bool writeAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        const ssize_t put = ::write(fd, data.data(), data.size());
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data.remove_prefix(static_cast<size_t>(put));
+    }
+    return true;
+}
+
+// Marks every name of the text as filtered: one name per line, a CR before
+// the LF dropped, the content ending at a Ctrl-Z byte; a last line without
+// a line break counts whole. False when the symbol table could not take a
+// name (its message is then in errorText).
+bool markNames(EngineContext& ctx, std::string_view text) {
+    const size_t stop = text.find(endOfText);
+    if (stop != std::string_view::npos) text = text.substr(0, stop);
+    while (!text.empty()) {
+        const size_t end = text.find(lineFeed);
+        std::string_view name = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+        if (!name.empty() && name.back() == carriageReturn) name.remove_suffix(1);
+        const int32_t s = findOrInsert(ctx, name);
+        if (ctx.failed()) return false;
+        entry(ctx, s).count = filteredZero;
+    }
+    return true;
+}
+
+int32_t filterTarget(EngineContext& ctx, std::string_view name, int32_t fallback) {
+    if (!ctx.symbols.present()) return -1;
+    int32_t s = lookup(ctx, name);
+    if (s < 0) s = fallback;
+    return s >= 0 && s < ctx.symbols.symbolCount ? s : -1;
+}
+
+}  // namespace
+
+std::string filterFilePathFor(std::string_view logPath) {
+    const size_t slash = logPath.rfind('/');
+    std::string path;
+    if (slash != std::string_view::npos) path.assign(logPath.substr(0, slash + 1));
+    path.append(filterFileName);
+    return path;
+}
+
+void loadFilterFile(EngineContext& ctx, std::string_view logPath) {
+    FilterFileState& file = ctx.filterFile;
+    file.path = filterFilePathFor(logPath);
+    file.protect = false;
+    std::string content;
+    bool exists = false;
+    if (!readWhole(file.path, content, exists)) {
+        // A file that is there but unreadable keeps its names: never replace it.
+        file.protect = exists;
+        return;
+    }
+    if (!markNames(ctx, content)) {
+        // The table filled up: the names not taken would be lost at close.
+        file.protect = true;
+    }
+}
+
+void saveFilterFile(EngineContext& ctx) {
+    if (!ctx.symbols.present()) return;
+    if (ctx.settings.needsAccumulation) accumulate(ctx);
+    FilterFileState& file = ctx.filterFile;
+    if (file.protect || file.path.empty()) return;
+
+    std::string content;
+    for (int32_t i = 0; i < ctx.symbols.symbolCount; ++i) {
+        if (entry(ctx, i).count >= 0) continue;
+        content.append(nameOf(ctx, i));
+        content.append(lineEnd);
+    }
+
+    std::string temporary = file.path;
+    temporary.append(temporarySuffix);
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) return;
+    const bool written = writeAll(fd, content) && ::fsync(fd) == 0 && ::fchmod(fd, readOnlyMode) == 0;
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed || std::rename(temporary.c_str(), file.path.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+    }
+}
+
+void addToFilter(EngineContext& ctx, std::string_view name, int32_t fallback) {
+    const int32_t s = filterTarget(ctx, name, fallback);
+    if (s < 0) return;
+    int32_t& count = entry(ctx, s).count;
+    if (count > 0) {
+        count = -count;
+    } else if (count == 0) {
+        count = filteredZero;
+    }
+}
+
+void removeFromFilter(EngineContext& ctx, std::string_view name, int32_t fallback) {
+    const int32_t s = filterTarget(ctx, name, fallback);
+    if (s < 0) return;
+    int32_t& count = entry(ctx, s).count;
+    if (count == filteredZero) {
+        count = 0;
+    } else if (count < 0) {
+        count = -count;
+    }
+}

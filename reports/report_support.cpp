@@ -1,0 +1,53 @@
+// The bounded line buffer and the small helpers the report producers share.
+// The report-number table lives in report_tables.cpp.
+#include "reports/report_support.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+LineBuffer& LineBuffer::append(std::string_view text) {
+    const size_t room = data_.size() - length_;
+    const size_t taken = std::min(room, text.size());
+    if (taken > 0) std::memcpy(data_.data() + length_, text.data(), taken);
+    length_ += taken;
+    return *this;
+}
+
+LineBuffer& LineBuffer::appendRepeated(char c, size_t count) {
+    const size_t taken = std::min(data_.size() - length_, count);
+    std::memset(data_.data() + length_, c, taken);
+    length_ += taken;
+    return *this;
+}
+
+LineBuffer& LineBuffer::appendFormat(const char* format, ...) {
+    const size_t room = data_.size() - length_;
+    if (room == 0) return *this;
+    // vsnprintf writes a NUL, so format into room + 1 bytes of scratch when
+    // the buffer is nearly full; the NUL itself is never kept.
+    std::array<char, reportLineBytes + 1> scratch;
+    va_list args;
+    va_start(args, format);
+    const int wanted = std::vsnprintf(scratch.data(), scratch.size(), format, args);
+    va_end(args);
+    if (wanted <= 0) return *this;
+    const size_t produced = std::min(static_cast<size_t>(wanted), scratch.size() - 1);
+    return append({scratch.data(), produced});
+}
+
+bool validSymbol(const EngineContext& ctx, int32_t index) {
+    return ctx.symbols.present() && index >= 0 && index < ctx.symbols.symbolCount;
+}
+
+void appendCount(LineBuffer& line, int64_t value, bool full) {
+    const auto text = formatCount(value);
+    line.append(full ? std::string_view(text.data(), countTextLength) : shortCountText(text));
+}
+
+std::string_view countWord(const EngineContext& ctx) {
+    return ctx.settings.countBytes ? "bytes" : "hits";
+}
+
+void finishReport(EngineContext& ctx) { ctx.errorText[0] = '\0'; }

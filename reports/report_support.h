@@ -1,0 +1,59 @@
+// Helpers shared by the report producers (not part of the engine's contract):
+// a bounded line buffer that every producer formats into, the weekday texts
+// shown after a date, and the table that ties each report number to the kind
+// it lists and to the selection register its history and tracking fill.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "engine/engine.h"
+
+// Longest report line; longer lines are cut, never overrun.
+inline constexpr size_t reportLineBytes = 1024;
+
+// A fixed buffer a report line is assembled in. Every append is bounded: what
+// does not fit is dropped, so a line with a very long name is cut.
+class LineBuffer {
+public:
+    LineBuffer& clear() {
+        length_ = 0;
+        return *this;
+    }
+    LineBuffer& append(std::string_view text);
+    LineBuffer& appendRepeated(char c, size_t count);
+    LineBuffer& appendFormat(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    std::string_view view() const { return {data_.data(), length_}; }
+    size_t size() const { return length_; }
+
+private:
+    std::array<char, reportLineBytes> data_{};
+    size_t length_ = 0;
+};
+
+// "  S", "  M" ... for the weekday 0 (Sunday) to 6 held in a {Date}'s link;
+// an empty text for anything else.
+std::string_view weekdayText(int32_t weekday);
+
+// One row per report number 0..16.
+struct ReportKindRow {
+    int16_t KindNumbers::*kind;     // the kind the report lists; nullptr for 0 and 16
+    int32_t Selection::*selection;  // the register its history fills; nullptr: none
+};
+const ReportKindRow& reportKindRow(int16_t reportNumber);  // REQUIRES: 0 <= number < reportCount
+// The kind number report `reportNumber` lists (0 when it lists no one kind).
+int16_t kindOfReport(const EngineContext& ctx, int16_t reportNumber);
+// The report whose history shows items of `kind` ({DNS} gives 10); 0 for a
+// kind without a history (hours, keywords, sizes, times, unclassified).
+int16_t historyReportForKind(const EngineContext& ctx, int16_t kind);
+
+// True when `index` names a symbol of the current table.
+bool validSymbol(const EngineContext& ctx, int32_t index);
+// The count text of a report line: the full 13 characters for bytes, the
+// short 9 for hits.
+void appendCount(LineBuffer& line, int64_t value, bool full);
+std::string_view countWord(const EngineContext& ctx);  // "hits" or "bytes"
+// Every producer ends with this: the error text is left empty.
+void finishReport(EngineContext& ctx);
