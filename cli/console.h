@@ -1,0 +1,124 @@
+// The console program zembrat-report: the engine's second front end. It loads
+// one log, optionally edits the filter, prints one report, every report, a
+// types list, a history or a tracking report to standard output, and closes
+// the engine (which writes the filter file beside the log).
+//
+// Contract
+// - parseCommandLine turns the arguments (without the program name) into a
+//   CliOptions or an error message; it never touches the engine, so every
+//   option rule is checked before a log is read. Report names and numbers
+//   come from reportCatalog().
+// - ConsoleSink prints exactly the lines the report pane would hold: the
+//   lines of one report are kept until the report is done (replaceLine and
+//   clearReport may change earlier lines) and written by flushReport, one
+//   per line. Type lines are kept sorted, as the types pane keeps them.
+// - runConsoleProgram returns the exit status: 0 success, 1 a failed engine
+//   call or an item the log does not have (message on `err`), 2 a usage
+//   error. It always closes the engine before it returns.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "reports/reports.h"
+
+// Exit statuses of the program.
+inline constexpr int exitSuccess = 0;
+inline constexpr int exitFailure = 1;
+inline constexpr int exitUsage = 2;
+
+inline constexpr std::string_view programName = "zembrat-report";
+
+// An item named on the command line as R:ITEM: a report number and the item
+// text as that report shows it.
+struct ItemQuery {
+    int16_t report = 0;
+    std::string item;
+    bool operator==(const ItemQuery&) const = default;
+};
+
+struct FilterEdit {
+    bool add = true;  // false: remove from the filter
+    ItemQuery query;
+    bool operator==(const FilterEdit&) const = default;
+};
+
+struct CliOptions {
+    std::string logPath;
+    bool help = false;
+    int16_t report = reportGeneral;  // the report printed when nothing else is asked for
+    bool all = false;                // every report, each under its caption
+    bool types = false;              // the types list of report 3, 6 or 7
+    ReportSettings settings;         // starts at the defaults of a fresh view
+    std::string typeFilter = "*";
+    std::optional<ItemQuery> history;
+    std::optional<ItemQuery> subset;  // second item of a two-item history
+    std::optional<ItemQuery> tracking;
+    bool allPages = false;            // continue a cut history to its end
+    std::vector<FilterEdit> filterEdits;   // in command-line order
+    std::vector<std::string> engineWords;  // option words for run()
+};
+
+struct ParseResult {
+    CliOptions options;
+    std::string error;  // empty on success
+    bool ok() const { return error.empty(); }
+};
+
+ParseResult parseCommandLine(std::span<const std::string_view> args);
+// The report number of a number 0..16 or a console name; nullopt otherwise.
+std::optional<int16_t> reportNumberOf(std::string_view text);
+std::string helpText();
+
+// Draws a one-line progress bar on a terminal; does nothing when disabled.
+class ProgressBar {
+public:
+    ProgressBar(FILE* stream, bool enabled) : stream_(stream), enabled_(enabled) {}
+    void show(int32_t position);  // 0..100; larger values are clamped
+    void finish();                // erases the bar if one was drawn
+
+private:
+    FILE* stream_;
+    bool enabled_;
+    int32_t shown_ = -1;
+};
+
+class ConsoleSink final : public ReportSink {
+public:
+    ConsoleSink(FILE* out, ProgressBar* progress) : out_(out), progress_(progress) {}
+
+    void clearReport() override;
+    void addLine(std::string_view text) override;
+    void addTaggedLine(std::string_view text, int32_t tag) override;
+    void replaceLine(int32_t position, std::string_view text) override;
+    void repaintReport() override {}
+    void clearTypes() override;
+    void addTypeLine(std::string_view text) override;
+    void setProgress(int32_t position) override;
+
+    // Writes the report lines held, one per line, and forgets them.
+    void flushReport();
+    // Writes the type lines in the types pane's order.
+    void flushTypes();
+    // Forgets the report lines without writing them.
+    void discardReport() { lines_.clear(); }
+    const std::vector<std::string>& lines() const { return lines_; }
+    // The type lines in the order of the sorted types pane.
+    std::vector<std::string> sortedTypeLines() const;
+
+private:
+    FILE* out_;
+    ProgressBar* progress_;
+    std::vector<std::string> lines_;
+    std::vector<std::string> typeLines_;
+};
+
+// The report-pane caption of report `number`, its %s filled with typeFilter.
+std::string captionOf(int16_t number, std::string_view typeFilter);
+
+int runConsoleProgram(const CliOptions& options, FILE* out, FILE* err);

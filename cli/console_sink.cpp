@@ -1,0 +1,90 @@
+// The console's ReportSink and progress bar. The sink holds the lines of the
+// report being produced, because the producers may still replace or clear
+// earlier lines, and writes them when the report is done; type lines are
+// printed in the order of the sorted types pane.
+#include <algorithm>
+#include <string>
+
+#include "cli/console.h"
+
+namespace {
+
+constexpr int32_t progressMaximum = 100;
+constexpr int barCells = 40;
+
+unsigned char foldedByte(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 'a' && byte <= 'z' ? static_cast<unsigned char>(byte - 'a' + 'A') : byte;
+}
+
+// The types pane sorts its entries without regard to letter case; entries that
+// differ only in case keep a fixed order by their bytes.
+bool typeLineBefore(const std::string& a, const std::string& b) {
+    const bool foldedLess = std::lexicographical_compare(
+        a.begin(), a.end(), b.begin(), b.end(),
+        [](char x, char y) { return foldedByte(x) < foldedByte(y); });
+    const bool foldedMore = std::lexicographical_compare(
+        b.begin(), b.end(), a.begin(), a.end(),
+        [](char x, char y) { return foldedByte(x) < foldedByte(y); });
+    if (foldedLess || foldedMore) return foldedLess;
+    return std::lexicographical_compare(
+        a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+            return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+        });
+}
+
+void writeLine(FILE* out, const std::string& line) {
+    std::fwrite(line.data(), 1, line.size(), out);
+    std::fputc('\n', out);
+}
+
+}  // namespace
+
+void ProgressBar::show(int32_t position) {
+    if (!enabled_) return;
+    position = std::clamp(position, int32_t{0}, progressMaximum);
+    if (position == shown_) return;
+    shown_ = position;
+    const int filled = position * barCells / progressMaximum;
+    std::fprintf(stream_, "\r[%s%s] %3d%%", std::string(static_cast<size_t>(filled), '#').c_str(),
+                 std::string(static_cast<size_t>(barCells - filled), ' ').c_str(),
+                 static_cast<int>(position));
+    std::fflush(stream_);
+}
+
+void ProgressBar::finish() {
+    if (!enabled_ || shown_ < 0) return;
+    // Overwrite the bar with spaces and return to the start of the line.
+    std::fprintf(stream_, "\r%s\r", std::string(barCells + 7, ' ').c_str());
+    std::fflush(stream_);
+    shown_ = -1;
+}
+
+void ConsoleSink::clearReport() { lines_.clear(); }
+void ConsoleSink::addLine(std::string_view text) { lines_.emplace_back(text); }
+void ConsoleSink::addTaggedLine(std::string_view text, int32_t) { lines_.emplace_back(text); }
+void ConsoleSink::replaceLine(int32_t position, std::string_view text) {
+    if (position >= 0 && static_cast<size_t>(position) < lines_.size()) {
+        lines_[static_cast<size_t>(position)] = std::string(text);
+    }
+}
+void ConsoleSink::clearTypes() { typeLines_.clear(); }
+void ConsoleSink::addTypeLine(std::string_view text) { typeLines_.emplace_back(text); }
+void ConsoleSink::setProgress(int32_t position) {
+    if (progress_ != nullptr) progress_->show(position);
+}
+
+void ConsoleSink::flushReport() {
+    for (const std::string& line : lines_) writeLine(out_, line);
+    lines_.clear();
+}
+
+std::vector<std::string> ConsoleSink::sortedTypeLines() const {
+    std::vector<std::string> sorted = typeLines_;
+    std::stable_sort(sorted.begin(), sorted.end(), typeLineBefore);
+    return sorted;
+}
+
+void ConsoleSink::flushTypes() {
+    for (const std::string& line : sortedTypeLines()) writeLine(out_, line);
+}

@@ -1,0 +1,22 @@
+// Entry of zembrat-report: reads the command line, prints --help or a usage
+// error, and hands everything else to runConsoleProgram.
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+#include "cli/console.h"
+
+int main(int argc, char** argv) {
+    std::vector<std::string_view> args(argv + 1, argv + argc);
+    const ParseResult parsed = parseCommandLine(args);
+    if (!parsed.ok()) {
+        std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", programName.data(),
+                     parsed.error.c_str(), programName.data());
+        return exitUsage;
+    }
+    if (parsed.options.help) {
+        std::fputs(helpText().c_str(), stdout);
+        return std::fflush(stdout) == 0 ? exitSuccess : exitFailure;
+    }
+    return runConsoleProgram(parsed.options, stdout, stderr);
+}

@@ -1,0 +1,173 @@
+// The command line of zembrat-report: reads the arguments against the option
+// table, then checks the rules that tie options together (one log, one kind
+// of output, reports that have the asked-for history, tracking or types
+// list). Also renders --help from the same table.
+#include <charconv>
+#include <cstdint>
+
+#include "cli/console.h"
+#include "cli/option_table.h"
+
+namespace {
+
+const OptionSpec* findOption(std::string_view name) {
+    for (const OptionSpec& spec : optionTable()) {
+        if (spec.name == name) return &spec;
+    }
+    return nullptr;
+}
+
+std::string reportName(int16_t number) {
+    return std::string(reportCatalog().at(static_cast<size_t>(number)).consoleName);
+}
+
+// Rules between options, checked once every option has been read.
+std::string checkCombination(const CliOptions& o, bool reportGiven) {
+    if (o.logPath.empty()) return "no log file given";
+    const int outputs = (o.all ? 1 : 0) + (o.types ? 1 : 0) + (o.history ? 1 : 0) +
+                        (o.tracking ? 1 : 0);
+    if (outputs > 1) return "--all, --types, --history and --tracking exclude each other";
+    if (o.all && reportGiven) return "--all and --report exclude each other";
+    if ((o.history || o.tracking) && reportGiven) {
+        return "--report cannot be combined with --history or --tracking";
+    }
+    if (o.subset && !o.history) return "--subset needs --history";
+    if (o.allPages && !o.history) return "--all-pages needs --history";
+    if (o.types && !reportUse(o.report).types) {
+        return "--types: report " + reportName(o.report) +
+               " has no types list (files, visitors and domains have one)";
+    }
+    if (o.history && !reportUse(o.history->report).history) {
+        return "--history: report " + reportName(o.history->report) + " has no history";
+    }
+    if (o.subset && !reportUse(o.subset->report).history) {
+        return "--subset: report " + reportName(o.subset->report) + " has no history";
+    }
+    if (o.tracking && !reportUse(o.tracking->report).tracking) {
+        return "--tracking: report " + reportName(o.tracking->report) + " has no tracking";
+    }
+    for (const FilterEdit& edit : o.filterEdits) {
+        const ReportUse& use = reportUse(edit.query.report);
+        if (edit.add && !use.addFilter) {
+            return "--add-filter: items of report " + reportName(edit.query.report) +
+                   " cannot be filtered";
+        }
+        if (!edit.add && !use.removeFilter) {
+            return "--remove-filter: items of report " + reportName(edit.query.report) +
+                   " cannot be filtered";
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+std::optional<int16_t> reportNumberOf(std::string_view text) {
+    int number = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, code] = std::from_chars(text.data(), end, number);
+    if (!text.empty() && code == std::errc() && stop == end) {
+        if (number >= 0 && number < reportCount) return static_cast<int16_t>(number);
+        return std::nullopt;
+    }
+    for (const ReportDescription& report : reportCatalog()) {
+        if (report.consoleName == text) return report.number;
+    }
+    return std::nullopt;
+}
+
+ParseResult parseCommandLine(std::span<const std::string_view> args) {
+    ParseResult result;
+    CliOptions& o = result.options;
+    bool reportGiven = false;
+    bool optionsEnded = false;
+    int paths = 0;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        const bool isOption = !optionsEnded && arg.size() > 1 && arg[0] == '-';
+        if (!isOption) {
+            if (++paths > 1) {
+                result.error = "more than one log file given ('" + o.logPath + "' and '" +
+                               std::string(arg) + "')";
+                return result;
+            }
+            o.logPath = std::string(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (arg == "-h") {
+            o.help = true;
+            continue;
+        }
+        if (arg.substr(0, 2) != "--") {
+            result.error = "unknown option '" + std::string(arg) + "'";
+            return result;
+        }
+        // --name VALUE or --name=VALUE.
+        std::string_view name = arg.substr(2);
+        std::optional<std::string_view> inlineValue;
+        if (const size_t equals = name.find('='); equals != std::string_view::npos) {
+            inlineValue = name.substr(equals + 1);
+            name = name.substr(0, equals);
+        }
+        const OptionSpec* spec = findOption(name);
+        if (spec == nullptr) {
+            result.error = "unknown option '--" + std::string(name) + "'";
+            return result;
+        }
+        std::string_view value;
+        if (spec->argument.empty()) {
+            if (inlineValue) {
+                result.error = "--" + std::string(name) + " takes no argument";
+                return result;
+            }
+        } else if (inlineValue) {
+            value = *inlineValue;
+        } else if (i + 1 < args.size()) {
+            value = args[++i];
+        } else {
+            result.error = "--" + std::string(name) + " needs an argument (" +
+                           std::string(spec->argument) + ")";
+            return result;
+        }
+        if (name == "report") reportGiven = true;
+        result.error = spec->apply(o, value);
+        if (!result.error.empty()) return result;
+    }
+    if (o.help) return result;
+    result.error = checkCombination(o, reportGiven);
+    return result;
+}
+
+std::string helpText() {
+    std::string text;
+    text += "Usage: " + std::string(programName) + " [OPTION]... LOGFILE\n";
+    text +=
+        "Print the reports of a web-server access log (Common or Combined Log Format)\n"
+        "exactly as the report pane of the desktop program shows them.\n"
+        "The filter is kept in Zembrat.dat beside the log and written when done.\n\n";
+    constexpr size_t column = 30;
+    for (const OptionSpec& spec : optionTable()) {
+        std::string left = "  --" + std::string(spec.name);
+        if (!spec.argument.empty()) left += " " + std::string(spec.argument);
+        if (spec.name == "help") left = "  -h, --help";
+        text += left;
+        text += left.size() < column ? std::string(column - left.size(), ' ') : "\n" + std::string(column, ' ');
+        text += std::string(spec.help) + "\n";
+    }
+    text += "\nReports (R is the number or the name):\n";
+    for (const ReportDescription& report : reportCatalog()) {
+        std::string line = "  " + std::to_string(report.number) + " " + std::string(report.consoleName);
+        line.resize(column, ' ');
+        text += line + captionOf(report.number, "*") + "\n";
+    }
+    text +=
+        "\nITEM is the item's text as the report shows it, for example\n"
+        "  --history files:/index.html   --tracking visitors:www.example.com\n"
+        "Exit status: 0 success, 1 the engine failed or an item is not in the log,\n"
+        "2 a usage error.\n";
+    return text;
+}
