@@ -59,3 +59,26 @@ std::string loadLog(EngineContext& ctx, const TempDir& dir, std::string_view con
     runEngine(ctx, path, options);
     return path;
 }
+
+std::vector<std::string> historyText(const EngineContext& ctx) {
+    std::vector<std::string> out;
+    for (int32_t i = 1; i < ctx.history.historyCount; ++i) {
+        const int32_t s = ctx.history.items[static_cast<size_t>(i)];
+        out.push_back(std::string(nameOf(ctx, entry(ctx, s).kind)) + " " + std::string(nameOf(ctx, s)));
+    }
+    return out;
+}
+
+int32_t symbolOf(const EngineContext& ctx, std::string_view name, std::string_view kindName) {
+    for (int32_t i = 0; i < ctx.symbols.symbolCount; ++i) {
+        if (nameOf(ctx, i) == name && nameOf(ctx, entry(ctx, i).kind) == kindName) return i;
+    }
+    return -1;
+}
+
+std::string copyExample(const TempDir& dir, std::string_view name) {
+    const fs::path from = fs::path(ZEMBRAT_EXAMPLES_DIR) / std::string(name);
+    const fs::path to = dir.path() / std::string(name);
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+    return to.string();
+}

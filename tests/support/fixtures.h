@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/engine.h"
 #include "support/recording_sink.h"
@@ -34,3 +35,11 @@ void runEngine(EngineContext& ctx, const std::string& logPath,
 // Writes `content` as access.log into `dir`, runs the engine on it.
 std::string loadLog(EngineContext& ctx, const TempDir& dir, std::string_view content,
                     std::initializer_list<const char*> options = {});
+
+// The history as text: one entry per item, "{Kind} name".
+std::vector<std::string> historyText(const EngineContext& ctx);
+// The symbol of a given name and kind name ("{File}"), or -1.
+int32_t symbolOf(const EngineContext& ctx, std::string_view name, std::string_view kindName);
+// Copies examples/<name> into `dir` (so that the filter file written beside
+// it stays out of the source tree); returns the copy's path.
+std::string copyExample(const TempDir& dir, std::string_view name);

@@ -1,0 +1,231 @@
+// The log reader: the window and its end marks, refills, CR LF folding, the
+// 0x1A end, progress, lines longer than the window and the file messages.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "support/fixtures.h"
+
+namespace {
+
+// A combined-format line of exactly `length` bytes (LF included), made longer
+// by a padded request path.
+std::string lineOfLength(size_t length, int serial = 0) {
+    const std::string head = "10.0.0." + std::to_string(serial % 250) + " - - [10/Oct/1999:13:55:36 -0700] \"GET /";
+    const std::string tail = " HTTP/1.0\" 200 2326\n";
+    std::string line = head;
+    line.append(length - head.size() - tail.size(), 'a');
+    line += tail;
+    return line;
+}
+
+std::string logOfLines(size_t lines, size_t length) {
+    std::string log;
+    for (size_t i = 0; i < lines; ++i) log += lineOfLength(length, static_cast<int>(i));
+    return log;
+}
+
+std::string withCrLf(const std::string& log) {
+    std::string out;
+    for (char c : log) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+struct Loaded {
+    int32_t records, bad;
+    std::string error;
+};
+
+Loaded load(const std::string& content) {
+    TempDir dir;
+    EngineContext ctx;
+    RecordingSink sink;
+    ctx.sink = &sink;
+    loadLog(ctx, dir, content);
+    Loaded result{ctx.reader.recordCount, ctx.reader.badRecordCount, std::string(ctx.error())};
+    close(ctx);
+    return result;
+}
+
+TEST(Reader, SmallFileIsOneChunkWithTwoEndMarks) {
+    TempDir dir;
+    const std::string content = logOfLines(5, 100);
+    const std::string path = dir.write("a.log", content);
+    EngineContext ctx;
+    ctx.limits = EngineLimits{};
+    openReader(ctx, path.c_str());
+    ASSERT_FALSE(ctx.failed());
+    const uint8_t* b = ctx.reader.buffer.get();
+    EXPECT_EQ(b[0], '\n');
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(b + 1), content.size()), content);
+    EXPECT_EQ(b[content.size() + 1], 0x1A);
+    EXPECT_EQ(b[content.size() + 2], 0x1A);
+    EXPECT_EQ(ctx.reader.refillLimit, b + content.size() + 3);
+    EXPECT_EQ(ctx.reader.fileSize, 500);
+    EXPECT_EQ(ctx.reader.recordCount, 1);
+    releaseReader(ctx);
+}
+
+TEST(Reader, FilesAroundTheWindowSizeLoadWhole) {
+    struct Case {
+        const char* name;
+        std::string log;
+        int32_t records;
+    };
+    const Case cases[] = {
+        {"exactly one window", logOfLines(650, 100), 650},
+        {"one byte over a window", logOfLines(649, 100) + lineOfLength(101), 650},
+        {"many windows", logOfLines(20000, 100), 20000},
+    };
+    for (const Case& c : cases) {
+        const Loaded r = load(c.log);
+        EXPECT_EQ(r.records, c.records) << c.name;
+        EXPECT_EQ(r.bad, 0) << c.name;
+        EXPECT_EQ(r.error, "") << c.name;
+    }
+}
+
+TEST(Reader, CrLfFilesLoadWhole) {
+    // CR LF folding delivers fewer content bytes than were read; every line
+    // must still arrive, on a file just over the window and on many windows.
+    for (size_t lines : {651u, 15000u}) {
+        const Loaded crlf = load(withCrLf(logOfLines(lines, 100)));
+        EXPECT_EQ(crlf.records, static_cast<int32_t>(lines));
+        EXPECT_EQ(crlf.bad, 0);
+        EXPECT_EQ(crlf.error, "");
+    }
+}
+
+TEST(Reader, CrLfPairSplitAcrossReads) {
+    // Lines whose CR falls exactly on a chunk boundary still fold.
+    std::string log;
+    for (int i = 0; i < 3000; ++i) log += withCrLf(lineOfLength(static_cast<size_t>(80 + i % 37), i));
+    const Loaded crlf = load(log);
+    EXPECT_EQ(crlf.records, 3000);
+    EXPECT_EQ(crlf.bad, 0);
+}
+
+TEST(Reader, ContentEndsAtCtrlZ) {
+    for (size_t before : {10u, 2000u}) {
+        std::string log = logOfLines(before, 100) + "\x1a" + logOfLines(10, 100);
+        const Loaded r = load(log);
+        EXPECT_EQ(r.records, static_cast<int32_t>(before));
+        EXPECT_EQ(r.bad, 0);
+        EXPECT_EQ(r.error, "");
+    }
+}
+
+TEST(Reader, ProgressEveryHundredLineEnds) {
+    TempDir dir;
+    EngineContext ctx;
+    RecordingSink sink;
+    ctx.sink = &sink;
+    loadLog(ctx, dir, logOfLines(250, 100));
+    // After the 99th and the 199th line end: bytes consumed * 101 / file size.
+    EXPECT_EQ(sink.progress, (std::vector<int32_t>{99 * 100 * 101 / 25000, 199 * 100 * 101 / 25000}));
+}
+
+TEST(Reader, ProgressOfALargeFileDoesNotOverflow) {
+    TempDir dir;
+    EngineContext ctx;
+    RecordingSink sink;
+    ctx.sink = &sink;
+    ctx.configuredLimits.historyItems = 4000000;
+    loadLog(ctx, dir, logOfLines(300000, 100));  // 30,000,000 bytes
+    ASSERT_FALSE(sink.progress.empty());
+    for (size_t i = 1; i < sink.progress.size(); ++i) EXPECT_GE(sink.progress[i], sink.progress[i - 1]);
+    EXPECT_LE(sink.progress.back(), 101);
+    EXPECT_GE(sink.progress.back(), 99);
+}
+
+TEST(Reader, OverlongLinesCountAsOneBadLine) {
+    // Lines up to the refill margin behave as usual; longer ones that fit the
+    // window are read whole; longer still, one bad line and the rest goes on.
+    struct Case {
+        const char* name;
+        size_t length;
+        int32_t bad;
+    };
+    const Case cases[] = {
+        {"3,000 bytes", 3000, 0},
+        {"3,001 bytes", 3001, 0},
+        {"40,000 bytes", 40000, 0},
+        {"70,000 bytes", 70000, 1},
+        {"1,000,000 bytes", 1000000, 1},
+    };
+    for (const Case& c : cases) {
+        for (bool crlf : {false, true}) {
+            std::string log = logOfLines(700, 100) + lineOfLength(c.length) + logOfLines(700, 100);
+            if (crlf) log = withCrLf(log);
+            const Loaded r = load(log);
+            EXPECT_EQ(r.records, 1401) << c.name << (crlf ? " CR LF" : "");
+            EXPECT_EQ(r.bad, c.bad) << c.name << (crlf ? " CR LF" : "");
+            EXPECT_EQ(r.error, "") << c.name;
+        }
+    }
+}
+
+TEST(Reader, OverlongFirstAndLastLines) {
+    const std::string big = lineOfLength(200000);
+    Loaded first = load(big + logOfLines(10, 100));
+    EXPECT_EQ(first.records, 11);
+    EXPECT_EQ(first.bad, 1);
+    Loaded last = load(logOfLines(10, 100) + big);
+    EXPECT_EQ(last.records, 11);
+    EXPECT_EQ(last.bad, 1);
+    // Without its line feed the last line is not counted, long or not.
+    Loaded open = load(logOfLines(10, 100) + big.substr(0, big.size() - 1));
+    EXPECT_EQ(open.records, 10);
+    EXPECT_EQ(open.bad, 1);
+}
+
+struct MessageCase {
+    const char* name;
+    std::vector<std::string> lines;
+    std::string error;
+};
+
+TEST(Reader, FileMessages) {
+    TempDir dir;
+    const std::string missing = (dir.path() / "missing.log").string();
+    const std::string empty = dir.write("empty.log", "");
+    const std::string folder = (dir.path() / "folder").string();
+    std::filesystem::create_directory(folder);
+    const std::string big = (dir.path() / "big.log").string();
+    {
+        std::ofstream out(big);
+    }
+    std::filesystem::resize_file(big, uint64_t{1} << 31);  // sparse: no disk used
+    const std::vector<std::pair<std::string, MessageCase>> cases = {
+        {missing, {"missing", {" ", "File \"" + missing + "\" does not exist."}, "File \"" + missing + "\" does not exist."}},
+        {folder, {"folder", {" ", "File \"" + folder + "\" does not exist."}, "File \"" + folder + "\" does not exist."}},
+        {empty, {"empty", {" ", "File is empty."}, "File is empty."}},
+        {big, {"2 GiB", {" ", "File \"" + big + "\" is too large (2 GiB or more)."}, "File \"" + big + "\" is too large (2 GiB or more)."}},
+    };
+    for (const auto& [path, c] : cases) {
+        EngineContext ctx;
+        RecordingSink sink;
+        ctx.sink = &sink;
+        runEngine(ctx, path);
+        EXPECT_EQ(sink.texts(), c.lines) << c.name;
+        EXPECT_EQ(ctx.error(), c.error) << c.name;
+        close(ctx);
+    }
+}
+
+TEST(Reader, UnreadableFileIsReportedAsMissing) {
+    if (geteuid() == 0) GTEST_SKIP() << "root reads every file; permissions cannot be tested";
+    TempDir dir;
+    const std::string path = dir.write("locked.log", logOfLines(3, 100));
+    std::filesystem::permissions(path, std::filesystem::perms::none);
+    EngineContext ctx;
+    runEngine(ctx, path);
+    EXPECT_EQ(ctx.error(), "File \"" + path + "\" does not exist.");
+}
+
+}  // namespace

@@ -1,0 +1,170 @@
+// The two scanners: log-line tokens and query tokens, one table of cases
+// each, and a sweep of every byte value against the character classes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/scanner_tables.h"
+
+namespace {
+
+struct Scanned {
+    int16_t code;
+    std::string text;
+    bool operator==(const Scanned&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Scanned& s) {
+    return out << s.code << "(" << s.text << ")";
+}
+
+// Scans `text` as the parser would, up to the end-of-file token; error tokens
+// are stepped over with skipBadCharacters.
+std::vector<Scanned> scanLine(const std::string& text) {
+    EngineContext ctx;
+    std::string window = text + "\x1a\x1a";
+    auto* start = reinterpret_cast<uint8_t*>(window.data());
+    ctx.lineScanner.tokenStart = ctx.lineScanner.scanPosition = start;
+    std::vector<Scanned> tokens;
+    for (int guard = 0; guard < 1000; ++guard) {
+        const int16_t t = nextToken(ctx);
+        tokens.push_back({t, std::string(reinterpret_cast<char*>(ctx.lineScanner.tokenStart),
+                                         reinterpret_cast<char*>(ctx.lineScanner.scanPosition))});
+        if (t == tokenEof) break;
+        if (t == tokenError) skipBadCharacters(ctx);
+    }
+    return tokens;
+}
+
+std::vector<Scanned> scanQuery(std::string text) {
+    EngineContext ctx;
+    auto* start = reinterpret_cast<uint8_t*>(text.data());
+    ctx.token.start = ctx.token.end = start;
+    ctx.queryScanner.end = start + text.size();
+    std::vector<Scanned> tokens;
+    for (int guard = 0; guard < 1000; ++guard) {
+        const int16_t t = nextQueryToken(ctx);
+        tokens.push_back({t, std::string(ctx.token.text())});
+        if (t == queryEnd) break;
+    }
+    return tokens;
+}
+
+constexpr int16_t W = tokenWord, N = tokenNumber, B = tokenBrackets, Q = tokenQuery,
+                  S = tokenString, D = tokenDash, E = tokenError, L = tokenEol, F = tokenEof;
+
+struct LineCase {
+    const char* name;
+    std::string input;
+    std::vector<Scanned> tokens;  // without the final end-of-file token
+};
+
+TEST(LineScanner, TokensOfTheGrammar) {
+    const std::vector<LineCase> cases = {
+        {"dotted number", "1.2.3", {{N, "1.2.3"}}},
+        {"number and dot is a word", "1.", {{W, "1."}}},
+        {"digit then letter", "1a", {{W, "1a"}}},
+        {"digits with a dash", "5-5", {{W, "5-5"}}},
+        {"question mark ends a number", "12?x \"", {{N, "12"}, {Q, "?x \""}}},
+        {"number then dot then question mark", "12.?x", {{W, "12.?x"}}},
+        {"quoted string with a blank", "\"a b\"c", {{S, "\"a b\""}, {W, "c"}}},
+        {"request with a query",
+         "\"GET /cgi?x=1 HTTP/1.0\" 200",
+         {{S, "\"GET /cgi"}, {Q, "?x=1 HTTP/1.0\""}, {N, "200"}}},
+        {"unclosed bracket then bracket", "[a [b]", {{B, "[a "}, {B, "[b]"}}},
+        {"two quotes are a string", "\"\"", {{S, "\"\""}}},
+        {"empty brackets", "[]", {{E, "["}, {E, ""}}},
+        {"tab ends a string", "\"a\tb\"", {{S, "\"a"}, {W, "b"}, {E, "\""}}},
+        {"leading dot", ". host", {{E, ""}, {W, "host"}}},
+        {"a dash is always a token alone", "- -x", {{D, "-"}, {D, "-"}, {W, "x"}}},
+        {"line end", "a\nb", {{W, "a"}, {L, "\n"}, {W, "b"}}},
+        {"control character", "\x01x", {{E, "\x01"}, {W, "x"}}},
+        {"carriage return is a control", "a\rb", {{W, "a"}, {E, "\r"}, {W, "b"}}},
+        {"quote directly followed by question mark", "\"?x\"", {{E, "\""}, {Q, "?x\""}}},
+        {"question mark without a later quote", "?abc\n", {{E, "?abc"}, {L, "\n"}}},
+        {"brackets keep blanks and quotes", "[10/Oct/1999:13:55:36 -0700]",
+         {{B, "[10/Oct/1999:13:55:36 -0700]"}}},
+        {"blanks tabs and nuls are skipped", std::string(" \t\0 x", 5), {{W, "x"}}},
+        {"high bytes stay inside words", "caf\xc3\xa9 \"\xe4\"", {{W, "caf\xc3\xa9"}, {S, "\"\xe4\""}}},
+    };
+    for (const LineCase& c : cases) {
+        std::vector<Scanned> expected = c.tokens;
+        expected.push_back({F, "\x1a"});
+        EXPECT_EQ(scanLine(c.input), expected) << c.name;
+    }
+}
+
+TEST(LineScanner, ClassOfEveryByte) {
+    for (int b = 0; b < 256; ++b) {
+        int expected;
+        if (b == '-') expected = 0;
+        else if (b == 0x1A) expected = 1;
+        else if (b == '\n') expected = 2;
+        else if (b == 0 || b == '\t') expected = 12;
+        else if (b < 0x20) expected = 3;
+        else if (b == '.') expected = 4;
+        else if (b >= '0' && b <= '9') expected = 5;
+        else if (b == '?') expected = 7;
+        else if (b == '[') expected = 8;
+        else if (b == ']') expected = 9;
+        else if (b == ' ') expected = 10;
+        else if (b == '"') expected = 11;
+        else expected = 6;
+        EXPECT_EQ(lineClassOfByte[static_cast<size_t>(b)], expected) << "byte " << b;
+    }
+}
+
+TEST(QueryScanner, ClassOfEveryByte) {
+    for (int b = 0; b < 256; ++b) {
+        int expected = queryOtherChar;
+        if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z')) expected = queryLetter;
+        else if (b >= '0' && b <= '9') expected = queryDigit;
+        else if (b == '_') expected = queryUnderscore;
+        else if (b == '.') expected = queryDot;
+        else if (b == 0 || b == ' ' || b == '?') expected = queryEndChar;
+        else if (b == '+') expected = queryPlus;
+        else if (b == '-') expected = queryMinus;
+        else if (b == '%') expected = queryPercent;
+        else if (b == '&') expected = queryAmpersand;
+        else if (b == '=') expected = queryEquals;
+        else if (b == '/') expected = querySlash;
+        EXPECT_EQ(queryClassOfByte[static_cast<size_t>(b)], expected) << "byte " << b;
+    }
+}
+
+struct QueryCase {
+    const char* input;
+    std::vector<Scanned> tokens;
+};
+
+TEST(QueryScanner, KeywordsAndParameters) {
+    constexpr int16_t K = queryKeyword, J = queryJoiner, X = queryEscape, O = queryOtherParameter,
+                      P = querySearchParameter, U = queryEncodedPath, C = queryOther,
+                      R = queryError, Z = queryEnd;
+    const std::vector<QueryCase> cases = {
+        {"&q=foo+bar&lang=en& ",
+         {{P, "&q="}, {K, "foo"}, {J, "+"}, {K, "bar"}, {O, "&lang=en"}, {R, "&"}, {Z, " "}}},
+        {"&quick=x ", {{R, "&qu"}, {K, "ick"}, {C, "="}, {K, "x"}, {Z, " "}}},
+        {"&o=x ", {{R, "&o"}, {C, "="}, {K, "x"}, {Z, " "}}},
+        {"&key=x&keyword=y&keyz=w ",
+         {{P, "&key="}, {K, "x"}, {P, "&keyword="}, {K, "y"}, {R, "&key"}, {K, "z"}, {C, "="},
+          {K, "w"}, {Z, " "}}},
+        {"&x=a,b ", {{O, "&x=a"}, {C, ","}, {K, "b"}, {Z, " "}}},
+        {"&searchText=a&search1=b&SearchWd=c&MT=d&QUERY=e ",
+         {{P, "&searchText="}, {K, "a"}, {O, "&search1=b"}, {P, "&SearchWd="}, {K, "c"},
+          {P, "&MT="}, {K, "d"}, {P, "&QUERY="}, {K, "e"}, {Z, " "}}},
+        {"&pz=1&p=a ", {{O, "&pz=1"}, {P, "&p="}, {K, "a"}, {Z, " "}}},
+        {"%41b%2Fx.y-z%4 ", {{X, "%41"}, {K, "b"}, {U, "%2Fx.y-z"}, {R, "%4"}, {Z, " "}}},
+        {"a_1/9x/./_/+-/-+/-", {{K, "a_1"}, {C, "/"}, {J, "9x"}, {C, "/"}, {J, "."}, {C, "/"},
+                               {J, "_"}, {C, "/"}, {J, "+-"}, {C, "/"}, {J, "-+"}, {C, "/"},
+                               {C, "-"}, {Z, ""}}},
+        {"a b", {{K, "a"}, {Z, " "}}},
+        {"/\xe9", {{C, "/"}, {C, "\xe9"}, {Z, ""}}},
+        {"&q=end", {{P, "&q="}, {K, "end"}, {Z, ""}}},
+    };
+    for (const QueryCase& c : cases) EXPECT_EQ(scanQuery(c.input), c.tokens) << c.input;
+}
+
+}  // namespace
