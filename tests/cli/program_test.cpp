@@ -1,0 +1,226 @@
+// The built zembrat-report as a user runs it: golden output of the fixture
+// logs (each fixture log beside the exact text it must print), exit statuses
+// and messages, --help, and the filter file it writes when it closes.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/fixtures.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ProgramResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs zembrat-report in `folder` with `args`; stdout and stderr are caught
+// in files of a folder of their own.
+ProgramResult runProgram(const fs::path& folder, const std::vector<std::string>& args) {
+    TempDir capture;
+    const std::string outPath = (capture.path() / "stdout").string();
+    const std::string errPath = (capture.path() / "stderr").string();
+    std::vector<char*> argv;
+    std::string exe = ZEMBRAT_REPORT_EXE;
+    argv.push_back(exe.data());
+    std::vector<std::string> copies = args;
+    for (std::string& a : copies) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    const pid_t child = fork();
+    if (child == 0) {
+        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 || chdir(folder.c_str()) != 0) _exit(127);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    ProgramResult result;
+    int waitStatus = 0;
+    if (child > 0 && waitpid(child, &waitStatus, 0) == child && WIFEXITED(waitStatus)) {
+        result.status = WEXITSTATUS(waitStatus);
+    }
+    result.out = readFile(outPath);
+    result.err = readFile(errPath);
+    return result;
+}
+
+std::string cliFixture(std::string_view name) {
+    return readFile(fs::path(ZEMBRAT_CLI_FIXTURES) / std::string(name));
+}
+
+// The load time and the rate derived from it differ from run to run; the
+// golden files hold these two lines in a fixed form.
+std::string maskLoadTime(const std::string& text) {
+    std::string masked;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(start, end - start);
+        if (line.rfind(" Loading time:", 0) == 0) {
+            masked += " Loading time:        (varies)";
+        } else if (line.rfind(" Rate:", 0) == 0 && line.size() >= 10 &&
+                   line.compare(line.size() - 9, 9, "bytes/sec") == 0) {
+            masked += " Rate:                   (varies) bytes/sec";
+        } else {
+            masked += line;
+        }
+        masked += '\n';
+        start = end + 1;
+    }
+    return masked;
+}
+
+// A folder holding the fixture log as access.log, as a user's log folder.
+class LogFolder {
+public:
+    explicit LogFolder(std::string_view fixture) { dir_.write("access.log", cliFixture(fixture)); }
+    const fs::path& path() const { return dir_.path(); }
+    std::string filterFile() const { return readFile(dir_.path() / "Zembrat.dat"); }
+    bool hasFilterFile() const { return fs::exists(dir_.path() / "Zembrat.dat"); }
+
+private:
+    TempDir dir_;
+};
+
+struct GoldenCase {
+    const char* golden;  // file under tests/cli/fixtures
+    std::vector<std::string> args;
+};
+
+TEST(ZembratReport, PrintsTheGoldenOutputOfTheFixtureLog) {
+    const std::vector<GoldenCase> cases{
+        {"visits.all.txt", {"--all", "access.log"}},
+        {"visits.general.txt", {"access.log"}},
+        {"visits.visitors-reverse.txt", {"--report", "visitors", "--sort", "reverse", "access.log"}},
+        {"visits.files-top2-bytes.txt", {"--report", "files", "--top", "2", "--count", "bytes", "access.log"}},
+        {"visits.types-visitors.txt", {"--types", "--report", "visitors", "access.log"}},
+        {"visits.history-logo.txt", {"--history", "files:/img/logo.gif", "access.log"}},
+        {"visits.history-logo-pages.txt", {"--history", "files:/img/logo.gif", "--length", "6", "--all-pages", "access.log"}},
+        {"visits.history-logo-page1.txt", {"--history", "files:/img/logo.gif", "--length", "6", "access.log"}},
+        {"visits.subset-logo-day2.txt", {"--history", "files:/img/logo.gif", "--subset", "days:02/Mar/2021", "access.log"}},
+        {"visits.tracking-index.txt", {"--tracking", "files:/index.html", "access.log"}},
+    };
+    for (const GoldenCase& c : cases) {
+        SCOPED_TRACE(c.golden);
+        LogFolder folder("visits.log");
+        const ProgramResult result = runProgram(folder.path(), c.args);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(maskLoadTime(result.out), cliFixture(c.golden));
+        // Closing the engine writes the filter file: here the site's own address.
+        EXPECT_EQ(folder.filterFile(), "http://www.mysite.org\r\n");
+    }
+}
+
+struct StatusCase {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    std::string err;  // exact standard error
+};
+
+TEST(ZembratReport, ExitStatusAndMessageOfEveryFailure) {
+    const std::string usageHint = "Try 'zembrat-report --help' for more information.\n";
+    const std::vector<StatusCase> cases{
+        {"no arguments", {}, 2, "zembrat-report: no log file given\n" + usageHint},
+        {"unknown option", {"--colour", "access.log"}, 2, "zembrat-report: unknown option '--colour'\n" + usageHint},
+        {"missing log", {"missing.log"}, 1, "zembrat-report: File \"missing.log\" does not exist.\n"},
+        {"empty log", {"empty.log"}, 1, "zembrat-report: File is empty.\n"},
+        {"engine refuses an option word", {"--engine", "xyz", "access.log"}, 1, "zembrat-report: Invalid option: xyz\n"},
+        {"item not in the log", {"--history", "files:/nope.html", "access.log"}, 1, "zembrat-report: no item '/nope.html' in this log\n"},
+        {"item of another report", {"--tracking", "files:www.example.de", "access.log"}, 1,
+         "zembrat-report: 'www.example.de' is not an item of report files\n"},
+        {"filter edit of an unknown item", {"--add-filter", "visitors:nobody.example", "access.log"}, 1,
+         "zembrat-report: no item 'nobody.example' in this log\n"},
+        {"a keyword of the filter list has no history", {"--history", "filter:'cheap'", "access.log"}, 1,
+         "zembrat-report: no history for ''cheap''\n"},
+    };
+    for (const StatusCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogFolder folder("visits.log");
+        { std::ofstream touch(folder.path() / "empty.log"); }
+        const ProgramResult result = runProgram(folder.path(), c.args);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.out, "") << "a failure prints no report";
+    }
+}
+
+TEST(ZembratReport, MissingLogLeavesNoFilterFile) {
+    LogFolder folder("visits.log");
+    const ProgramResult result = runProgram(folder.path(), {"missing.log"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_FALSE(folder.hasFilterFile());
+}
+
+TEST(ZembratReport, HelpGoesToStandardOutputAndSucceeds) {
+    LogFolder folder("visits.log");
+    const ProgramResult result = runProgram(folder.path(), {"--help"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out.rfind("Usage: zembrat-report [OPTION]... LOGFILE\n", 0), 0u) << result.out;
+    EXPECT_FALSE(folder.hasFilterFile()) << "--help reads no log";
+}
+
+TEST(ZembratReport, FilterEditsReachTheFilterFileAndTheNextRun) {
+    LogFolder folder("visits.log");
+    const std::vector<std::string> visitors{"--report", "visitors", "access.log"};
+    auto withOptions = [&](std::vector<std::string> options) {
+        options.insert(options.end(), visitors.begin(), visitors.end());
+        return options;
+    };
+
+    ProgramResult added = runProgram(folder.path(), withOptions({"--add-filter", "visitors:www.example.de"}));
+    EXPECT_EQ(added.status, 0) << added.err;
+    EXPECT_EQ(added.out.find("www.example.de"), std::string::npos) << added.out;
+    // Names are written in symbol order: the visitor was met before the site.
+    EXPECT_EQ(folder.filterFile(), "www.example.de\r\nhttp://www.mysite.org\r\n");
+
+    const ProgramResult kept = runProgram(folder.path(), visitors);
+    EXPECT_EQ(kept.out, added.out) << "the filter file applies to the next run";
+
+    const ProgramResult filterOff = runProgram(folder.path(), withOptions({"--filter", "off"}));
+    EXPECT_NE(filterOff.out.find("www.example.de"), std::string::npos) << filterOff.out;
+
+    const ProgramResult removed = runProgram(folder.path(), withOptions({"--remove-filter", "filter:www.example.de"}));
+    EXPECT_EQ(removed.status, 0) << removed.err;
+    EXPECT_EQ(removed.out, cliFixture("visits.visitors.txt"));
+    EXPECT_EQ(folder.filterFile(), "http://www.mysite.org\r\n");
+}
+
+TEST(ZembratReport, HistoryOfAFilteredItemIsShownWithTheFilterOff) {
+    // An item of the filter list is filtered; like the desktop program, its
+    // history is produced with the filter off, so it is not empty.
+    LogFolder folder("visits.log");
+    const ProgramResult result = runProgram(
+        folder.path(),
+        {"--add-filter", "visitors:www.example.de", "--history", "filter:www.example.de", "access.log"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.out.find("Total number of hits =             4 "), std::string::npos) << result.out;
+}
+
+TEST(ZembratReport, EngineDumpsGoToStandardOutputBeforeTheReport) {
+    LogFolder folder("visits.log");
+    const ProgramResult result = runProgram(folder.path(), {"--engine", "s", "access.log"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    const size_t dump = result.out.find("{Client}");
+    const size_t report = result.out.find(" Log file:     access.log ");
+    ASSERT_NE(dump, std::string::npos) << result.out;
+    ASSERT_NE(report, std::string::npos) << result.out;
+    EXPECT_LT(dump, report);
+    EXPECT_NE(result.out.find("www.example.de"), std::string::npos);
+}
+
+}  // namespace
