@@ -236,7 +236,7 @@ ActionResult request(Action& a) {
             f = ctx.kindTables.rootFileSymbol;
         } else {
             if (path.back() == '/') path.remove_suffix(1);
-            f = findOrInsert(ctx, path);
+            f = findOrInsertOfKind(ctx, path, a.kind(0));
         }
     }
     if (f == lastFile) return ActionResult::nothingToCount;
@@ -319,7 +319,7 @@ ActionResult referrer(Action& a) {
             if (slash != std::string_view::npos) site = site.substr(0, slash);
         }
     }
-    const int32_t r = findOrInsertFolded(ctx, site);
+    const int32_t r = findOrInsertFoldedOfKind(ctx, site, a.kind(0));
     a.countOnce(r);
     if (r == lastSource) return ActionResult::nothingToCount;
     if (a.isNew(r)) {

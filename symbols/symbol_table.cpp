@@ -55,8 +55,10 @@ bool sameName(const SymbolEntry& e, std::string_view name) {
 // other fixed points of the multiplication stay where they are), so after a
 // fixed point, or after as many steps as there are slots, the probe goes on
 // slot by slot, which always reaches a free slot.
+// `kind` >= 0 takes only a symbol of that kind or one not yet classified, so
+// that two fields whose texts meet keep separate symbols; -1 takes any.
 template <bool folded>
-int32_t find(SymbolTable& table, std::string_view name) {
+int32_t find(SymbolTable& table, std::string_view name, int16_t kind = -1) {
     uint32_t h = hashOf<folded>(name);
     const uint32_t slots = static_cast<uint32_t>(table.hashSlots);
     uint32_t slot = h % slots;
@@ -67,7 +69,8 @@ int32_t find(SymbolTable& table, std::string_view name) {
             table.probeMemo = static_cast<int32_t>(slot);
             return -1;
         }
-        if (sameName<folded>(table.entries[static_cast<size_t>(index)], name)) {
+        const SymbolEntry& e = table.entries[static_cast<size_t>(index)];
+        if (sameName<folded>(e, name) && (kind < 0 || e.kind == 0 || e.kind == kind)) {
             table.probeMemo = static_cast<int32_t>(slot);
             return index;
         }
@@ -162,6 +165,16 @@ int32_t findOrInsert(EngineContext& ctx, std::string_view name) {
 
 int32_t findOrInsertFolded(EngineContext& ctx, std::string_view name) {
     const int32_t found = find<true>(ctx.symbols, name);
+    return found >= 0 ? found : insertName<true>(ctx, name);
+}
+
+int32_t findOrInsertOfKind(EngineContext& ctx, std::string_view name, int16_t kind) {
+    const int32_t found = find<false>(ctx.symbols, name, kind);
+    return found >= 0 ? found : insertName<false>(ctx, name);
+}
+
+int32_t findOrInsertFoldedOfKind(EngineContext& ctx, std::string_view name, int16_t kind) {
+    const int32_t found = find<true>(ctx.symbols, name, kind);
     return found >= 0 ? found : insertName<true>(ctx, name);
 }
 

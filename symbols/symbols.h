@@ -76,6 +76,12 @@ int32_t insert(EngineContext& ctx, std::string_view name);
 int32_t insertFolded(EngineContext& ctx, std::string_view name);
 int32_t findOrInsert(EngineContext& ctx, std::string_view name);
 int32_t findOrInsertFolded(EngineContext& ctx, std::string_view name);
+// As findOrInsert, but a symbol that already has another kind is passed
+// over: the text then gets a symbol of its own for this kind. The request and
+// referrer fields use it, so that an absolute request path and a referring
+// site with the same text stay a file and a site.
+int32_t findOrInsertOfKind(EngineContext& ctx, std::string_view name, int16_t kind);
+int32_t findOrInsertFoldedOfKind(EngineContext& ctx, std::string_view name, int16_t kind);
 SymbolEntry& entry(EngineContext& ctx, int32_t index);
 const SymbolEntry& entry(const EngineContext& ctx, int32_t index);
 std::string_view nameOf(const EngineContext& ctx, int32_t index);

@@ -1,0 +1,186 @@
+// The symbol table: golden hashes, exact and folded lookups, the limits at
+// their boundaries, probing, and the two whole-table passes around replays.
+#include <gtest/gtest.h>
+
+#include "support/fixtures.h"
+
+namespace {
+
+// A context with a fresh, preloaded symbol table and no log.
+struct Table {
+    EngineContext ctx;
+    RecordingSink sink;
+    explicit Table(EngineLimits limits = {}) {
+        ctx.sink = &sink;
+        ctx.limits = limits;
+        createSymbolTable(ctx);
+    }
+};
+
+TEST(SymbolTable, GoldenHashes) {
+    struct Case {
+        std::string name;
+        uint32_t exact, folded;
+    };
+    const Case cases[] = {
+        {"abc", 7220, 7220},
+        {"", 0, 0},
+        {"/index.html", 2180725455u, 2180725455u},
+        {"\xe9t\xe9", 4294966732u, 16076},  // signed bytes in the exact hash
+        {"0123456789AB", 1071007493u, 1071009797u},  // the shift wraps after 24
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(hashName(c.name), c.exact) << c.name;
+        EXPECT_EQ(hashNameFolded(c.name), c.folded) << c.name;
+    }
+}
+
+TEST(SymbolTable, ExactAndFoldedLookups) {
+    Table t;
+    EngineContext& ctx = t.ctx;
+    const int32_t abc = findOrInsert(ctx, "abc");
+    EXPECT_EQ(lookup(ctx, "Abc"), -1);
+    EXPECT_EQ(lookupFolded(ctx, "Abc"), abc);
+    EXPECT_EQ(lookup(ctx, "ab"), -1);
+    EXPECT_EQ(lookup(ctx, "abcd"), -1);
+    ASSERT_EQ(lookupFolded(ctx, "ABC.DEF\xC9"), -1);
+    const int32_t folded = insertFolded(ctx, "ABC.DEF\xC9");
+    EXPECT_EQ(nameOf(ctx, folded), "abc.def\xC9");
+    EXPECT_EQ(findOrInsertFolded(ctx, "abc.DEF\xC9"), folded);
+    const SymbolEntry& e = entry(ctx, abc);
+    EXPECT_EQ(e.kind, 0);
+    EXPECT_EQ(e.link, 0);
+    EXPECT_EQ(e.count, 0);
+}
+
+TEST(SymbolTable, SymbolLimitAtItsBoundary) {
+    Table t;
+    EngineContext& ctx = t.ctx;
+    int32_t last = 0;
+    for (int i = ctx.symbols.symbolCount; i < 19999; ++i) findOrInsert(ctx, "s" + std::to_string(i));
+    ASSERT_EQ(ctx.symbols.symbolCount, 19999);
+    last = findOrInsert(ctx, "one more");
+    EXPECT_EQ(last, 19999);
+    EXPECT_FALSE(ctx.failed());
+    EXPECT_EQ(findOrInsert(ctx, "too many"), 0);
+    EXPECT_EQ(ctx.error(), "Number of symbol names exceeds the limit.");
+    EXPECT_EQ(t.sink.texts(), std::vector<std::string>{"Number of symbol names exceeds the limit."});
+    EXPECT_EQ(ctx.symbols.symbolCount, 20000);
+    EXPECT_EQ(findOrInsert(ctx, "one more"), 19999) << "earlier symbols are still found";
+}
+
+TEST(SymbolTable, NameSpaceAtItsBoundary) {
+    EngineLimits limits;
+    limits.nameSpaceBytes = 100;
+    Table t(limits);
+    EngineContext& ctx = t.ctx;
+    const int32_t room = ctx.symbols.nameSpaceBytes - ctx.symbols.nameCursor;
+    ASSERT_EQ(room, 100) << "preloaded names are not copied";
+    EXPECT_NE(findOrInsert(ctx, std::string(98, 'a')), 0);
+    EXPECT_EQ(findOrInsert(ctx, "b"), 0) << "needs 2 bytes, 1 is left";
+    EXPECT_EQ(ctx.error(), "Symbol name space too small.");
+    clearError(ctx);
+    EXPECT_NE(findOrInsert(ctx, ""), 0) << "the empty name and its NUL fill the last byte";
+    EXPECT_FALSE(ctx.failed());
+}
+
+TEST(SymbolTable, CollidingNamesAreBothFound) {
+    Table t;
+    EngineContext& ctx = t.ctx;
+    // "ab" and "ba"... pick two names with the same first slot.
+    std::string first = "x0", second;
+    for (int i = 1; second.empty(); ++i) {
+        const std::string candidate = "x" + std::to_string(i);
+        if (hashName(candidate) % 40000 == hashName(first) % 40000) second = candidate;
+    }
+    const int32_t a = findOrInsert(ctx, first);
+    const int32_t b = findOrInsert(ctx, second);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(lookup(ctx, first), a);
+    EXPECT_EQ(lookup(ctx, second), b);
+}
+
+TEST(SymbolTable, ProbeThatCyclesStillEnds) {
+    // The empty name hashes to 0, which the multiplicative step never leaves:
+    // with slot 0 taken by another name its probe must still end.
+    Table t;
+    EngineContext& ctx = t.ctx;
+    std::string atSlotZero;
+    for (int i = 0; atSlotZero.empty(); ++i) {
+        const std::string candidate = "z" + std::to_string(i);
+        if (hashName(candidate) % 40000 == 0 && lookup(ctx, candidate) == -1) atSlotZero = candidate;
+    }
+    const int32_t other = ctx.symbols.slots[0] >= 0 ? ctx.symbols.slots[0] : findOrInsert(ctx, atSlotZero);
+    if (other != ctx.symbols.slots[0]) FAIL() << "slot 0 should hold " << atSlotZero;
+    atSlotZero = std::string(nameOf(ctx, other));
+    EXPECT_EQ(lookup(ctx, ""), -1);
+    const int32_t empty = insert(ctx, "");
+    EXPECT_NE(empty, other);
+    EXPECT_EQ(lookup(ctx, ""), empty);
+    EXPECT_EQ(lookup(ctx, atSlotZero), other);
+}
+
+TEST(SymbolTable, NamesWithNulBytesAreFoundAgain) {
+    Table t;
+    EngineContext& ctx = t.ctx;
+    const std::string name("a\0b", 3);
+    const int32_t s = findOrInsert(ctx, name);
+    EXPECT_EQ(lookup(ctx, name), s);
+    EXPECT_EQ(lookup(ctx, "a"), -1);
+}
+
+TEST(SymbolTable, FilterMarkPasses) {
+    Table t;
+    EngineContext& ctx = t.ctx;
+    ctx.kindTables.kinds.size = 22;
+    ctx.kindTables.kinds.time = 23;
+    ctx.kindTables.kinds.keyword = 21;
+    ctx.kindTables.kinds.country = 16;
+    struct Case {
+        int32_t before, restored;
+    };
+    const Case restore[] = {{filteredZero + 3, -3}, {filteredZero, filteredZero}, {7, 7}, {0, 0}};
+    std::vector<int32_t> symbols;
+    for (const Case& c : restore) {
+        const int32_t s = findOrInsert(ctx, "r" + std::to_string(symbols.size()));
+        entry(ctx, s).count = c.before;
+        symbols.push_back(s);
+    }
+    restoreFilterMarks(ctx, false);
+    for (size_t i = 0; i < symbols.size(); ++i) EXPECT_EQ(entry(ctx, symbols[i]).count, restore[i].restored);
+
+    const int32_t country = findOrInsert(ctx, "zz");
+    entry(ctx, country) = {entry(ctx, country).name, 16, 12, -4, 2};
+    const int32_t size = findOrInsert(ctx, " 9");
+    entry(ctx, size) = {entry(ctx, size).name, 22, 9, 9, 2};
+    entry(ctx, 5).count = 3;  // a grammar symbol is never touched
+    clearCountsForAccumulation(ctx);
+    EXPECT_EQ(entry(ctx, country).link, 0);
+    EXPECT_EQ(entry(ctx, country).count, filteredZero);
+    EXPECT_EQ(entry(ctx, size).count, 9);
+    EXPECT_EQ(entry(ctx, size).link, 9);
+    EXPECT_EQ(entry(ctx, 5).count, 3);
+    EXPECT_EQ(entry(ctx, symbols[2]).count, 0);
+}
+
+TEST(SymbolTable, CountsNeverWrap) {
+    struct Case {
+        int32_t count;
+        int64_t add;
+        int32_t result;
+    };
+    const Case cases[] = {
+        {5, 1, 6},
+        {INT32_MAX - 1, 5, INT32_MAX},
+        {0, int64_t{3} << 32, INT32_MAX},
+        {filteredZero, 1, filteredZero + 1},
+        {filteredZero, INT64_C(3000000000), -1},
+        {-1, 1, -1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(saturatingAdd(c.count, c.add), c.result) << c.count << "+" << c.add;
+    EXPECT_EQ(countMagnitude(filteredZero), 0);
+    EXPECT_EQ(countMagnitude(-12), 12);
+    EXPECT_EQ(countMagnitude(12), 12);
+}
+
+}  // namespace
