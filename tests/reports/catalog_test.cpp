@@ -1,0 +1,69 @@
+// The report catalogue: console names, names-pane entries and captions, and
+// runReport reaching the producer of every number.
+#include <gtest/gtest.h>
+
+#include "reports/golden.h"
+
+namespace {
+
+TEST(ReportCatalog, NamesAndCaptionsPerReportNumber) {
+    struct Row {
+        const char* console;
+        const char* entry;
+        const char* caption;
+    };
+    const Row rows[] = {
+        {"general", "General", "General Statistics."},
+        {"days", "Days\t%d", "Daily Access"},
+        {"hours", "Hours\t%d", "Hourly Access"},
+        {"files", "Web Files\t%d", "Web File Access for file type of ... %s"},
+        {"filetypes", "File Types\t%d", "Web File Type Access"},
+        {"codes", "File Codes\t%d", "Web File Access Code"},
+        {"visitors", "Visitors\t%d", "Visitors with Domain type of ... %s"},
+        {"domains", "Domains\t%d", "Visitors Domain Names of type ... %s"},
+        {"domtypes", "Dom Types\t%d", "Visitor's Domain Type"},
+        {"countries", "Countries\t%d", "Visitor's Country"},
+        {"unknowns", "Unknowns\t%d", "Visitors with IP Address only"},
+        {"usernames", "Usernames\t%d", "Visitors who supplied a Username"},
+        {"referrals", "Referrals\t%d", "Referring Websites"},
+        {"newsgroups", "Newsgroup\t%d", "Referring Newsgroups"},
+        {"searches", "Searches\t%d", "Search Engine Phrases"},
+        {"keywords", "Keywords\t%d", "Individual Search Keywords"},
+        {"filter", "Filter (ON)", "Filter List"},
+    };
+    static_assert(std::size(rows) == reportCount);
+    const auto& catalog = reportCatalog();
+    for (int i = 0; i < reportCount; ++i) {
+        SCOPED_TRACE(i);
+        const ReportDescription& d = catalog[static_cast<size_t>(i)];
+        EXPECT_EQ(d.number, i);
+        EXPECT_EQ(d.consoleName, rows[i].console);
+        EXPECT_EQ(d.namesEntry, rows[i].entry);
+        EXPECT_EQ(d.caption, rows[i].caption);
+    }
+}
+
+TEST(ReportCatalog, RunReportRunsTheProducerOfEachNumber) {
+    const char* const expected[] = {
+        "site/general.txt",  "site/days.txt",      "site/hours.txt",      "site/files.txt",
+        "site/filetypes.txt", "site/codes.txt",    "site/visitors.txt",   "site/domains.txt",
+        "site/domtypes.txt", "site/countries.txt", "site/unknowns.txt",   "site/usernames.txt",
+        "site/referrals.txt", "site/newsgroups.txt", "site/searches.txt", "site/keywords.txt",
+        "site/filter.txt",
+    };
+    static_assert(std::size(expected) == reportCount);
+    auto log = loadReportFixture("site.log");
+    log->ctx.loadSeconds = 1;
+    log->ctx.loadHundredths = 23;
+    for (int16_t number = 0; number < reportCount; ++number) {
+        SCOPED_TRACE(number);
+        resetSink(log->sink);
+        runReport(log->ctx, number, sortByCount, "*");
+        expectGolden(*log, expected[number]);
+    }
+    resetSink(log->sink);
+    runReport(log->ctx, reportCount, sortByCount, "*");
+    EXPECT_TRUE(log->sink.lines.empty());
+}
+
+}  // namespace

@@ -1,0 +1,81 @@
+// Golden report fixtures: a fixture log under tests/fixtures/reports is
+// copied into a temporary folder (its filter file is written there, never
+// into the source tree), loaded and accumulated; a report's lines are then
+// compared with a text file that holds them exactly, one per line, a tagged
+// line written as "[tag] text". Set ZEMBRAT_UPDATE_GOLDEN=1 to rewrite the
+// expected files from the current output (then read the diff).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "support/fixtures.h"
+
+struct LoadedLog {
+    TempDir dir;
+    EngineContext ctx;
+    RecordingSink sink;
+    std::string logPath;
+};
+
+inline void resetSink(RecordingSink& sink) {
+    sink.lines.clear();
+    sink.typeLines.clear();
+    sink.progress.clear();
+    sink.repaints = 0;
+    sink.clears = 0;
+}
+
+// Loads tests/fixtures/reports/<logName> with the settings `prepare` sets,
+// accumulates, and empties the sink.
+template <typename Prepare>
+std::unique_ptr<LoadedLog> loadReportFixture(std::string_view logName, Prepare prepare) {
+    auto log = std::make_unique<LoadedLog>();
+    log->ctx.sink = &log->sink;
+    log->logPath = log->dir.write(logName, readFile(fixturePath("reports/" + std::string(logName))));
+    runEngine(log->ctx, log->logPath);
+    EXPECT_EQ(log->ctx.error(), "") << logName;
+    prepare(log->ctx.settings);
+    accumulate(log->ctx);
+    resetSink(log->sink);
+    return log;
+}
+
+inline std::unique_ptr<LoadedLog> loadReportFixture(std::string_view logName) {
+    return loadReportFixture(logName, [](ReportSettings&) {});
+}
+
+// Replaces every "{log}" of the expected text by the loaded log's path.
+inline std::string withLogPath(std::string text, const std::string& logPath) {
+    const std::string marker = "{log}";
+    for (size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at + logPath.size())) {
+        text.replace(at, marker.size(), logPath);
+    }
+    return text;
+}
+
+// Compares the recorded report with tests/fixtures/reports/<expectedName>.
+inline void expectGolden(const LoadedLog& log, const std::string& expectedName) {
+    const std::string path = fixturePath("reports/" + expectedName);
+    const std::string actual = log.sink.taggedText();
+    if (std::getenv("ZEMBRAT_UPDATE_GOLDEN")) {
+        std::string stored = actual;
+        for (size_t at = stored.find(log.logPath); at != std::string::npos; at = stored.find(log.logPath, at)) {
+            stored.replace(at, log.logPath.size(), "{log}");
+        }
+        std::ofstream(path, std::ios::binary) << stored;
+        return;
+    }
+    EXPECT_EQ(actual, withLogPath(readFile(path), log.logPath)) << "expected lines: " << path;
+}
+
+// The type lines as one text, one per line.
+inline std::string typeLinesText(const RecordingSink& sink) {
+    std::string text;
+    for (const auto& line : sink.typeLines) text += line + "\n";
+    return text;
+}

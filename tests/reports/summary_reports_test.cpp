@@ -1,0 +1,226 @@
+// Summary reports 1 to 16 and the types lists: golden fixtures over one
+// small log (site.log), then the cases a fixture cannot show well: the
+// 10,000-item working list, the exchange order on ties, cut names with their
+// tags, the single early repaint, and byte totals beyond 32 bits.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "reports/golden.h"
+
+namespace {
+
+struct GoldenRow {
+    const char* expected;                       // file under tests/fixtures/reports
+    std::function<void(ReportSettings&)> prepare;
+    std::function<void(EngineContext&)> report;
+};
+
+void defaults(ReportSettings&) {}
+
+const GoldenRow summaryRows[] = {
+    {"site/days.txt", defaults, [](EngineContext& c) { reportDays(c); }},
+    {"site/days-bytes.txt", [](ReportSettings& s) { s.countBytes = 1; },
+     [](EngineContext& c) { reportDays(c); }},
+    {"site/hours.txt", defaults, [](EngineContext& c) { reportHours(c); }},
+    {"site/files.txt", defaults, [](EngineContext& c) { reportWebFiles(c, sortByCount, "*"); }},
+    {"site/files-by-name.txt", defaults, [](EngineContext& c) { reportWebFiles(c, sortByName, "*"); }},
+    {"site/files-top2-by-name.txt", [](ReportSettings& s) { s.topItems = 2; },
+     [](EngineContext& c) { reportWebFiles(c, sortByName, "*"); }},
+    {"site/files-type-gif.txt", defaults, [](EngineContext& c) { reportWebFiles(c, sortByCount, ".gif"); }},
+    {"site/files-fixed-width-30.txt",
+     [](ReportSettings& s) {
+         s.variableWidth = 0;
+         s.columnWidth = 30;
+     },
+     [](EngineContext& c) { reportWebFiles(c, sortByCount, "*"); }},
+    {"site/files-bytes.txt", [](ReportSettings& s) { s.countBytes = 1; },
+     [](EngineContext& c) { reportWebFiles(c, sortByCount, "*"); }},
+    {"site/filetypes.txt", defaults, [](EngineContext& c) { reportFileTypes(c, sortByCount); }},
+    {"site/codes.txt", defaults, [](EngineContext& c) { reportFileCodes(c, sortByCount); }},
+    {"site/visitors.txt", defaults, [](EngineContext& c) { reportVisitors(c, sortByCount, "*"); }},
+    {"site/visitors-reversed.txt", defaults,
+     [](EngineContext& c) { reportVisitors(c, sortByReversedName, "*"); }},
+    {"site/visitors-type-de.txt", defaults, [](EngineContext& c) { reportVisitors(c, sortByCount, "de"); }},
+    {"site/visitors-type-unknown.txt", defaults,
+     [](EngineContext& c) { reportVisitors(c, sortByCount, "nosuchtype"); }},
+    {"site/domains.txt", defaults, [](EngineContext& c) { reportDomains(c, sortByCount, "*"); }},
+    {"site/domains-reversed.txt", defaults,
+     [](EngineContext& c) { reportDomains(c, sortByReversedName, "*"); }},
+    {"site/domtypes.txt", defaults, [](EngineContext& c) { reportDomainTypes(c, sortByCount); }},
+    {"site/countries.txt", defaults, [](EngineContext& c) { reportCountries(c, sortByCount); }},
+    {"site/unknowns.txt", defaults, [](EngineContext& c) { reportIpVisitors(c, sortByCount); }},
+    {"site/usernames.txt", defaults, [](EngineContext& c) { reportUserNames(c, sortByCount); }},
+    {"site/referrals.txt", defaults, [](EngineContext& c) { reportReferringSites(c, sortByCount); }},
+    {"site/referrals-filter-off.txt", [](ReportSettings& s) { s.filterOn = 0; },
+     [](EngineContext& c) { reportReferringSites(c, sortByCount); }},
+    {"site/newsgroups.txt", defaults, [](EngineContext& c) { reportNewsgroups(c, sortByCount); }},
+    {"site/searches.txt", defaults, [](EngineContext& c) { reportSearchPhrases(c, sortByCount); }},
+    {"site/keywords.txt", defaults, [](EngineContext& c) { reportKeywords(c, sortByCount); }},
+    {"site/filter.txt", defaults, [](EngineContext& c) { reportFilterList(c, sortByCount); }},
+};
+
+TEST(SummaryReports, GoldenFixtures) {
+    for (const GoldenRow& row : summaryRows) {
+        SCOPED_TRACE(row.expected);
+        auto log = loadReportFixture("site.log", row.prepare);
+        row.report(log->ctx);
+        expectGolden(*log, row.expected);
+        EXPECT_EQ(log->ctx.error(), "");
+    }
+}
+
+TEST(SummaryReports, TypesListsCountMembersWithHits) {
+    auto log = loadReportFixture("site.log");
+    listFileTypes(log->ctx);
+    EXPECT_EQ(typeLinesText(log->sink), readFile(fixturePath("reports/site/types-files.txt")));
+    listDomainTypes(log->ctx);
+    EXPECT_EQ(typeLinesText(log->sink), readFile(fixturePath("reports/site/types-domains.txt")));
+    EXPECT_TRUE(log->sink.lines.empty());
+    EXPECT_EQ(log->ctx.error(), "");
+}
+
+// A log of `files` distinct files, each requested `hits` times.
+std::string manyFilesLog(int files, int hits = 1) {
+    std::string log;
+    for (int f = 0; f < files; ++f) {
+        for (int h = 0; h < hits; ++h) {
+            log += "10.0.0.1 - - [01/Jan/2000:10:00:00 +0000] \"GET /f" + std::to_string(f) +
+                   ".html HTTP/1.0\" 200 10\n";
+        }
+    }
+    return log;
+}
+
+TEST(SummaryReports, WorkingListHoldsExactlyItsCapacity) {
+    struct Row {
+        int files;
+        bool listed;
+    };
+    const Row rows[] = {{9999, true}, {10000, true}, {10001, false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.files);
+        TempDir dir;
+        EngineContext ctx;
+        RecordingSink sink;
+        ctx.sink = &sink;
+        loadLog(ctx, dir, manyFilesLog(row.files));
+        ASSERT_EQ(ctx.error(), "");
+        ASSERT_EQ(ctx.limits.reportListEntries, 10000);
+        accumulate(ctx);
+        resetSink(sink);
+        reportWebFiles(ctx, sortByCount, "*");
+        const std::string footer = sink.lines[sink.lines.size() - 2].text;
+        if (row.listed) {
+            EXPECT_EQ(sink.lines.size(), static_cast<size_t>(row.files) + 4);
+            EXPECT_EQ(sink.lines[0].text, " ");
+            EXPECT_EQ(footer.substr(0, footer.find(',')), " " + std::to_string(row.files) + " items")
+                << footer;
+        } else {
+            const std::vector<std::string> expected{"Internal error, more than 10000 items!", " ",
+                                                    " 0 items,             0 hits, filter is on.", " "};
+            EXPECT_EQ(sink.texts(), expected);
+        }
+        EXPECT_EQ(ctx.error(), "");
+    }
+}
+
+TEST(SummaryReports, RepaintsOnceAfterTheHundredAndFirstItem) {
+    struct Row {
+        int files;
+        int repaints;
+    };
+    for (const Row row : {Row{100, 0}, Row{101, 1}, Row{250, 1}}) {
+        SCOPED_TRACE(row.files);
+        TempDir dir;
+        EngineContext ctx;
+        RecordingSink sink;
+        ctx.sink = &sink;
+        loadLog(ctx, dir, manyFilesLog(row.files));
+        accumulate(ctx);
+        resetSink(sink);
+        reportWebFiles(ctx, sortByName, "*");
+        EXPECT_EQ(sink.repaints, row.repaints);
+    }
+}
+
+TEST(SummaryReports, ExchangeProcedureDecidesTheOrderOfTies) {
+    // Hits per file in order of first appearance: a 1, b 3, c 1, d 3.
+    // Position 0 takes b (a moves to 1); position 1 takes d (a moves to 3);
+    // c and a are equal and stay. A stable sort would give b d a c.
+    TempDir dir;
+    EngineContext ctx;
+    RecordingSink sink;
+    ctx.sink = &sink;
+    std::string log;
+    const std::pair<const char*, int> files[] = {{"/a", 1}, {"/b", 3}, {"/c", 1}, {"/d", 3}};
+    for (const auto& [name, hits] : files) {
+        for (int h = 0; h < hits; ++h) {
+            log += std::string("10.0.0.1 - - [01/Jan/2000:10:00:00 +0000] \"GET ") + name + " HTTP/1.0\" 200 10\n";
+        }
+    }
+    loadLog(ctx, dir, log);
+    accumulate(ctx);
+    resetSink(sink);
+    reportWebFiles(ctx, sortByCount, "*");
+    ASSERT_GE(sink.lines.size(), 5u);
+    std::string order;
+    for (size_t i = 1; i <= 4; ++i) order += sink.lines[i].text.substr(1, 2);
+    EXPECT_EQ(order, "/b/d/c/a");
+}
+
+TEST(SummaryReports, ByteTotalsBeyondThirtyTwoBitsKeepTheirBars) {
+    // The example log moves about 2.7 GB: the day sums exceed 2^31 together,
+    // and the footer shows the whole sum in its 13 characters.
+    TempDir dir;
+    EngineContext ctx;
+    RecordingSink sink;
+    ctx.sink = &sink;
+    const std::string path =
+        dir.write("elastic.log", readFile(std::string(ZEMBRAT_EXAMPLES_DIR) + "/elastic_apache_logs.log"));
+    runEngine(ctx, path);
+    ASSERT_EQ(ctx.error(), "");
+    ctx.settings.countBytes = 1;
+    accumulate(ctx);
+    resetSink(sink);
+    reportDays(ctx);
+    const std::vector<std::string> expected{
+        " ",
+        " 17/May/2015  S   414,259,902  |]]]]]]]]]]]]]]",
+        " 18/May/2015  M   788,636,158  |]]]]]]]]]]]]]]]]]]]]]]]]]]",
+        " 19/May/2015  T   665,827,339  |]]]]]]]]]]]]]]]]]]]]]]",
+        " 20/May/2015  W   878,559,341  |]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]",
+        " ",
+        " 4 items, 2,747,282,740 bytes, filter is on.",
+        " ",
+    };
+    EXPECT_EQ(sink.texts(), expected);
+    EXPECT_EQ(ctx.totals.bytesTransferred, 2'747'282'740);
+}
+
+TEST(SummaryReports, VeryLongNamesAreCutNeverOverrun) {
+    TempDir dir;
+    EngineContext ctx;
+    RecordingSink sink;
+    ctx.sink = &sink;
+    const std::string longPath = "/" + std::string(5000, 'x') + ".html";
+    loadLog(ctx, dir, "10.0.0.1 - - [01/Jan/2000:10:00:00 +0000] \"GET " + longPath + " HTTP/1.0\" 200 10\n");
+    ASSERT_EQ(ctx.error(), "");
+    accumulate(ctx);
+    resetSink(sink);
+    reportWebFiles(ctx, sortByCount, "*");
+    ASSERT_EQ(sink.lines.size(), 5u);
+    const RecordedLine& line = sink.lines[1];
+    EXPECT_EQ(line.text, " /" + std::string(39, 'x') + "         1  |]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]");
+    EXPECT_EQ(line.tag, lookup(ctx, longPath));
+    resetSink(sink);
+    reportFilterList(ctx, sortByCount);
+    addToFilter(ctx, longPath, 0);
+    resetSink(sink);
+    reportFilterList(ctx, sortByCount);
+    ASSERT_EQ(sink.lines.size(), 5u);
+    EXPECT_LE(sink.lines[1].text.size(), 1024u);
+    EXPECT_EQ(sink.lines[1].text.substr(0, 3), " /x");
+}
+
+}  // namespace

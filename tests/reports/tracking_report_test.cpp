@@ -1,0 +1,108 @@
+// The tracking report: golden pages over site.log in hits and bytes, days
+// without a match, the report numbers it handles, and a day list that holds
+// its capacity and never more.
+#include <gtest/gtest.h>
+
+#include "reports/golden.h"
+
+namespace {
+
+TEST(TrackingReport, GoldenFixtures) {
+    struct Row {
+        const char* expected;
+        int16_t countBytes;
+        int16_t report;
+        const char* item;
+    };
+    const Row rows[] = {
+        {"site/tracking-file.txt", 0, reportWebFilesNumber, "/index.html"},
+        {"site/tracking-file-bytes.txt", 1, reportWebFilesNumber, "/index.html"},
+        {"site/tracking-visitor.txt", 0, reportVisitorsNumber, "www.shop.co.uk"},
+        {"site/tracking-search-from-filter-list.txt", 0, reportFilterListNumber, "[Foo BAR]"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.expected);
+        auto log = loadReportFixture("site.log", [&](ReportSettings& s) { s.countBytes = row.countBytes; });
+        EXPECT_EQ(trackingReport(log->ctx, row.report, row.item, 0), 1);
+        expectGolden(*log, row.expected);
+        EXPECT_EQ(log->ctx.error(), "");
+    }
+}
+
+TEST(TrackingReport, DatesAreNotTracked) {
+    auto log = loadReportFixture("site.log");
+    EXPECT_EQ(trackingReport(log->ctx, reportDaysNumber, "02/Jan/2000", 0), 0);
+    EXPECT_TRUE(log->sink.lines.empty());
+}
+
+TEST(TrackingReport, AnItemWithoutMatchesShowsEveryDayEmpty) {
+    // With the filter on, the own site's records still count, but a filtered
+    // visitor's never match.
+    auto log = loadReportFixture("site.log");
+    addToFilter(log->ctx, "www.shop.co.uk", 0);
+    accumulate(log->ctx);
+    resetSink(log->sink);
+    EXPECT_EQ(trackingReport(log->ctx, reportVisitorsNumber, "www.shop.co.uk", 0), 1);
+    const std::vector<std::string> expected{
+        " ",
+        " 02/Jan/2000  S         0  |",
+        " 01/Jan/2000  S         0  |",
+        " 03/Jan/2000  M         0  |",
+        " ",
+        " Total                  0 hits",
+        " ",
+    };
+    EXPECT_EQ(log->sink.texts(), expected);
+}
+
+// One record a day from 1 January 2001 on, for `days` days.
+std::string dailyLog(int days) {
+    static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    static const int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    std::string log;
+    int month = 0, day = 1, year = 2001;
+    for (int i = 0; i < days; ++i) {
+        char line[160];
+        std::snprintf(line, sizeof line,
+                      "10.0.0.1 - - [%02d/%s/%d:10:00:00 +0000] \"GET /x HTTP/1.0\" 200 10\n", day,
+                      months[month], year);
+        log += line;
+        if (++day > lengths[month]) {
+            day = 1;
+            if (++month == 12) {
+                month = 0;
+                ++year;
+            }
+        }
+    }
+    return log;
+}
+
+TEST(TrackingReport, DayListKeepsItsFirstDaysAndNeverOverruns) {
+    struct Row {
+        int days;
+        int listed;
+    };
+    const Row rows[] = {{365, 365}, {366, 366}, {367, 366}, {400, 366}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.days);
+        TempDir dir;
+        EngineContext ctx;
+        RecordingSink sink;
+        ctx.sink = &sink;
+        loadLog(ctx, dir, dailyLog(row.days));
+        ASSERT_EQ(ctx.error(), "");
+        ASSERT_EQ(ctx.limits.dayListDays, 366);
+        accumulate(ctx);
+        resetSink(sink);
+        ASSERT_EQ(trackingReport(ctx, reportWebFilesNumber, "/x", 0), 1);
+        EXPECT_EQ(ctx.replayState.dayCount, row.listed);
+        ASSERT_EQ(sink.lines.size(), static_cast<size_t>(row.listed) + 4);
+        EXPECT_EQ(sink.lines[1].text, " 01/Jan/2001  M         1  |##############################");
+        const std::string total = formatCount(row.listed).data();
+        EXPECT_EQ(sink.lines[sink.lines.size() - 2].text, " Total          " + total.substr(4) + " hits");
+    }
+}
+
+}  // namespace
