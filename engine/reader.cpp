@@ -85,13 +85,21 @@ int64_t readText(LogReader& reader, uint8_t* to, int64_t length) {
             ::lseek(reader.fileHandle, -1, SEEK_CUR);
         }
     }
-    // Fold CR LF in place.
-    int64_t out = 0;
-    for (int64_t i = 0; i < n; ++i) {
-        if (to[i] == carriageReturn && i + 1 < n && to[i + 1] == lineFeed) continue;
-        to[out++] = to[i];
+    // Fold CR LF in place, jumping from one CR to the next.
+    uint8_t* cr = static_cast<uint8_t*>(std::memchr(to, carriageReturn, static_cast<size_t>(n)));
+    if (cr != nullptr) {
+        uint8_t* const end = to + n;
+        uint8_t* out = cr;
+        for (uint8_t* p = cr; p < end;) {
+            if (p + 1 < end && p[1] == lineFeed) ++p;  // drop the CR of a pair
+            uint8_t* next = static_cast<uint8_t*>(std::memchr(p + 1, carriageReturn, static_cast<size_t>(end - p - 1)));
+            if (next == nullptr) next = end;
+            std::memmove(out, p, static_cast<size_t>(next - p));
+            out += next - p;
+            p = next;
+        }
+        n = out - to;
     }
-    n = out;
     if (void* stop = std::memchr(to, endOfText, static_cast<size_t>(n))) {
         n = static_cast<uint8_t*>(stop) - to;
         reader.contentEnded = true;

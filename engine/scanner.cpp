@@ -20,6 +20,25 @@ void resetQueryScanner(EngineContext& ctx) {
     ctx.reader.consumedBytes = 0;
 }
 
+namespace {
+
+// The class and transition tables folded into one lookup per byte: the next
+// state for every (state, byte) pair, derived once from the two tables.
+struct ByteTransitions {
+    std::array<std::array<int8_t, 256>, lineStateCount> next{};
+    ByteTransitions() {
+        for (int state = 0; state < lineStateCount; ++state) {
+            for (int b = 0; b < 256; ++b) {
+                next[static_cast<size_t>(state)][static_cast<size_t>(b)] =
+                    lineTransition[static_cast<size_t>(state)][lineClassOfByte[static_cast<size_t>(b)]];
+            }
+        }
+    }
+};
+const ByteTransitions byteTransitions;
+
+}  // namespace
+
 int16_t nextToken(EngineContext& ctx) {
     LineScanner& scanner = ctx.lineScanner;
     ctx.token.start = scanner.tokenStart;
@@ -30,7 +49,7 @@ int16_t nextToken(EngineContext& ctx) {
         int state = 0;
         int last = 0;
         for (;;) {
-            const int next = lineTransition[static_cast<size_t>(state)][lineClassOfByte[*p]];
+            const int next = byteTransitions.next[static_cast<size_t>(state)][*p];
             if (next < 0) break;
             last = next;
             state = next;
