@@ -103,6 +103,12 @@ void reportError(EngineContext& ctx, std::string_view message) {
     ctx.out().addLine(ctx.error());
 }
 
+void recordLoadTime(EngineContext& ctx, int64_t elapsedMilliseconds) {
+    const int64_t hundredths = elapsedMilliseconds * 100 / 1000;
+    ctx.loadSeconds = static_cast<int32_t>(hundredths / 100);
+    ctx.loadHundredths = static_cast<int32_t>(hundredths - 100 * int64_t{ctx.loadSeconds});
+}
+
 int run(EngineContext& ctx, int argc, const char* const* argv) {
     const int64_t t0 = milliseconds();
     clearError(ctx);
@@ -118,9 +124,7 @@ int run(EngineContext& ctx, int argc, const char* const* argv) {
     if (ctx.failed()) return 0;
     ctx.historySpaceUsed = historyBytes(ctx);
     ctx.symbolSpaceUsed = spaceUsed(ctx);
-    const int64_t total = (milliseconds() - t0) * 100 / 1000;
-    ctx.loadSeconds = static_cast<int32_t>(total / 100);
-    ctx.loadHundredths = static_cast<int32_t>(total - 100 * ctx.loadSeconds);
+    recordLoadTime(ctx, milliseconds() - t0);
     return 0;
 }
 

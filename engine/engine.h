@@ -142,6 +142,8 @@ EngineContext& processContext();
 int run(int argc, const char* const* argv);
 int close();
 
+// Splits a loading time into whole seconds and hundredths (truncating).
+void recordLoadTime(EngineContext& ctx, int64_t elapsedMilliseconds);
 // Copies a message into errorText (cut to fit) / adds it to the report list.
 void setError(EngineContext& ctx, std::string_view message);
 void clearError(EngineContext& ctx);

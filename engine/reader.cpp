@@ -31,6 +31,10 @@ constexpr uint8_t endOfText = 0x1A;
 constexpr uint8_t overlongLineMark = 0x01;
 // Scratch size used while reading past an overlong line.
 constexpr size_t skipChunkBytes = 4096;
+// Progress goes out every this many line ends, on a scale whose last report
+// may exceed 100 (the display clamps it).
+constexpr int32_t progressInterval = 100;
+constexpr int64_t progressScale = 101;
 // Files this large do not fit the 32-bit file statistics.
 constexpr int64_t largestFileSize = INT32_MAX;
 
@@ -262,8 +266,8 @@ int16_t endOfRecord(EngineContext& ctx) {
     uint8_t* const position = scanner.scanPosition;
     reader.consumedBytes += position - reader.recordStart;
     reader.recordCount += 1;
-    if (reader.recordCount % 100 == 0 && reader.fileSize > 0) {
-        ctx.out().setProgress(static_cast<int32_t>(reader.consumedBytes * 101 / reader.fileSize));
+    if (reader.recordCount % progressInterval == 0 && reader.fileSize > 0) {
+        ctx.out().setProgress(static_cast<int32_t>(reader.consumedBytes * progressScale / reader.fileSize));
     }
     if (position > reader.refillLimit) {
         const std::ptrdiff_t d = refill(ctx, position);

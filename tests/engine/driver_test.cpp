@@ -76,6 +76,20 @@ TEST(Driver, RecordsSpaceUsed) {
     close(ctx);
 }
 
+TEST(Driver, LoadingTimeSplit) {
+    struct Case {
+        int64_t ms;
+        int32_t seconds, hundredths;
+    };
+    const Case cases[] = {{1234, 1, 23}, {9, 0, 0}, {10, 0, 1}, {99999, 99, 99}};
+    for (const Case& c : cases) {
+        EngineContext ctx;
+        recordLoadTime(ctx, c.ms);
+        EXPECT_EQ(ctx.loadSeconds, c.seconds) << c.ms;
+        EXPECT_EQ(ctx.loadHundredths, c.hundredths) << c.ms;
+    }
+}
+
 TEST(Driver, SecondRunClosesTheFirst) {
     TempDir dir;
     EngineContext ctx;
