@@ -87,12 +87,9 @@ TEST(SymbolTable, NameSpaceAtItsBoundary) {
 TEST(SymbolTable, CollidingNamesAreBothFound) {
     Table t;
     EngineContext& ctx = t.ctx;
-    // "ab" and "ba"... pick two names with the same first slot.
-    std::string first = "x0", second;
-    for (int i = 1; second.empty(); ++i) {
-        const std::string candidate = "x" + std::to_string(i);
-        if (hashName(candidate) % 40000 == hashName(first) % 40000) second = candidate;
-    }
+    // Two names whose first slot is the same (3651).
+    const std::string first = "x11", second = "x90";
+    ASSERT_EQ(hashName(first) % 40000, hashName(second) % 40000);
     const int32_t a = findOrInsert(ctx, first);
     const int32_t b = findOrInsert(ctx, second);
     EXPECT_NE(a, b);
