@@ -1,0 +1,281 @@
+// Google Benchmark program over the engine: loading a log (run), the
+// accumulation in hits and in bytes, every summary report in every sort mode,
+// the general statistics, a long history (all pages) and a tracking report,
+// on the generated logs and on the real logs of the repository and of the
+// shared data folder. Every log is copied into a scratch folder first, so the
+// filter files the engine writes stay out of the source tree.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "bench/log_generator.h"
+#include "engine/engine.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Counts the lines a report writes and notes the line that ends a cut page.
+class CountingSink final : public ReportSink {
+public:
+    int64_t lines = 0;
+    bool pageCut = false;
+    void clearReport() override {}
+    void addLine(std::string_view text) override { count(text); }
+    void addTaggedLine(std::string_view text, int32_t) override { count(text); }
+    void replaceLine(int32_t, std::string_view) override {}
+    void repaintReport() override {}
+    void clearTypes() override {}
+    void addTypeLine(std::string_view) override { ++lines; }
+    void setProgress(int32_t) override {}
+
+private:
+    void count(std::string_view text) {
+        ++lines;
+        if (!text.empty() && text[0] == '*') pageCut = true;
+    }
+};
+
+struct BenchLog {
+    std::string label;
+    std::string path;
+    int64_t bytes = 0;
+};
+
+struct SortName {
+    int16_t mode;
+    const char* name;
+};
+constexpr std::array<SortName, 3> sortNames{{{sortByCount, "count"}, {sortByName, "name"}, {sortByReversedName, "reverse"}}};
+
+// The one loaded log that the report benchmarks share, loaded again only
+// when a benchmark of another log runs.
+struct LoadedLog {
+    std::string label;
+    std::unique_ptr<EngineContext> ctx;
+};
+LoadedLog& loadedLog() {
+    static LoadedLog loaded;
+    return loaded;
+}
+
+// Loads `log` (or reuses it) with default settings and fresh counts.
+EngineContext* contextFor(const BenchLog& log, CountingSink& sink, benchmark::State& state) {
+    LoadedLog& loaded = loadedLog();
+    if (loaded.label != log.label || !loaded.ctx) {
+        if (loaded.ctx) close(*loaded.ctx);
+        loaded.ctx = std::make_unique<EngineContext>();
+        loaded.label = log.label;
+        const char* argv[] = {"zembrat-bench", log.path.c_str()};
+        run(*loaded.ctx, 2, argv);
+    }
+    EngineContext& ctx = *loaded.ctx;
+    ctx.sink = &sink;
+    if (ctx.failed()) {
+        state.SkipWithError(std::string(ctx.error()).c_str());
+        return nullptr;
+    }
+    ctx.settings = ReportSettings{};
+    accumulate(ctx);
+    return &ctx;
+}
+
+void addLogCounters(benchmark::State& state, const EngineContext& ctx) {
+    state.counters["history_items"] = ctx.history.historyCount - 1;
+    state.counters["symbols"] = ctx.symbols.symbolCount;
+}
+
+void benchLoad(benchmark::State& state, const BenchLog& log) {
+    auto ctx = std::make_unique<EngineContext>();
+    CountingSink sink;
+    ctx->sink = &sink;
+    const char* argv[] = {"zembrat-bench", log.path.c_str()};
+    for (auto _ : state) {
+        run(*ctx, 2, argv);
+    }
+    if (ctx->failed()) {
+        state.SkipWithError(std::string(ctx->error()).c_str());
+    } else {
+        state.SetBytesProcessed(state.iterations() * log.bytes);
+        state.SetItemsProcessed(state.iterations() * ctx->reader.recordCount);
+        addLogCounters(state, *ctx);
+    }
+    close(*ctx);
+}
+
+void benchAccumulate(benchmark::State& state, const BenchLog& log, int16_t countBytes) {
+    CountingSink sink;
+    EngineContext* ctx = contextFor(log, sink, state);
+    if (ctx == nullptr) return;
+    ctx->settings.countBytes = countBytes;
+    for (auto _ : state) {
+        accumulate(*ctx);
+    }
+    state.SetItemsProcessed(state.iterations() * (ctx->history.historyCount - 1));
+    addLogCounters(state, *ctx);
+}
+
+void benchReport(benchmark::State& state, const BenchLog& log, int16_t number, int16_t sortMode) {
+    CountingSink sink;
+    EngineContext* ctx = contextFor(log, sink, state);
+    if (ctx == nullptr) return;
+    ctx->settings.sortMode = sortMode;
+    for (auto _ : state) {
+        sink.lines = 0;
+        runReport(*ctx, number, sortMode, "*");
+    }
+    state.counters["lines"] = static_cast<double>(sink.lines);
+}
+
+// The file with the most requests: the longest history and tracking.
+int32_t busiestFile(const EngineContext& ctx) {
+    int32_t best = 0;
+    int32_t bestCount = -1;
+    for (int32_t i = grammarSymbolCount; i < ctx.symbols.symbolCount; ++i) {
+        const SymbolEntry& e = entry(ctx, i);
+        if (e.kind == ctx.kindTables.kinds.file && countMagnitude(e.count) > bestCount) {
+            best = i;
+            bestCount = countMagnitude(e.count);
+        }
+    }
+    return best;
+}
+
+void benchHistory(benchmark::State& state, const BenchLog& log) {
+    CountingSink sink;
+    EngineContext* ctx = contextFor(log, sink, state);
+    if (ctx == nullptr) return;
+    const int32_t file = busiestFile(*ctx);
+    const std::string name(nameOf(*ctx, file));
+    int64_t pages = 0;
+    for (auto _ : state) {
+        pages = 0;
+        ctx->settings.continueHistory = 0;
+        do {
+            sink.pageCut = false;
+            historyReport(*ctx, reportWebFilesNumber, name, file, 1);
+            ctx->settings.continueHistory = 1;
+            ++pages;
+        } while (sink.pageCut);
+    }
+    ctx->settings.continueHistory = 0;
+    state.counters["records"] = ctx->historyState.printedRecords;
+    state.counters["pages"] = static_cast<double>(pages);
+    state.SetItemsProcessed(state.iterations() * (ctx->history.historyCount - 1));
+}
+
+void benchTracking(benchmark::State& state, const BenchLog& log) {
+    CountingSink sink;
+    EngineContext* ctx = contextFor(log, sink, state);
+    if (ctx == nullptr) return;
+    const int32_t file = busiestFile(*ctx);
+    const std::string name(nameOf(*ctx, file));
+    for (auto _ : state) {
+        trackingReport(*ctx, reportWebFilesNumber, name, file);
+    }
+    state.SetItemsProcessed(state.iterations() * (ctx->history.historyCount - 1));
+}
+
+void registerLog(const BenchLog& log) {
+    auto add = [&](const std::string& name, auto function) {
+        benchmark::RegisterBenchmark((name + "/" + log.label).c_str(), function)
+            ->Unit(benchmark::kMillisecond);
+    };
+    add("load", [log](benchmark::State& s) { benchLoad(s, log); });
+    add("accumulate/hits", [log](benchmark::State& s) { benchAccumulate(s, log, 0); });
+    add("accumulate/bytes", [log](benchmark::State& s) { benchAccumulate(s, log, 1); });
+    add("general", [log](benchmark::State& s) { benchReport(s, log, reportGeneral, sortByCount); });
+    for (const ReportDescription& report : reportCatalog()) {
+        if (report.number == reportGeneral) continue;
+        const std::string base = "report/" + std::string(report.consoleName);
+        const int16_t number = report.number;
+        // Days and hours are never sorted: one run is enough.
+        const bool sorted = number != reportDaysNumber && number != reportHoursNumber;
+        for (const SortName& sort : sortNames) {
+            if (!sorted && sort.mode != sortByCount) continue;
+            const int16_t mode = sort.mode;
+            add(base + "/" + sort.name, [log, number, mode](benchmark::State& s) { benchReport(s, log, number, mode); });
+        }
+    }
+    add("history_all_pages", [log](benchmark::State& s) { benchHistory(s, log); });
+    add("tracking", [log](benchmark::State& s) { benchTracking(s, log); });
+}
+
+std::vector<BenchLog> prepareLogs(const fs::path& work) {
+    std::vector<BenchLog> logs;
+    for (const bench::LogProfile& profile : bench::logProfiles()) {
+        const fs::path folder = work / ("gen-" + std::string(profile.name));
+        fs::create_directories(folder);
+        const fs::path path = folder / "access.log";
+        FILE* out = std::fopen(path.c_str(), "wb");
+        const int64_t bytes = out ? bench::generateLog(profile, out) : -1;
+        if (out == nullptr || std::fclose(out) != 0 || bytes < 0) {
+            std::fprintf(stderr, "zembrat-bench: cannot write %s\n", path.c_str());
+            continue;
+        }
+        logs.push_back({"gen:" + std::string(profile.name), path.string(), bytes});
+    }
+    // Real logs, each file name once (the shared folder holds copies of some).
+    std::vector<fs::path> found;
+    for (const char* dir : {ZEMBRAT_EXAMPLES_DIR, ZEMBRAT_SHARED_DATA_DIR}) {
+        std::error_code ec;
+        for (const auto& item : fs::directory_iterator(dir, ec)) {
+            if (item.path().extension() != ".log") continue;
+            const bool seen = std::any_of(found.begin(), found.end(), [&](const fs::path& p) {
+                return p.filename() == item.path().filename();
+            });
+            if (!seen) found.push_back(item.path());
+        }
+    }
+    std::sort(found.begin(), found.end(), [](const fs::path& a, const fs::path& b) { return a.filename() < b.filename(); });
+    for (const fs::path& source : found) {
+        const fs::path folder = work / ("real-" + source.stem().string());
+        fs::create_directories(folder);
+        const fs::path path = folder / "access.log";
+        fs::copy_file(source, path, fs::copy_options::overwrite_existing);
+        logs.push_back({"real:" + source.stem().string(), path.string(), static_cast<int64_t>(fs::file_size(path))});
+    }
+    return logs;
+}
+
+// Makes the scratch folder and its filter files removable, then removes it.
+void removeWork(const fs::path& work) {
+    std::error_code ec;
+    for (const auto& item : fs::recursive_directory_iterator(work, ec)) {
+        fs::permissions(item.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    }
+    fs::remove_all(work, ec);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const fs::path work = fs::temp_directory_path() / ("zembrat-bench-" + std::to_string(getpid()));
+    fs::create_directories(work);
+    for (const BenchLog& log : prepareLogs(work)) registerLog(log);
+
+    // A short default minimum time keeps the whole run to a few minutes; a
+    // --benchmark_min_time given on the command line comes later and wins.
+    std::vector<char*> args{argv[0]};
+    std::string minTime = "--benchmark_min_time=0.2";
+    args.push_back(minTime.data());
+    for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (loadedLog().ctx) close(*loadedLog().ctx);
+    removeWork(work);
+    return 0;
+}
