@@ -23,14 +23,19 @@ void resetQueryScanner(EngineContext& ctx) {
 namespace {
 
 // The class and transition tables folded into one lookup per byte: the next
-// state for every (state, byte) pair, derived once from the two tables.
+// state for every (state, byte) pair, derived once from the two tables, and
+// for each state the bytes on which it stays where it is. Runs of such bytes
+// (the body of a word, string, bracket or query) are stepped over by a loop
+// whose test does not wait for the previous transition.
 struct ByteTransitions {
     std::array<std::array<int8_t, 256>, lineStateCount> next{};
+    std::array<std::array<uint8_t, 256>, lineStateCount> staysOn{};
     ByteTransitions() {
         for (int state = 0; state < lineStateCount; ++state) {
             for (int b = 0; b < 256; ++b) {
-                next[static_cast<size_t>(state)][static_cast<size_t>(b)] =
-                    lineTransition[static_cast<size_t>(state)][lineClassOfByte[static_cast<size_t>(b)]];
+                const int8_t n = lineTransition[static_cast<size_t>(state)][lineClassOfByte[static_cast<size_t>(b)]];
+                next[static_cast<size_t>(state)][static_cast<size_t>(b)] = n;
+                staysOn[static_cast<size_t>(state)][static_cast<size_t>(b)] = n == state ? 1 : 0;
             }
         }
     }
@@ -54,6 +59,8 @@ int16_t nextToken(EngineContext& ctx) {
             last = next;
             state = next;
             ++p;
+            const uint8_t* stays = byteTransitions.staysOn[static_cast<size_t>(state)].data();
+            while (stays[*p] != 0) ++p;
         }
         const int16_t accepted = lineAcceptOfState[static_cast<size_t>(last)];
         if (accepted == acceptsSkip) continue;
