@@ -25,16 +25,28 @@ struct FoldMap {
 constexpr FoldMap fold;
 
 template <bool folded>
+uint32_t byteValue(char c) {
+    return folded ? fold.map[static_cast<uint8_t>(c)]
+                  : static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(c)));
+}
+
+// The shifts run 0, 3, ... 24 and start again, so nine bytes at a time take
+// fixed shifts; the rest follow one by one.
+constexpr size_t hashShiftCycle = hashShiftLimit / hashShiftStep + 1;
+static_assert(hashShiftCycle == 9);
+
+template <bool folded>
 uint32_t hashOf(std::string_view name) {
     uint32_t h = static_cast<uint32_t>(name.size());
-    int shift = 0;
-    for (char c : name) {
-        const uint32_t v = folded ? fold.map[static_cast<uint8_t>(c)]
-                                  : static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(c)));
-        h += v << shift;
-        shift += hashShiftStep;
-        if (shift > hashShiftLimit) shift = 0;
+    const char* p = name.data();
+    size_t n = name.size();
+    for (; n >= hashShiftCycle; n -= hashShiftCycle, p += hashShiftCycle) {
+        h += byteValue<folded>(p[0]) + (byteValue<folded>(p[1]) << 3) + (byteValue<folded>(p[2]) << 6) +
+             (byteValue<folded>(p[3]) << 9) + (byteValue<folded>(p[4]) << 12) +
+             (byteValue<folded>(p[5]) << 15) + (byteValue<folded>(p[6]) << 18) +
+             (byteValue<folded>(p[7]) << 21) + (byteValue<folded>(p[8]) << 24);
     }
+    for (int shift = 0; n > 0; --n, ++p, shift += hashShiftStep) h += byteValue<folded>(*p) << shift;
     return h;
 }
 
