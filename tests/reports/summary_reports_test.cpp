@@ -145,28 +145,42 @@ TEST(SummaryReports, RepaintsOnceAfterTheHundredAndFirstItem) {
 }
 
 TEST(SummaryReports, ExchangeProcedureDecidesTheOrderOfTies) {
-    // Hits per file in order of first appearance: a 1, b 3, c 1, d 3.
-    // Position 0 takes b (a moves to 1); position 1 takes d (a moves to 3);
-    // c and a are equal and stay. A stable sort would give b d a c.
-    TempDir dir;
-    EngineContext ctx;
-    RecordingSink sink;
-    ctx.sink = &sink;
-    std::string log;
-    const std::pair<const char*, int> files[] = {{"/a", 1}, {"/b", 3}, {"/c", 1}, {"/d", 3}};
-    for (const auto& [name, hits] : files) {
-        for (int h = 0; h < hits; ++h) {
-            log += std::string("10.0.0.1 - - [01/Jan/2000:10:00:00 +0000] \"GET ") + name + " HTTP/1.0\" 200 10\n";
+    struct Row {
+        const char* name;
+        std::vector<std::pair<std::string, int>> files;  // in order of first appearance, with hits
+        int16_t sortMode;
+        std::vector<std::string> order;
+    };
+    const Row rows[] = {
+        // Position 0 takes /b (/a moves to 1); position 1 takes /d (/a moves
+        // to 3); /c and /a are equal and stay. A stable sort gives b d a c.
+        {"by count", {{"/a", 1}, {"/b", 3}, {"/c", 1}, {"/d", 3}}, sortByCount, {"/b", "/d", "/c", "/a"}},
+        // /B and /b compare equal; /a takes position 0 and sends /B behind
+        // /b. A stable sort gives a B b.
+        {"by name with equal names", {{"/B", 1}, {"/b", 1}, {"/a", 1}}, sortByName, {"/a", "/b", "/B"}},
+        {"by name", {{"/c", 1}, {"/A", 2}, {"/b", 3}}, sortByName, {"/A", "/b", "/c"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        EngineContext ctx;
+        RecordingSink sink;
+        ctx.sink = &sink;
+        std::string log;
+        for (const auto& [name, hits] : row.files) {
+            for (int h = 0; h < hits; ++h) {
+                log += "10.0.0.1 - - [01/Jan/2000:10:00:00 +0000] \"GET " + name + " HTTP/1.0\" 200 10\n";
+            }
         }
+        loadLog(ctx, dir, log);
+        accumulate(ctx);
+        resetSink(sink);
+        reportWebFiles(ctx, row.sortMode, "*");
+        ASSERT_GE(sink.lines.size(), row.order.size() + 1);
+        std::vector<std::string> order;
+        for (size_t i = 1; i <= row.order.size(); ++i) order.push_back(sink.lines[i].text.substr(1, 2));
+        EXPECT_EQ(order, row.order);
     }
-    loadLog(ctx, dir, log);
-    accumulate(ctx);
-    resetSink(sink);
-    reportWebFiles(ctx, sortByCount, "*");
-    ASSERT_GE(sink.lines.size(), 5u);
-    std::string order;
-    for (size_t i = 1; i <= 4; ++i) order += sink.lines[i].text.substr(1, 2);
-    EXPECT_EQ(order, "/b/d/c/a");
 }
 
 TEST(SummaryReports, ByteTotalsBeyondThirtyTwoBitsKeepTheirBars) {
