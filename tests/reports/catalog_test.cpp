@@ -67,3 +67,40 @@ TEST(ReportCatalog, RunReportRunsTheProducerOfEachNumber) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ReportCatalog, EveryReportRunsWithoutALoadedLog) {
+    // Before any run, and after a run that failed before the symbol table
+    // was made: reports write their frame and nothing else, and drill-downs
+    // are not handled.
+    for (const bool failedRun : {false, true}) {
+        SCOPED_TRACE(failedRun ? "after a failed run" : "before any run");
+        TempDir dir;
+        EngineContext ctx;
+        RecordingSink sink;
+        ctx.sink = &sink;
+        if (failedRun) {
+            runEngine(ctx, (dir.path() / "missing.log").string());
+            ASSERT_NE(ctx.error(), "");
+            clearError(ctx);
+        }
+        accumulate(ctx);
+        for (int16_t number = 0; number < reportCount; ++number) {
+            SCOPED_TRACE(number);
+            resetSink(sink);
+            runReport(ctx, number, sortByName, "*");
+            EXPECT_FALSE(sink.lines.empty());
+            EXPECT_EQ(ctx.error(), "");
+        }
+        listFileTypes(ctx);
+        EXPECT_EQ(sink.typeLines, std::vector<std::string>{"*\t(all)"});
+        EXPECT_EQ(historyReport(ctx, reportWebFilesNumber, "/a", 0, 1), 0);
+        EXPECT_EQ(trackingReport(ctx, reportWebFilesNumber, "/a", 0), 0);
+        addToFilter(ctx, "/a", 0);
+        removeFromFilter(ctx, "/a", 0);
+        close(ctx);
+    }
+}
+
+}  // namespace
