@@ -5,6 +5,9 @@
 // lost however many there are.
 #include <gtest/gtest.h>
 
+#include <csignal>
+
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -172,6 +175,30 @@ TEST_F(FilterFileTest, NamesTheTableCannotTakeAreNotLost) {
     EXPECT_GE(entry(ctx, 0).count, 0);  // the symbol a failed insert returns stays unmarked
     close(ctx);
     EXPECT_EQ(readFile(filterPath()), content);
+}
+
+TEST_F(FilterFileTest, FailedWriteLeavesTheOldFileWhole) {
+    // A file-size limit makes the write fail as a full disk would.
+    writeFilter("old.name\r\n");
+    loadLog(ctx, dir, oneRecord);
+    ASSERT_EQ(ctx.error(), "");
+    addToFilter(ctx, "/a.html", 0);
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 8;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    close(ctx);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_EQ(readFile(filterPath()), "old.name\r\n");
+    int files = 0;
+    for (const auto& item : fs::directory_iterator(dir.path())) {
+        (void)item;
+        ++files;
+    }
+    EXPECT_EQ(files, 2);  // no temporary file left behind
 }
 
 TEST_F(FilterFileTest, AddAndRemoveFlipTheSign) {
