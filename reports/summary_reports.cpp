@@ -139,6 +139,7 @@ std::vector<ListEntry> selectSorted(EngineContext& ctx, int16_t kind, int16_t so
 std::vector<ListEntry> selectPlain(EngineContext& ctx, int16_t kind) {
     std::vector<ListEntry> list;
     if (!ctx.symbols.present() || kind == 0) return list;
+    list.reserve(static_cast<size_t>(ctx.limits.reportListEntries));
     for (int32_t j = grammarSymbolCount; j < ctx.symbols.symbolCount; ++j) {
         const SymbolEntry& e = entry(ctx, j);
         if (e.kind != kind || isDashOf(ctx, j, kind)) continue;

@@ -183,6 +183,33 @@ TEST(SummaryReports, ExchangeProcedureDecidesTheOrderOfTies) {
     }
 }
 
+TEST(SummaryReports, ReversedNamesOfVisitorsNamedByTheFilterFile) {
+    // b.aaa.net was made from the filter file before the log named it, so
+    // its reversed-name companion is not the symbol after it.
+    TempDir dir;
+    dir.write("Zembrat.dat", "b.aaa.net\r\nx\r\n");
+    EngineContext ctx;
+    RecordingSink sink;
+    ctx.sink = &sink;
+    loadLog(ctx, dir,
+            "a.zzz.org - - [01/Jan/2000:10:00:00 +0000] \"GET /a HTTP/1.0\" 200 10\n"
+            "b.aaa.net - - [01/Jan/2000:10:00:01 +0000] \"GET /a HTTP/1.0\" 200 10\n");
+    ASSERT_EQ(ctx.error(), "");
+    ctx.settings.filterOn = 0;
+    accumulate(ctx);
+    resetSink(sink);
+    reportVisitors(ctx, sortByReversedName, "*");
+    const std::vector<std::string> expected{
+        " ",
+        "  b.aaa.net         1  |]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]",  // net.aaa.b
+        "  a.zzz.org         1  |]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]",  // org.zzz.a
+        " ",
+        " 2 items,             2 hits, filter is off.",
+        " ",
+    };
+    EXPECT_EQ(sink.texts(), expected);
+}
+
 TEST(SummaryReports, ByteTotalsBeyondThirtyTwoBitsKeepTheirBars) {
     // The example log moves about 2.7 GB: the day sums exceed 2^31 together,
     // and the footer shows the whole sum in its 13 characters.
