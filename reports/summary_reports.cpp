@@ -15,7 +15,7 @@ namespace {
 constexpr int64_t barLength = 30;
 // Width below which a variable name column is not made.
 constexpr int32_t narrowestNameColumn = 10;
-// The line after which the report pane is painted once.
+// Position of the item after which the report pane is painted once.
 constexpr size_t repaintAfterItem = 100;
 
 struct ListEntry {
