@@ -120,6 +120,7 @@ int printHistory(EngineContext& ctx, ConsoleSink& sink, ProgressBar& progress,
     const ItemQuery& query = o.subset ? *o.subset : first;
     const int32_t querySymbol = o.subset ? secondSymbol : firstSymbol;
     const int16_t reset = o.subset ? 0 : 1;
+    ctx.settings.continueHistory = 0;
     if (o.subset) {
         // Select the first item by a history of it that nobody sees; a page of
         // one line is enough to fill the selection registers.
@@ -136,7 +137,6 @@ int printHistory(EngineContext& ctx, ConsoleSink& sink, ProgressBar& progress,
         }
     }
 
-    ctx.settings.continueHistory = 0;
     for (;;) {
         const int32_t printedBefore = ctx.historyState.printedRecords;
         const int16_t handled = historyReport(ctx, query.report, query.item, querySymbol, reset);
