@@ -71,6 +71,7 @@ bool sameName(const SymbolEntry& e, std::string_view name) {
 // that two fields whose texts meet keep separate symbols; -1 takes any.
 template <bool folded>
 int32_t find(SymbolTable& table, std::string_view name, int16_t kind = -1) {
+    if (!table.present()) return -1;  // no load: no symbol has any name
     uint32_t h = hashOf<folded>(name);
     const uint32_t slots = static_cast<uint32_t>(table.hashSlots);
     uint32_t slot = h % slots;
@@ -98,6 +99,7 @@ int32_t find(SymbolTable& table, std::string_view name, int16_t kind = -1) {
 template <bool folded>
 int32_t insertName(EngineContext& ctx, std::string_view name) {
     SymbolTable& table = ctx.symbols;
+    if (!table.present()) return 0;
     if (table.symbolCount >= table.maxSymbols) {
         reportError(ctx, tooManySymbolsMessage);
         return 0;

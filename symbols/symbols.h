@@ -67,7 +67,8 @@ void destroySymbolTable(EngineContext& ctx);
 
 uint32_t hashName(std::string_view name);
 uint32_t hashNameFolded(std::string_view name);
-// -1 when no symbol has the name; leaves the probe memo at the stopping slot.
+// -1 when no symbol has the name (also when no table exists); leaves the
+// probe memo at the stopping slot.
 int32_t lookup(EngineContext& ctx, std::string_view name);
 int32_t lookupFolded(EngineContext& ctx, std::string_view name);
 // REQUIRES: directly after a lookup (resp. lookupFolded) of the same name that

@@ -117,6 +117,13 @@ TEST(SymbolTable, ProbeThatCyclesStillEnds) {
     EXPECT_EQ(lookup(ctx, atSlotZero), other);
 }
 
+TEST(SymbolTable, NoTableFindsNothing) {
+    EngineContext ctx;
+    EXPECT_EQ(lookup(ctx, "x"), -1);
+    EXPECT_EQ(findOrInsert(ctx, "x"), 0);
+    EXPECT_FALSE(ctx.failed());
+}
+
 TEST(SymbolTable, NamesWithNulBytesAreFoundAgain) {
     Table t;
     EngineContext& ctx = t.ctx;
