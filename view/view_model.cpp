@@ -1,0 +1,475 @@
+// The report view: opening a log, the three panes, showing the current
+// report with its remembered positions, the names and types panes, the
+// filter-mode memory, closing, and the settings commands with their enabling
+// and check marks. Drill-down, filter editing, refresh and resizing are in
+// navigation.cpp. The binding calls these from its slots and does nothing else.
+#include <algorithm>
+
+#include "view/report_table.h"
+#include "view/view_model.h"
+#include "view/wait_cursor.h"
+
+namespace {
+
+constexpr const char* programArgument = "zembrat";
+constexpr std::string_view namesCaption = "Report";
+constexpr std::string_view typesCaption = "Types";
+constexpr std::string_view filterOnEntry = "Filter (ON)";
+constexpr std::string_view filterOffEntry = "Filter (OFF)";
+constexpr std::string_view closedTitle = " - Zembrat";
+// Passes of the names-pane measurement; the second always agrees, the bound
+// only guards against a pane whose line height follows its own height.
+constexpr int namesPaneMeasurePasses = 3;
+constexpr int32_t progressMaximum = 100;
+
+std::string replaceFirst(std::string_view format, std::string_view slot, std::string_view value) {
+    std::string text(format);
+    if (const size_t at = text.find(slot); at != std::string::npos) text.replace(at, slot.size(), value);
+    return text;
+}
+
+}  // namespace
+
+// The engine's output, on the panes: report lines to the report pane, type
+// lines to the types pane in sorted order, progress to the progress bar while
+// one is shown. Lines for a pane that does not exist are dropped.
+class ViewModel::PaneSink final : public ReportSink {
+public:
+    explicit PaneSink(ViewModel& view) : view_(view) {}
+
+    void clearReport() override {
+        if (view_.report_) view_.report_->clear();
+    }
+    void addLine(std::string_view text) override { addTaggedLine(text, 0); }
+    void addTaggedLine(std::string_view text, int32_t tag) override {
+        if (view_.report_) view_.report_->addLine(text, tag);
+    }
+    void replaceLine(int32_t position, std::string_view text) override {
+        ListPane* pane = view_.report_;
+        if (!pane || position < 0 || position >= pane->lineCount()) return;
+        pane->deleteLine(position);
+        pane->insertLine(position, text, 0);
+    }
+    void repaintReport() override {
+        if (view_.report_) view_.report_->repaintNow();
+    }
+    void clearTypes() override {
+        if (view_.types_) view_.types_->clear();
+    }
+    void addTypeLine(std::string_view text) override {
+        ListPane* pane = view_.types_;
+        if (!pane) return;
+        // Insert after every entry that does not sort after the new one.
+        int32_t low = 0;
+        int32_t high = pane->lineCount();
+        while (low < high) {
+            const int32_t middle = low + (high - low) / 2;
+            if (typeEntryBefore(text, pane->lineText(middle))) {
+                high = middle;
+            } else {
+                low = middle + 1;
+            }
+        }
+        pane->insertLine(low, text, 0);
+    }
+    void setProgress(int32_t position) override {
+        if (view_.progressShown_) view_.host_.setProgress(std::clamp(position, int32_t{0}, progressMaximum));
+    }
+
+private:
+    ViewModel& view_;
+};
+
+ViewModel::ViewModel(ViewHost& host)
+    : host_(host), ctx_(std::make_unique<EngineContext>()), sink_(std::make_unique<PaneSink>(*this)) {
+    ctx_->sink = sink_.get();
+    ctx_->settings = ReportSettings{};
+    resetPositions();
+}
+
+ViewModel::~ViewModel() {
+    // Never lose the filter: closing writes it beside the log.
+    close(*ctx_);
+    ctx_->sink = nullptr;
+}
+
+void ViewModel::shutdown() { close(*ctx_); }
+
+void ViewModel::initialUpdate(std::string_view path, int32_t fontSize) {
+    logPath_ = std::string(path);
+    fontSize_ = std::clamp(fontSize, smallestFontSize, largestFontSize);
+    openLog();
+    redisplay();
+}
+
+// ---- Opening and the panes ----
+
+void ViewModel::makeNamesPane() {
+    PaneRect rect{0, 0, leftColumnRight, namesPaneFirstBottom};
+    for (int pass = 0; pass < namesPaneMeasurePasses; ++pass) {
+        names_ = &host_.createPane(PaneId::names, rect);
+        names_->setFormFont();
+        const int32_t bottom = namesPaneLines * names_->firstLineBottom() + namesPaneExtra;
+        if (bottom == rect.bottom) break;
+        rect.bottom = bottom;
+    }
+    namesRect_ = rect;
+    names_->setCaption(namesCaption);
+    names_->setTabStop(namesTabStop);
+    names_->repaintNow();
+}
+
+void ViewModel::makeTypesPane() {
+    typesRect_ = PaneRect{0, namesRect_.bottom + 1, leftColumnRight, host_.clientHeight()};
+    types_ = &host_.createPane(PaneId::types, typesRect_);
+    types_->setFormFont();
+    types_->setCaption(typesCaption);
+    types_->setTabStop(typesTabStop);
+    types_->repaintNow();
+}
+
+void ViewModel::makeReportPane() {
+    reportRect_ = PaneRect{reportPaneLeft, 0, host_.clientWidth(), host_.clientHeight()};
+    report_ = &host_.createPane(PaneId::report, reportRect_);
+    report_->setReportFont(fontSize_);
+    report_->repaintNow();
+}
+
+void ViewModel::runWithProgress(bool on) {
+    if (on) {
+        host_.showProgress();
+        progressShown_ = true;
+    } else if (progressShown_) {
+        progressShown_ = false;
+        host_.hideProgress();
+    }
+}
+
+void ViewModel::openLog() {
+    if (logPath_.empty()) return;
+    ctx_->kindTables.topSource = 0;
+    settings().needsAccumulation = 1;
+    WaitCursor wait(host_);
+    host_.setWindowTitle(logPath_);
+    host_.repaintWindow();
+    resetPositions();
+    makeNamesPane();
+    makeTypesPane();
+    makeReportPane();
+    runWithProgress(true);
+    const char* argv[] = {programArgument, logPath_.c_str()};
+    run(*ctx_, 2, argv);
+    // A failed run still accumulates (nothing) and fills the names pane; its
+    // message stays in the report pane because redisplay shows nothing over it.
+    accumulate(*ctx_);
+    settings().needsAccumulation = 0;
+    rebuildReportNames();
+    runWithProgress(false);
+}
+
+std::string ViewModel::namesEntry(int16_t number) const {
+    if (number == reportFilterListNumber) {
+        return std::string(settings().filterOn == 1 ? filterOnEntry : filterOffEntry);
+    }
+    const std::string_view format = reportCatalog().at(static_cast<size_t>(number)).namesEntry;
+    const ViewReport& row = viewReport(number);
+    if (row.count == nullptr && row.fixedCount < 0) return std::string(format);
+    const int32_t count = row.count ? ctx_->totals.*row.count : row.fixedCount;
+    return replaceFirst(format, "%d", std::to_string(count));
+}
+
+std::string ViewModel::reportCaption(int16_t number) const {
+    const std::string_view format = reportCatalog().at(static_cast<size_t>(number)).caption;
+    switch (viewReport(number).types) {
+    case TypesList::fileTypes: return replaceFirst(format, "%s", fileTypeFilter_);
+    case TypesList::domainTypes: return replaceFirst(format, "%s", domainTypeFilter_);
+    case TypesList::none: break;
+    }
+    return std::string(format);
+}
+
+void ViewModel::rebuildReportNames() {
+    if (!names_) return;
+    names_->clear();
+    for (int16_t number = 0; number < reportCount; ++number) names_->addLine(namesEntry(number), 0);
+    names_->setSelection(currentReport_);
+    names_->repaintNow();
+}
+
+void ViewModel::accumulateAndRebuild() {
+    accumulate(*ctx_);
+    rebuildReportNames();
+}
+
+void ViewModel::resetPositions() {
+    const PositionMemory fresh;
+    positions_.selection = fresh.selection;
+    positions_.topLine = fresh.topLine;
+    positions_.types = fresh.types;
+    fileTypeFilter_ = allTypes;
+    domainTypeFilter_ = allTypes;
+}
+
+// ---- Showing a report ----
+
+void ViewModel::refillTypesIfDue(int16_t report) {
+    const bool due = settings().needsAccumulation != 0 || refill_ || resized_;
+    switch (viewReport(report).types) {
+    case TypesList::fileTypes:
+        if (due || lastReport_ != reportWebFilesNumber) {
+            listFileTypes(*ctx_);
+            types_->setSelection(positions_.types.fileTypeSelection);
+            types_->setTopLine(positions_.types.fileTypeTopLine);
+        }
+        break;
+    case TypesList::domainTypes:
+        if (due || (lastReport_ != reportVisitorsNumber && lastReport_ != reportDomainsNumber)) {
+            listDomainTypes(*ctx_);
+            types_->setSelection(positions_.types.domainTypeSelection);
+            types_->setTopLine(positions_.types.domainTypeTopLine);
+        }
+        break;
+    case TypesList::none: types_->clear(); break;
+    }
+}
+
+void ViewModel::restoreReportPane(int32_t topLine, int32_t selection) {
+    report_->setTopLine(topLine);
+    report_->setSelection(selection);
+}
+
+void ViewModel::redisplay() {
+    historyShown_ = false;
+    trackingShown_ = false;
+    settings().continueHistory = 0;
+    backAvailable_ = false;
+    if (ctx_->failed() || logPath_.empty() || !report_ || !types_) return;
+    if (settings().needsAccumulation) accumulateAndRebuild();
+
+    types_->setCaption(typesCaption);
+    report_->clear();
+    report_->setCaption(reportCaption(currentReport_));
+    report_->repaintNow();
+
+    const TypesList types = viewReport(currentReport_).types;
+    const std::string_view typeFilter = types == TypesList::fileTypes     ? fileTypeFilter_
+                                        : types == TypesList::domainTypes ? domainTypeFilter_
+                                                                          : allTypes;
+    {
+        WaitCursor wait(host_);
+        runReport(*ctx_, currentReport_, settings().sortMode, typeFilter);
+    }
+    refillTypesIfDue(currentReport_);
+
+    lastReport_ = currentReport_;
+    const auto index = static_cast<size_t>(currentReport_);
+    restoreReportPane(positions_.topLine[index], positions_.selection[index]);
+    positions_.historySelection = positions_.historyTopLine = -1;
+    positions_.trackingSelection = positions_.trackingTopLine = -1;
+    settings().needsAccumulation = 0;
+    resized_ = false;
+    refill_ = false;
+}
+
+void ViewModel::chooseReport() {
+    if (!logOpen() || !names_) return;
+    if (resized_) refill_ = true;
+    const int32_t chosen = names_->selection();
+    if (chosen >= 0 && chosen < reportCount) currentReport_ = static_cast<int16_t>(chosen);
+    redisplay();
+}
+
+void ViewModel::chooseType() {
+    if (!logOpen() || !types_) return;
+    const int32_t chosen = types_->selection();
+    if (chosen >= 0) {
+        const TypesList types = viewReport(currentReport_).types;
+        if (types == TypesList::fileTypes) {
+            positions_.types.fileTypeSelection = chosen;
+            positions_.types.fileTypeTopLine = types_->topLine();
+            fileTypeFilter_ = typeFilterOf(types_->lineText(chosen));
+        } else if (types == TypesList::domainTypes) {
+            positions_.types.domainTypeSelection = chosen;
+            positions_.types.domainTypeTopLine = types_->topLine();
+            domainTypeFilter_ = typeFilterOf(types_->lineText(chosen));
+        }
+    }
+    redisplay();
+}
+
+void ViewModel::rememberPosition() {
+    if (!logOpen() || !report_) return;
+    const int32_t selection = report_->selection();
+    const int32_t top = report_->topLine();
+    if (historyShown_) {
+        positions_.historySelection = selection;
+        positions_.historyTopLine = top;
+    } else if (trackingShown_) {
+        positions_.trackingSelection = selection;
+        positions_.trackingTopLine = top;
+    } else {
+        const auto index = static_cast<size_t>(currentReport_);
+        positions_.selection[index] = selection;
+        positions_.topLine[index] = top;
+    }
+}
+
+void ViewModel::swapFilterMode(int16_t newState) {
+    FilterModeSlot& old = filterModes_.at(static_cast<size_t>(1 - newState));
+    old.selection = positions_.selection;
+    old.topLine = positions_.topLine;
+    old.types = positions_.types;
+    old.fileTypeFilter = fileTypeFilter_;
+    old.domainTypeFilter = domainTypeFilter_;
+    const FilterModeSlot& next = filterModes_.at(static_cast<size_t>(newState));
+    positions_.selection = next.selection;
+    positions_.topLine = next.topLine;
+    positions_.types = next.types;
+    fileTypeFilter_ = next.fileTypeFilter;
+    domainTypeFilter_ = next.domainTypeFilter;
+}
+
+void ViewModel::closeLog() {
+    if (logPath_.empty()) return;
+    host_.destroyPane(PaneId::names);
+    host_.destroyPane(PaneId::types);
+    host_.destroyPane(PaneId::report);
+    names_ = types_ = report_ = nullptr;
+    close(*ctx_);
+    logPath_.clear();
+    // Nothing is shown any more, so nothing can be gone back to.
+    historyShown_ = trackingShown_ = backAvailable_ = false;
+    settings().continueHistory = 0;
+    resized_ = false;
+    host_.resetDocument();
+    host_.setWindowTitle(closedTitle);
+}
+
+// ---- Settings commands ----
+
+void ViewModel::applyFont(int32_t tenths) {
+    fontSize_ = tenths;
+    if (report_) {
+        report_->setReportFont(fontSize_);
+        report_->repaintNow();
+    }
+    host_.storeFontSize(fontSize_);
+}
+
+void ViewModel::changeCount(int16_t value) {
+    if (settings().countBytes == value) return;
+    settings().countBytes = value;
+    accumulate(*ctx_);
+    refill_ = true;
+    if (trackingShown_) {
+        showTracking();
+    } else {
+        redisplay();
+    }
+}
+
+void ViewModel::changeFilter(int16_t value) {
+    if (settings().filterOn == value) return;
+    settings().filterOn = value;
+    settings().needsAccumulation = 1;
+    swapFilterMode(value);
+    if (historyShown_) {
+        settings().continueHistory = 0;
+        refill_ = true;
+        showHistory();
+    } else if (trackingShown_) {
+        refill_ = true;
+        showTracking();
+    } else {
+        redisplay();
+    }
+    if (names_ && names_->lineCount() > reportFilterListNumber) {
+        names_->deleteLine(reportFilterListNumber);
+        names_->insertLine(reportFilterListNumber, namesEntry(reportFilterListNumber), 0);
+        names_->setSelection(currentReport_);
+    }
+}
+
+void ViewModel::changeSort(int16_t value) {
+    if (settings().sortMode == value) return;
+    settings().sortMode = value;
+    redisplay();
+}
+
+CommandState ViewModel::commandState(CommandId id) const {
+    const CommandEntry* command = findViewCommand(static_cast<int32_t>(id));
+    if (!command) return {};
+    const bool open = logOpen();
+    const ViewReport& report = viewReport(currentReport_);
+    const ReportSettings& s = settings();
+    const int32_t value = command->value;
+    const bool summaryShown = open && !historyShown_;
+    switch (command->group) {
+    case CommandGroup::close: return {open, false};
+    case CommandGroup::print: return {false, false};
+    case CommandGroup::font: return {open, fontSize_ == value};
+    case CommandGroup::variableWidth: return {summaryShown && report.widthCommands, s.variableWidth == 1};
+    case CommandGroup::width: return {summaryShown && report.widthCommands, s.columnWidth == value};
+    case CommandGroup::length: return {open && historyShown_, s.lengthLimit == value};
+    case CommandGroup::top: return {summaryShown && report.topCommands, s.topItems == value};
+    case CommandGroup::count: return {summaryShown, s.countBytes == value};
+    case CommandGroup::sort:
+        if (value == sortByReversedName) return {summaryShown && report.reverseSort, s.sortMode == value};
+        return {summaryShown && report.sortCommands, s.sortMode == value};
+    case CommandGroup::filter: return {open, s.filterOn == value};
+    case CommandGroup::back: return {open && backAvailable_, false};
+    case CommandGroup::history: return {open && report.history, false};
+    case CommandGroup::subset: return {open && historyShown_ && !subsetHistory_, false};
+    case CommandGroup::tracking:
+        return {open && (historyShown_ || (!trackingShown_ && report.tracking)), false};
+    case CommandGroup::addToFilter:
+        return {open && (historyShown_ || trackingShown_ || report.addToFilter), false};
+    case CommandGroup::removeFromFilter:
+        return {open && !historyShown_ && !trackingShown_ && report.removeFromFilter, false};
+    case CommandGroup::refresh: return {open && resized_, false};
+    }
+    return {};
+}
+
+void ViewModel::execute(CommandId id) {
+    const CommandEntry* command = findViewCommand(static_cast<int32_t>(id));
+    if (!command || !commandState(id).enabled) return;
+    const auto value = static_cast<int16_t>(command->value);
+    ReportSettings& s = settings();
+    switch (command->group) {
+    case CommandGroup::close: closeLog(); break;
+    case CommandGroup::print: break;
+    case CommandGroup::font: applyFont(command->value); break;
+    case CommandGroup::variableWidth:
+        s.variableWidth = static_cast<int16_t>(1 - s.variableWidth);
+        redisplay();
+        break;
+    case CommandGroup::width:
+        s.columnWidth = value;
+        redisplay();
+        break;
+    case CommandGroup::length: s.lengthLimit = command->value; break;
+    case CommandGroup::top:
+        s.topItems = value;
+        redisplay();
+        break;
+    case CommandGroup::count: changeCount(value); break;
+    case CommandGroup::sort: changeSort(value); break;
+    case CommandGroup::filter: changeFilter(value); break;
+    case CommandGroup::back: back(); break;
+    case CommandGroup::history:
+        restorePosition_ = false;
+        subsetHistory_ = false;
+        showHistory();
+        break;
+    case CommandGroup::subset:
+        restorePosition_ = false;
+        subsetHistory_ = true;
+        showHistory();
+        break;
+    case CommandGroup::tracking: showTracking(); break;
+    case CommandGroup::addToFilter: addItemToFilter(); break;
+    case CommandGroup::removeFromFilter: removeItemFromFilter(); break;
+    case CommandGroup::refresh: refresh(); break;
+    }
+}

@@ -1,0 +1,292 @@
+// The report view's logic, with no GUI toolkit: the view state, the dispatch
+// of the 17 reports, the remembered positions per report and per filter
+// state, drill-down into history and tracking, Back, filter editing, refresh
+// and resizing, and the enabled and checked state of every command.
+//
+// Contract
+// - ViewModel owns all view state and one EngineContext; ctx.settings is the
+//   view's ReportSettings. It talks to its three list panes only through
+//   ListPane and to the window around it only through ViewHost, so a test can
+//   drive it with fake panes and a real engine.
+// - The host owns the pane objects. createPane returns a pane that stays valid
+//   until destroyPane of the same id or the next createPane of that id.
+// - With no log open (logPath empty) every operation does nothing, and every
+//   command except those of the application is disabled.
+// - Every engine call is synchronous; nothing here is reentrant.
+// - Texts are 8-bit byte strings. Lines, item texts, type entries and type
+//   filters are held whole (std::string): no length is cut to a fixed field.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/engine.h"
+#include "view/commands.h"
+
+// ---- Panes ----
+
+enum class PaneId { names, types, report };
+
+struct PaneRect {
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+    bool operator==(const PaneRect&) const = default;
+};
+
+// The list-box operations the view needs. Positions are 0-based; -1 means
+// none. Out-of-range positions are ignored by setters and give "" / 0 / -1.
+class ListPane {
+public:
+    virtual ~ListPane() = default;
+    virtual void setCaption(std::string_view text) = 0;
+    virtual void setFormFont() = 0;
+    virtual void setReportFont(int32_t tenthsOfPoint) = 0;
+    // Tab stop in dialog units; the report pane keeps the default stops.
+    virtual void setTabStop(int32_t dialogUnits) = 0;
+    virtual void repaintNow() = 0;
+    virtual void clear() = 0;
+    // Appends; returns the new line's position.
+    virtual int32_t addLine(std::string_view text, int32_t tag) = 0;
+    virtual void insertLine(int32_t position, std::string_view text, int32_t tag) = 0;
+    virtual void deleteLine(int32_t position) = 0;
+    virtual std::string lineText(int32_t position) const = 0;
+    virtual int32_t lineTag(int32_t position) const = 0;
+    virtual int32_t lineCount() const = 0;
+    virtual int32_t selection() const = 0;
+    virtual void setSelection(int32_t position) = 0;  // -1: no line selected
+    virtual int32_t topLine() const = 0;
+    virtual void setTopLine(int32_t position) = 0;    // -1: left where it is
+    // Bottom edge of line 0 in the pane's coordinates (its height in pixels).
+    virtual int32_t firstLineBottom() const = 0;
+};
+
+// What the view needs of the window around it.
+class ViewHost {
+public:
+    virtual ~ViewHost() = default;
+    // Makes a fresh, empty pane (destroying one of the same id first).
+    virtual ListPane& createPane(PaneId id, const PaneRect& rect) = 0;
+    virtual void destroyPane(PaneId id) = 0;
+    virtual int32_t clientWidth() const = 0;
+    virtual int32_t clientHeight() const = 0;
+    virtual void setWindowTitle(std::string_view title) = 0;
+    virtual void repaintWindow() = 0;
+    virtual void showProgress() = 0;
+    virtual void setProgress(int32_t position) = 0;  // clamped to 0..100
+    virtual void hideProgress() = 0;
+    virtual void setWaitCursor(bool on) = 0;
+    // Closing a log turns the document into a new, empty one.
+    virtual void resetDocument() = 0;
+    // The main frame keeps the report font size for the next program run.
+    virtual void storeFontSize(int32_t tenthsOfPoint) = 0;
+};
+
+// ---- Remembered positions ----
+
+using ReportPositions = std::array<int32_t, reportCount>;
+
+struct TypePositions {
+    int32_t fileTypeSelection = -1, fileTypeTopLine = -1;
+    int32_t domainTypeSelection = -1, domainTypeTopLine = -1;
+    bool operator==(const TypePositions&) const = default;
+};
+
+inline constexpr std::string_view allTypes = "*";
+
+struct PositionMemory {
+    ReportPositions selection{};
+    ReportPositions topLine{};
+    int32_t historySelection = -1, historyTopLine = -1;
+    int32_t trackingSelection = -1, trackingTopLine = -1;
+    TypePositions types;
+    PositionMemory() { selection.fill(-1); topLine.fill(-1); }
+};
+
+// One slot per filter state (0 off, 1 on): the positions and type choices in
+// force under that state.
+struct FilterModeSlot {
+    ReportPositions selection{};
+    ReportPositions topLine{};
+    TypePositions types;
+    std::string fileTypeFilter{allTypes};
+    std::string domainTypeFilter{allTypes};
+    FilterModeSlot() { selection.fill(-1); topLine.fill(-1); }
+};
+using FilterModeMemory = std::array<FilterModeSlot, 2>;
+
+// ---- Items picked from lines ----
+
+struct PickedItem {
+    std::string text;
+    int32_t kind = 0;    // a ReportNumber
+    int32_t symbol = 0;  // 0 when the line gives none
+    bool operator==(const PickedItem&) const = default;
+};
+
+// The last three lines of every report are its closing lines.
+inline constexpr int32_t closingLines = 3;
+// History-line tags: the 1-based column where the clickable item starts.
+inline constexpr int32_t visitorColumnTag = 14;
+inline constexpr int32_t fileColumnTag = 44;
+
+// The item of line `selected` (of `lineCount`) of a summary, filter-list or
+// tracking report: its text up to the first double space, and the line's tag
+// as symbol. The kind is left 0 for the caller to fill.
+std::optional<PickedItem> pickReportItem(int32_t selected, int32_t lineCount,
+                                         std::string_view line, int32_t tag);
+// The item of a history line, found at the column its tag names.
+std::optional<PickedItem> pickHistoryItem(int32_t selected, std::string_view line, int32_t tag);
+
+// The text of a types-pane entry up to its first tab, where the search for
+// the tab starts at the second character ("*\t(all)" gives "*").
+std::string typeFilterOf(std::string_view entry);
+// The order of the sorted types pane: letter case is ignored; entries that
+// differ only in case keep a fixed order by their bytes.
+bool typeEntryBefore(std::string_view a, std::string_view b);
+
+// ---- Pane geometry ----
+
+inline constexpr int32_t leftColumnRight = 130;
+inline constexpr int32_t reportPaneLeft = 131;
+inline constexpr int32_t namesPaneLines = 18;
+inline constexpr int32_t namesPaneExtra = 11;
+inline constexpr int32_t namesPaneFirstBottom = 299;
+inline constexpr int32_t namesTabStop = 43;
+inline constexpr int32_t typesTabStop = 35;
+// A resize keeps at most this many lines of the report pane.
+inline constexpr int32_t keptLinesOnResize = 100;
+
+// ---- Font sizes (tenths of a point) ----
+
+inline constexpr int32_t defaultFontSize = 80;
+inline constexpr int32_t smallestFontSize = 70;
+inline constexpr int32_t largestFontSize = 120;
+
+// ---- The view model ----
+
+class ViewModel {
+public:
+    explicit ViewModel(ViewHost& host);
+    ~ViewModel();
+    ViewModel(const ViewModel&) = delete;
+    ViewModel& operator=(const ViewModel&) = delete;
+
+    // The document became current: `path` is its path ("" for an empty
+    // document), `fontSize` the size the main frame keeps.
+    void initialUpdate(std::string_view path, int32_t fontSize);
+    // Application exit: releases the engine, which writes the filter file.
+    void shutdown();
+
+    // User actions on the panes.
+    void chooseReport();          // the names pane's selection changed
+    void chooseType();            // the types pane's selection changed
+    void rememberPosition();      // the report pane's selection changed
+    void doubleClick();           // double click on the report pane
+    // Right button at (x, y) in the report pane's list coordinates over
+    // `line` (-1 for none). True when the pop-up menu is to be shown; the
+    // line is then selected.
+    bool contextMenuRequest(int32_t x, int32_t y, int32_t line);
+    void resize(int32_t width, int32_t height);
+
+    // Commands of the menus; a disabled command does nothing.
+    CommandState commandState(CommandId id) const;
+    void execute(CommandId id);
+
+    // State, for the binding and for tests.
+    bool logOpen() const { return !logPath_.empty(); }
+    const std::string& logPath() const { return logPath_; }
+    EngineContext& engine() { return *ctx_; }
+    const EngineContext& engine() const { return *ctx_; }
+    ReportSettings& settings() { return ctx_->settings; }
+    const ReportSettings& settings() const { return ctx_->settings; }
+    int16_t currentReport() const { return currentReport_; }
+    int32_t fontSize() const { return fontSize_; }
+    const std::string& fileTypeFilter() const { return fileTypeFilter_; }
+    const std::string& domainTypeFilter() const { return domainTypeFilter_; }
+    const PositionMemory& positions() const { return positions_; }
+    bool historyShown() const { return historyShown_; }
+    bool trackingShown() const { return trackingShown_; }
+    bool subsetHistory() const { return subsetHistory_; }
+    bool backAvailable() const { return backAvailable_; }
+    bool resized() const { return resized_; }
+    const PickedItem& historyItem() const { return historyItem_; }
+    const PickedItem& trackedItem() const { return trackedItem_; }
+    // The report-pane caption of report `number` with the type filters now
+    // in force.
+    std::string reportCaption(int16_t number) const;
+    // The names-pane entry of report `number` with the last totals.
+    std::string namesEntry(int16_t number) const;
+
+private:
+    class PaneSink;
+    struct HistoryQuery {
+        int32_t kind = 0;
+        std::string text;
+        int32_t symbol = 0;
+        int16_t singleItem = 1;
+    };
+
+    // Report view
+    void openLog();
+    void redisplay();
+    void rebuildReportNames();
+    void resetPositions();
+    void swapFilterMode(int16_t newState);
+    void closeLog();
+    void accumulateAndRebuild();
+    void makeNamesPane();
+    void makeTypesPane();
+    void makeReportPane();
+    void refillTypesIfDue(int16_t report);
+    // Settings commands
+    void applyFont(int32_t tenths);
+    void changeCount(int16_t value);
+    void changeFilter(int16_t value);
+    void changeSort(int16_t value);
+    // Drill-down
+    void showHistory();
+    void showTracking();
+    void back();
+    void addItemToFilter();
+    void removeItemFromFilter();
+    void refresh();
+    std::optional<PickedItem> pickFromReportLine() const;
+    std::optional<PickedItem> pickFromHistoryLine() const;
+    void filterOffForFilterList();
+    void restoreReportPane(int32_t topLine, int32_t selection);
+    void runWithProgress(bool on);
+
+    ViewHost& host_;
+    std::unique_ptr<EngineContext> ctx_;
+    std::unique_ptr<PaneSink> sink_;
+    ListPane* names_ = nullptr;
+    ListPane* types_ = nullptr;
+    ListPane* report_ = nullptr;
+    PaneRect namesRect_, typesRect_, reportRect_;
+
+    std::string logPath_;
+    int16_t currentReport_ = reportGeneral;
+    int32_t fontSize_ = defaultFontSize;
+    bool refill_ = false;
+    bool resized_ = false;
+    int16_t lastReport_ = reportGeneral;
+    std::string fileTypeFilter_{allTypes};
+    std::string domainTypeFilter_{allTypes};
+    PositionMemory positions_;
+    FilterModeMemory filterModes_;
+
+    bool historyShown_ = false;
+    bool trackingShown_ = false;
+    bool subsetHistory_ = false;
+    bool backAvailable_ = false;
+    bool restorePosition_ = false;
+    bool progressShown_ = false;
+    PickedItem historyItem_;
+    PickedItem trackedItem_;
+    HistoryQuery historyQuery_;
+    PickedItem trackingQuery_;
+};
