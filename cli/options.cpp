@@ -2,6 +2,7 @@
 // table, then checks the rules that tie options together (one log, one kind
 // of output, reports that have the asked-for history, tracking or types
 // list). Also renders --help from the same table.
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 
@@ -160,7 +161,8 @@ std::string helpText() {
     }
     text += "\nReports (R is the number or the name):\n";
     for (const ReportDescription& report : reportCatalog()) {
-        std::string line = "  " + std::to_string(report.number) + " " + std::string(report.consoleName);
+        std::string line = std::to_string(report.number);
+        line = std::string(4 - std::min<size_t>(line.size(), 3), ' ') + line + " " + std::string(report.consoleName);
         line.resize(column, ' ');
         text += line + captionOf(report.number, "*") + "\n";
     }

@@ -2,6 +2,7 @@
 // logs (each fixture log beside the exact text it must print), exit statuses
 // and messages, --help, and the filter file it writes when it closes.
 #include <fcntl.h>
+#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,6 +54,35 @@ ProgramResult runProgram(const fs::path& folder, const std::vector<std::string>&
     result.out = readFile(outPath);
     result.err = readFile(errPath);
     return result;
+}
+
+// Runs zembrat-report in `folder` with its standard error on a pseudo
+// terminal; returns what it wrote there.
+std::string runWithTerminal(const fs::path& folder, const std::vector<std::string>& args) {
+    int terminal = -1;
+    int side = -1;
+    if (openpty(&terminal, &side, nullptr, nullptr, nullptr) != 0) return "openpty failed";
+    std::vector<std::string> copies = args;
+    std::string exe = ZEMBRAT_REPORT_EXE;
+    std::vector<char*> argv{exe.data()};
+    for (std::string& a : copies) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        const int devNull = ::open("/dev/null", O_WRONLY);
+        if (devNull < 0 || dup2(devNull, 1) < 0 || dup2(side, 2) < 0 || chdir(folder.c_str()) != 0) _exit(127);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    ::close(side);
+    std::string seen;
+    char buffer[4096];
+    // Reading ends with an error once the program has closed the terminal.
+    for (ssize_t n; (n = ::read(terminal, buffer, sizeof buffer)) > 0;) seen.append(buffer, static_cast<size_t>(n));
+    ::close(terminal);
+    int waitStatus = 0;
+    waitpid(child, &waitStatus, 0);
+    return seen;
 }
 
 std::string cliFixture(std::string_view name) {
@@ -209,6 +239,24 @@ TEST(ZembratReport, HistoryOfAFilteredItemIsShownWithTheFilterOff) {
         {"--add-filter", "visitors:www.example.de", "--history", "filter:www.example.de", "access.log"});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_NE(result.out.find("Total number of hits =             4 "), std::string::npos) << result.out;
+}
+
+TEST(ZembratReport, DrawsAProgressBarOnlyWhenStandardErrorIsATerminal) {
+    // A log long enough for the load to report its progress.
+    TempDir folder;
+    std::string log;
+    for (int copy = 0; copy < 50; ++copy) log += cliFixture("visits.log");
+    folder.write("access.log", log);
+
+    const ProgramResult piped = runProgram(folder.path(), {"access.log"});
+    EXPECT_EQ(piped.status, 0);
+    EXPECT_EQ(piped.err, "");
+
+    const std::string terminal = runWithTerminal(folder.path(), {"access.log"});
+    EXPECT_NE(terminal.find("%"), std::string::npos) << terminal;
+    EXPECT_NE(terminal.find('['), std::string::npos) << terminal;
+    // The bar is erased again: the terminal's last line ends with a return.
+    EXPECT_EQ(terminal.back(), '\r') << terminal;
 }
 
 TEST(ZembratReport, EngineDumpsGoToStandardOutputBeforeTheReport) {
