@@ -1,0 +1,205 @@
+// Fuzz target: an arbitrary file as the log. It is loaded through run(),
+// accumulated, and every report is produced from it: the summary reports in
+// every sort mode, the general statistics, the types lists, the history of
+// items of every kind (page by page to the end, alone and two together) and
+// their tracking, in hits and in bytes, with the filter on and off and after
+// filter edits; then close() writes the filter file. Besides the sanitizers
+// it checks that a load fails only with a message a log may cause, that no
+// report leaves an error, that a history always advances from page to page,
+// and that the log file is never written.
+#include <array>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fuzz_support.h"
+#include "reports/report_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The messages a load may end with when only the log's content is to blame.
+constexpr std::array<std::string_view, 4> acceptedLoadMessages = {
+    "File is empty.",
+    "Number of symbol names exceeds the limit.",
+    "Symbol name space too small.",
+    "History space not large enough.",
+};
+
+// Lines of one history page: small, so that even a small log is cut into
+// pages and the continuation is exercised.
+constexpr int32_t pageLengths[] = {1, 3};
+// Sort modes of the summary reports.
+constexpr int16_t sortModes[] = {sortByCount, sortByName, sortByReversedName};
+// Items picked per report that has a history.
+constexpr int itemsPerReport = 2;
+
+void checkNoError(const EngineContext& ctx, std::string_view what) {
+    fuzzCheck(!ctx.failed(), what);
+}
+
+// One item of a report: a symbol of the report's kind.
+struct Item {
+    int16_t report;
+    int32_t symbol;
+};
+
+// The first symbols of each kind that has a history, the counted ones first.
+std::vector<Item> pickItems(const EngineContext& ctx) {
+    std::vector<Item> items;
+    std::array<int, reportCount> taken{};
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int32_t s = grammarSymbolCount; s < ctx.symbols.symbolCount; ++s) {
+            const SymbolEntry& e = entry(ctx, s);
+            if ((countMagnitude(e.count) != 0) != (pass == 0)) continue;
+            const int16_t report = historyReportForKind(ctx, e.kind);
+            if (report == 0) continue;
+            int& n = taken[static_cast<size_t>(report)];
+            if (n >= itemsPerReport) continue;
+            ++n;
+            items.push_back({report, s});
+        }
+    }
+    return items;
+}
+
+void allSummaryReports(EngineContext& ctx, CheckingSink& sink) {
+    for (const int16_t sort : sortModes) {
+        for (int16_t number = 0; number < reportCount; ++number) {
+            sink.begin();
+            runReport(ctx, number, sort, "*");
+            checkNoError(ctx, "a summary report left an error");
+        }
+    }
+    sink.begin();
+    listFileTypes(ctx);
+    listDomainTypes(ctx);
+    checkNoError(ctx, "a types list left an error");
+}
+
+// Every page of a history: continued while a page stops at the length limit.
+void wholeHistory(EngineContext& ctx, CheckingSink& sink, const Item& item, int16_t reset) {
+    const std::string name(nameOf(ctx, item.symbol));
+    ctx.settings.continueHistory = 0;
+    // A page prints at least one record, so there are never more pages than
+    // records in the history.
+    const int32_t maxPages = ctx.history.historyCount + 1;
+    for (int32_t page = 0;; ++page) {
+        fuzzCheck(page <= maxPages, "a history does not advance from page to page");
+        sink.begin();
+        const int32_t before = ctx.historyState.printedRecords;
+        historyReport(ctx, item.report, name, item.symbol, reset);
+        checkNoError(ctx, "a history report left an error");
+        if (!sink.pageWasCut()) break;
+        fuzzCheck(page == 0 || ctx.historyState.printedRecords > before,
+                  "a continued history page printed no record");
+        ctx.settings.continueHistory = 1;
+    }
+    ctx.settings.continueHistory = 0;
+}
+
+void drillDown(EngineContext& ctx, CheckingSink& sink, const std::vector<Item>& items) {
+    for (const int32_t length : pageLengths) {
+        ctx.settings.lengthLimit = length;
+        for (const Item& item : items) wholeHistory(ctx, sink, item, 1);
+    }
+    // Two items together: the second is added to the selection the first left.
+    if (items.size() >= 2) {
+        wholeHistory(ctx, sink, items.front(), 1);
+        wholeHistory(ctx, sink, items.back(), 0);
+    }
+    for (const Item& item : items) {
+        sink.begin();
+        trackingReport(ctx, item.report, std::string(nameOf(ctx, item.symbol)), item.symbol);
+        checkNoError(ctx, "a tracking report left an error");
+    }
+    ctx.settings.lengthLimit = ReportSettings{}.lengthLimit;
+}
+
+void reaccumulate(EngineContext& ctx) {
+    accumulate(ctx);
+    ctx.settings.needsAccumulation = 0;
+    checkNoError(ctx, "accumulate left an error");
+}
+
+void everything(EngineContext& ctx, CheckingSink& sink) {
+    reaccumulate(ctx);
+    allSummaryReports(ctx, sink);
+    const std::vector<Item> items = pickItems(ctx);
+    drillDown(ctx, sink, items);
+
+    // Put every picked item under the filter, then look again.
+    for (const Item& item : items) addToFilter(ctx, nameOf(ctx, item.symbol), item.symbol);
+    reaccumulate(ctx);
+    for (const int16_t number : {reportGeneral, reportVisitorsNumber, reportFilterListNumber}) {
+        sink.begin();
+        runReport(ctx, number, sortByCount, "*");
+        checkNoError(ctx, "a report after filter edits left an error");
+    }
+    drillDown(ctx, sink, {items.begin(), items.begin() + std::min<size_t>(items.size(), 3)});
+
+    // Bytes, with the filter off.
+    ctx.settings.countBytes = 1;
+    ctx.settings.filterOn = 0;
+    reaccumulate(ctx);
+    allSummaryReports(ctx, sink);
+    drillDown(ctx, sink, {items.begin(), items.begin() + std::min<size_t>(items.size(), 3)});
+
+    // Take half of them out of the filter again; the close writes the rest.
+    for (size_t i = 0; i < items.size(); i += 2) {
+        removeFromFilter(ctx, nameOf(ctx, items[i].symbol), items[i].symbol);
+    }
+    ctx.settings.needsAccumulation = 1;
+}
+
+// The classic capacities, and small ones under which a log of a few
+// kilobytes refills the window, meets overlong lines and fills the symbol
+// table, the history, the report lists and the tracking's day list.
+EngineLimits smallLimits() {
+    EngineLimits l;
+    l.maxSymbols = 420;  // 349 preloaded
+    l.nameSpaceBytes = 3000;
+    l.hashSlots = 840;
+    l.historyItems = 400;
+    l.windowBytes = 700;
+    l.refillMargin = 120;
+    l.reportListEntries = 20;
+    l.dayListDays = 3;
+    return l;
+}
+
+void loadAndReport(const uint8_t* data, size_t size, const EngineLimits& limits) {
+    const fs::path log = scratchFolder() / "access.log";
+    removeFile(scratchFolder() / std::string(filterFileName));
+    writeBytes(log, data, size);
+
+    auto ctx = std::make_unique<EngineContext>();
+    CheckingSink sink(*ctx);
+    ctx->sink = &sink;
+    ctx->configuredLimits = limits;
+    const std::string path = log.string();
+    const char* argv[] = {"zembrat", path.c_str()};
+    run(*ctx, 2, argv);
+    if (ctx->failed()) {
+        bool accepted = false;
+        for (const std::string_view message : acceptedLoadMessages) accepted |= ctx->error() == message;
+        fuzzCheck(accepted, "the load failed with an unexpected message");
+        fuzzCheck(size > 0 || ctx->error() == acceptedLoadMessages[0], "an empty log was not refused");
+    } else {
+        everything(*ctx, sink);
+    }
+    close(*ctx);
+    const std::string after = readBytes(log);
+    fuzzCheck(after.size() == size && (size == 0 || std::memcmp(after.data(), data, size) == 0),
+              "the log file was changed");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    loadAndReport(data, size, EngineLimits{});
+    loadAndReport(data, size, smallLimits());
+    return 0;
+}

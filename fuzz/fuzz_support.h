@@ -1,0 +1,58 @@
+// Shared by the fuzz targets: a report sink that checks what the engine
+// promises of every call it makes, a scratch folder for the files a target
+// writes, and a failure path that names the broken promise and aborts, so
+// that libFuzzer keeps the input that broke it.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/engine.h"
+
+// Prints "zembrat fuzz: <what>" and aborts.
+[[noreturn]] void fuzzFailure(std::string_view what);
+inline void fuzzCheck(bool condition, std::string_view what) {
+    if (!condition) fuzzFailure(what);
+}
+
+// A folder of this process under the system's temporary folder, made on
+// first use and removed at exit.
+const std::filesystem::path& scratchFolder();
+void writeBytes(const std::filesystem::path& path, const uint8_t* data, size_t size);
+std::string readBytes(const std::filesystem::path& path);
+// Removes a file the engine may have left read-only; a missing file is fine.
+void removeFile(const std::filesystem::path& path);
+
+// Checks every sink call against the engine's contract: no line carries a
+// line feed, replaceLine names a line of the report being written, tags are
+// symbol indexes of the current table (history lines: columns), progress is
+// never negative. begin() starts a new report.
+class CheckingSink final : public ReportSink {
+public:
+    explicit CheckingSink(const EngineContext& ctx) : ctx_(ctx) {}
+    void begin() { lines_.clear(); }
+    const std::vector<std::string>& lines() const { return lines_; }
+    // True when the report just written stopped at its length limit.
+    bool pageWasCut() const;
+
+    void clearReport() override { lines_.clear(); }
+    void addLine(std::string_view text) override;
+    void addTaggedLine(std::string_view text, int32_t tag) override;
+    void replaceLine(int32_t position, std::string_view text) override;
+    void repaintReport() override {}
+    void clearTypes() override {}
+    void addTypeLine(std::string_view text) override;
+    void setProgress(int32_t position) override;
+
+private:
+    const EngineContext& ctx_;
+    std::vector<std::string> lines_;
+};
+
+// The names a filter file holds, read the way the engine reads them: the
+// text ends at the first Ctrl-Z, one name per line feed, a carriage return
+// before the line feed dropped, a last line without line feed taken whole.
+std::vector<std::string> filterFileNames(std::string_view text);
