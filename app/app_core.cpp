@@ -1,0 +1,60 @@
+// Placement defaults, the recent-file list and the About box's lines.
+#include "app/app_core.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int32_t placementEighths = 8;
+constexpr int32_t sizeEighths = 6;
+
+// The About box's list: the text of each line and the width it is padded to
+// (two lines hold quotes that the resource wrote escaped, so they end two
+// columns earlier).
+struct AboutLine {
+    std::string_view text;
+    size_t width;
+};
+constexpr size_t aboutWidth = 69;
+constexpr size_t aboutQuotedWidth = 67;
+constexpr std::string_view aboutIndent = "   ";
+constexpr std::array<AboutLine, aboutLineCount> aboutTable{{
+    {"", aboutWidth},
+    {"Zembrat is a log analyzer and data mine for your web site.", aboutWidth},
+    {"It shows statistics for each day, hour, visitor, web file, search", aboutWidth},
+    {"engine and keywords, etc.  It allows tracking the activity of an", aboutWidth},
+    {"item over a period of time.  It allows items to be sorted by", aboutWidth},
+    {"name or ranked by number of hits.  It allows filtering of items.", aboutWidth},
+    {"", aboutWidth},
+    {"This version of Zembrat reads Common Logfile Format and", aboutWidth},
+    {"Extended CLF created by UNIX servers.  First, download your", aboutWidth},
+    {"log file and unzip it.  Then start Zembrat and click \"File\" to", aboutQuotedWidth},
+    {"\"Open\" your log file.  Click on the report name you want to", aboutQuotedWidth},
+    {"view.  Use the right mouse button to show history or tracking", aboutWidth},
+    {"for an item in a report.", aboutWidth},
+    {"", aboutWidth},
+}};
+
+}  // namespace
+
+WindowPlacement defaultPlacement(int32_t screenWidth, int32_t screenHeight) {
+    return {screenWidth / placementEighths, screenHeight / placementEighths,
+            screenWidth * sizeEighths / placementEighths, screenHeight * sizeEighths / placementEighths};
+}
+
+std::vector<std::string> withRecentFile(std::vector<std::string> list, const std::string& path) {
+    list.erase(std::remove(list.begin(), list.end(), path), list.end());
+    list.insert(list.begin(), path);
+    if (list.size() > static_cast<size_t>(recentFileCount)) list.resize(recentFileCount);
+    return list;
+}
+
+std::array<std::string, aboutLineCount> aboutLines() {
+    std::array<std::string, aboutLineCount> lines;
+    for (size_t i = 0; i < aboutTable.size(); ++i) {
+        std::string line = std::string(aboutIndent) + std::string(aboutTable[i].text);
+        if (line.size() < aboutTable[i].width) line.resize(aboutTable[i].width, ' ');
+        lines[i] = std::move(line);
+    }
+    return lines;
+}

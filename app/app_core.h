@@ -1,0 +1,87 @@
+// The application shell's logic that needs no window: the profile keys and
+// their defaults, the window placement rules, the recent-file list, the menu
+// bar layout and the About box's lines. The Qt main window reads these; the
+// tests check them without a display.
+//
+// Contract
+// - Profile: organisation "Qorv", application "Zembrat", group "Settings",
+//   keys "X", "Y", "CX", "CY" (pixels) and "FONT" (tenths of a point).
+//   Missing values take the defaults below; stored values are used as they
+//   are, whatever the screen size.
+// - The recent-file list holds at most recentFileCount paths, newest first,
+//   each once.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// ---- Profile ----
+
+inline constexpr std::string_view organisationName = "Qorv";
+inline constexpr std::string_view applicationName = "Zembrat";
+inline constexpr std::string_view settingsGroup = "Settings";
+inline constexpr std::string_view keyLeft = "X";
+inline constexpr std::string_view keyTop = "Y";
+inline constexpr std::string_view keyWidth = "CX";
+inline constexpr std::string_view keyHeight = "CY";
+inline constexpr std::string_view keyFont = "FONT";
+inline constexpr std::string_view recentFilesGroup = "Recent File List";
+// Keys of the recent files: "File1" .. "File6".
+inline constexpr std::string_view recentFileKeyPrefix = "File";
+inline constexpr int recentFileCount = 6;
+
+struct WindowPlacement {
+    int32_t left = 0, top = 0, width = 0, height = 0;
+    bool operator==(const WindowPlacement&) const = default;
+};
+
+// The placement of a first start: an eighth of the screen from the top left
+// corner, three quarters of its size (integer divisions).
+WindowPlacement defaultPlacement(int32_t screenWidth, int32_t screenHeight);
+
+// The list after `path` was opened: it comes first, an older entry of the
+// same path goes, and the list is cut to recentFileCount.
+std::vector<std::string> withRecentFile(std::vector<std::string> list, const std::string& path);
+
+// ---- Commands of the application ----
+
+enum class AppCommand : int32_t {
+    fileNew = 57600,
+    fileOpen = 57601,
+    fileSave = 57603,
+    recentFirst = 57616,  // 57616 .. 57621, one per recent file
+    appExit = 57665,
+    appAbout = 57664,
+};
+
+struct AppCommandEntry {
+    int32_t number;
+    std::string_view text;
+    std::string_view prompt;  // "\n" separates the short name
+};
+std::span<const AppCommandEntry> appCommands();
+const AppCommandEntry* findAppCommand(int32_t number);
+
+// ---- Menu bar ----
+
+// A menu entry: a command number, or separatorEntry. In the File menu the
+// entry recentFirst stands for the whole recent-file list.
+inline constexpr int32_t separatorEntry = 0;
+
+struct MenuSpec {
+    std::string_view title;           // "" for an item placed on the bar itself
+    std::span<const int32_t> entries; // for an item on the bar: its one command
+};
+std::span<const MenuSpec> menuBarLayout();
+
+// ---- About box ----
+
+inline constexpr std::string_view aboutCaption = "About Zembrat";
+inline constexpr int aboutLineCount = 14;
+// The lines of the About box's list, each with three leading blanks and
+// padded with blanks to its width.
+std::array<std::string, aboutLineCount> aboutLines();

@@ -1,0 +1,17 @@
+// zembrat, the desktop program: sets the profile's names, shows the main
+// window and opens a log named on the command line.
+#include <QApplication>
+
+#include "app/main_window.h"
+
+int main(int argc, char* argv[]) {
+    QCoreApplication::setOrganizationName(QString::fromUtf8(organisationName.data(), organisationName.size()));
+    QCoreApplication::setApplicationName(QString::fromUtf8(applicationName.data(), applicationName.size()));
+    QApplication application(argc, argv);
+    MainWindow window;
+    window.show();
+    window.repaint();
+    const QStringList arguments = QApplication::arguments();
+    if (arguments.size() > 1 && !window.openDocument(arguments.at(1))) return 1;
+    return QApplication::exec();
+}

@@ -1,0 +1,314 @@
+// The main window: actions made once from the command tables, menus built
+// from the menu table, placement and font size in the profile, the recent-file
+// list, the ways a log is opened, the About box. Slots forward and nothing more.
+#include "app/main_window.h"
+
+#include <initializer_list>
+
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScreen>
+#include <QSettings>
+#include <QStatusBar>
+#include <QStyle>
+
+#include "view/qt/report_font.h"
+
+namespace {
+
+QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+// The status-bar prompt is the text before the line feed; the short name after
+// it serves as the tool tip.
+void setPrompt(QAction* action, std::string_view prompt) {
+    const size_t split = prompt.find('\n');
+    action->setStatusTip(qs(prompt.substr(0, split)));
+    if (split != std::string_view::npos) action->setToolTip(qs(prompt.substr(split + 1)));
+}
+
+const QString untitledTitle = QStringLiteral("Untitled - Zembrat");
+const QString fileDialogFilter = QStringLiteral("Zembrat Files (*.log)");
+constexpr std::array<std::string_view, 3> indicatorTexts{"CAP", "NUM", "SCRL"};
+constexpr int32_t printCommand = 57607;
+
+struct Shortcut {
+    int32_t command;
+    QKeySequence::StandardKey key;
+};
+// The accelerators that have an effect or are disabled by the view; the
+// editing and pane keys of the table have no handler.
+constexpr std::array<Shortcut, 4> shortcuts{{
+    {static_cast<int32_t>(AppCommand::fileNew), QKeySequence::New},
+    {static_cast<int32_t>(AppCommand::fileOpen), QKeySequence::Open},
+    {static_cast<int32_t>(AppCommand::fileSave), QKeySequence::Save},
+    {printCommand, QKeySequence::Print},
+}};
+
+}  // namespace
+
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), view_(new ReportViewWidget(this)) {
+    QSettings settings;
+    settings.beginGroup(qs(settingsGroup));
+    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+    const WindowPlacement fallback = defaultPlacement(screen.width(), screen.height());
+    move(settings.value(qs(keyLeft), fallback.left).toInt(), settings.value(qs(keyTop), fallback.top).toInt());
+    resize(settings.value(qs(keyWidth), fallback.width).toInt(), settings.value(qs(keyHeight), fallback.height).toInt());
+    fontSize_ = settings.value(qs(keyFont), defaultFontSize).toInt();
+    settings.endGroup();
+    settings.beginGroup(qs(recentFilesGroup));
+    for (int i = 1; i <= recentFileCount; ++i) {
+        const QString path = settings.value(qs(recentFileKeyPrefix) + QString::number(i)).toString();
+        if (!path.isEmpty()) recent_.push_back(path.toStdString());
+    }
+    settings.endGroup();
+
+    setCentralWidget(view_);
+    setWindowTitle(untitledTitle);
+    setAcceptDrops(true);
+    message_ = [this](const QString& text) { QMessageBox::warning(this, qs(applicationName), text); };
+    createActions();
+    createMenus();
+    createStatusBar();
+    connect(view_, &ReportViewWidget::stateChanged, this, &MainWindow::applyCommandStates);
+    connect(view_, &ReportViewWidget::contextMenuWanted, this, [this](QPoint at) { popup_->popup(at); });
+    connect(view_, &ReportViewWidget::documentReset, this, [this] { documentPath_.clear(); });
+    connect(view_, &ReportViewWidget::fontSizeStored, this, [this](int tenths) { fontSize_ = tenths; });
+    // The view starts with an empty document: no panes, every command off.
+    view_->view().initialUpdate("", fontSize_);
+    applyCommandStates();
+}
+
+QAction* MainWindow::action(int32_t number) const {
+    const auto found = actions_.find(number);
+    return found == actions_.end() ? nullptr : found->second;
+}
+
+void MainWindow::createActions() {
+    std::map<CommandGroup, QActionGroup*> groups;
+    for (const CommandGroup group : {CommandGroup::font, CommandGroup::width, CommandGroup::length, CommandGroup::top,
+                                     CommandGroup::count, CommandGroup::sort, CommandGroup::filter}) {
+        groups[group] = new QActionGroup(this);
+    }
+    for (const CommandEntry& command : viewCommands()) {
+        auto* action = new QAction(qs(command.text), this);
+        setPrompt(action, command.prompt);
+        if (const auto group = groups.find(command.group); group != groups.end()) {
+            action->setCheckable(true);
+            group->second->addAction(action);
+        } else if (command.group == CommandGroup::variableWidth) {
+            action->setCheckable(true);
+        }
+        const CommandId id = command.id;
+        connect(action, &QAction::triggered, this, [this, id] {
+            view_->view().execute(id);
+            applyCommandStates();
+        });
+        actions_[static_cast<int32_t>(command.id)] = action;
+    }
+    for (const AppCommandEntry& command : appCommands()) {
+        auto* action = new QAction(qs(command.text), this);
+        setPrompt(action, command.prompt);
+        actions_[command.number] = action;
+    }
+    connect(action(static_cast<int32_t>(AppCommand::fileOpen)), &QAction::triggered, this, &MainWindow::chooseFile);
+    connect(action(static_cast<int32_t>(AppCommand::fileNew)), &QAction::triggered, this, [this] {
+        view_->view().execute(CommandId::fileClose);
+        applyCommandStates();
+    });
+    // Save writes nothing: the log is read by the engine, never written.
+    connect(action(static_cast<int32_t>(AppCommand::appExit)), &QAction::triggered, this, &QWidget::close);
+    connect(action(static_cast<int32_t>(AppCommand::appAbout)), &QAction::triggered, this, [this] {
+        QDialog* about = makeAboutBox();
+        about->exec();
+        delete about;
+    });
+    action(static_cast<int32_t>(AppCommand::recentFirst))->setEnabled(false);
+    for (size_t i = 0; i < recentActions_.size(); ++i) {
+        auto* recent = new QAction(this);
+        setPrompt(recent, findAppCommand(static_cast<int32_t>(AppCommand::recentFirst))->prompt);
+        connect(recent, &QAction::triggered, this, [this, i] { openRecentFile(i); });
+        recentActions_[i] = recent;
+    }
+    for (const Shortcut& shortcut : shortcuts) {
+        QAction* target = action(shortcut.command);
+        target->setShortcut(shortcut.key);
+        addAction(target);
+    }
+}
+
+void MainWindow::createMenus() {
+    for (const MenuSpec& spec : menuBarLayout()) {
+        if (spec.title.empty()) {
+            menuBar()->addAction(action(spec.entries.front()));
+            continue;
+        }
+        QMenu* menu = menuBar()->addMenu(qs(spec.title));
+        connect(menu, &QMenu::aboutToShow, this, &MainWindow::applyCommandStates);
+        for (const int32_t entry : spec.entries) {
+            if (entry == separatorEntry) {
+                menu->addSeparator();
+            } else if (entry == static_cast<int32_t>(AppCommand::recentFirst)) {
+                menu->addAction(action(entry));
+                for (QAction* recent : recentActions_) menu->addAction(recent);
+                connect(menu, &QMenu::aboutToShow, this, &MainWindow::showRecentFiles);
+            } else {
+                menu->addAction(action(entry));
+            }
+        }
+    }
+    popup_ = new QMenu(this);
+    for (const CommandId id : {CommandId::history, CommandId::subset, CommandId::tracking}) {
+        popup_->addAction(action(static_cast<int32_t>(id)));
+    }
+    popup_->addSeparator();
+    popup_->addAction(action(static_cast<int32_t>(CommandId::addToFilter)));
+    popup_->addAction(action(static_cast<int32_t>(CommandId::removeFromFilter)));
+    popup_->addSeparator();
+    popup_->addAction(action(static_cast<int32_t>(CommandId::refresh)));
+    connect(popup_, &QMenu::aboutToShow, this, &MainWindow::applyCommandStates);
+    showRecentFiles();
+}
+
+void MainWindow::createStatusBar() {
+    messagePane_ = new QLabel(qs(findAppCommand(57345)->prompt), this);
+    statusBar()->addWidget(messagePane_, 1);
+    for (const std::string_view text : indicatorTexts) {
+        auto* indicator = new QLabel(qs(text), this);
+        indicator->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        indicator->setEnabled(false);
+        statusBar()->addPermanentWidget(indicator);
+    }
+    view_->setStatusBar(statusBar(), messagePane_);
+}
+
+void MainWindow::applyCommandStates() {
+    const ViewModel& view = view_->view();
+    for (const CommandEntry& command : viewCommands()) {
+        QAction* target = action(static_cast<int32_t>(command.id));
+        const CommandState state = view.commandState(command.id);
+        target->setEnabled(state.enabled);
+        if (target->isCheckable()) target->setChecked(state.checked);
+    }
+}
+
+void MainWindow::showRecentFiles() {
+    for (size_t i = 0; i < recentActions_.size(); ++i) {
+        QAction* recent = recentActions_[i];
+        if (i < recent_.size()) {
+            recent->setText(QStringLiteral("&%1 %2").arg(i + 1).arg(QString::fromStdString(recent_[i])));
+            recent->setVisible(true);
+        } else {
+            recent->setVisible(false);
+        }
+    }
+    action(static_cast<int32_t>(AppCommand::recentFirst))->setVisible(recent_.empty());
+}
+
+bool MainWindow::openDocument(const QString& path) {
+    QFile file(path);
+    if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly)) {
+        message_(QStringLiteral("Cannot open the file %1.").arg(path));
+        return false;
+    }
+    file.close();
+    documentPath_ = path;
+    recent_ = withRecentFile(recent_, path.toStdString());
+    saveRecentFiles();
+    showRecentFiles();
+    const QByteArray local = path.toLocal8Bit();
+    view_->view().initialUpdate(std::string_view(local.constData(), static_cast<size_t>(local.size())), fontSize_);
+    applyCommandStates();
+    return true;
+}
+
+void MainWindow::openRecentFile(size_t index) {
+    if (index >= recent_.size()) return;
+    const std::string path = recent_[index];
+    if (!openDocument(QString::fromStdString(path))) {
+        recent_.erase(recent_.begin() + static_cast<std::ptrdiff_t>(index));
+        saveRecentFiles();
+        showRecentFiles();
+    }
+}
+
+void MainWindow::chooseFile() {
+    const QString path = QFileDialog::getOpenFileName(this, QString(), QString(), fileDialogFilter);
+    if (!path.isEmpty()) openDocument(path);
+}
+
+QDialog* MainWindow::makeAboutBox() {
+    auto* box = new QDialog(this);
+    box->setWindowTitle(qs(aboutCaption));
+    auto* layout = new QGridLayout(box);
+    auto* icon = new QLabel(box);
+    icon->setPixmap(style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(32, 32));
+    layout->addWidget(icon, 0, 0);
+    auto* version = new QLabel(QStringLiteral("Zembrat Version %1").arg(QStringLiteral(ZEMBRAT_VERSION)), box);
+    version->setObjectName(QStringLiteral("version"));
+    layout->addWidget(version, 0, 1);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, box);
+    buttons->button(QDialogButtonBox::Ok)->setDefault(true);
+    connect(buttons, &QDialogButtonBox::accepted, box, &QDialog::accept);
+    layout->addWidget(buttons, 0, 2);
+    auto* lines = new QListWidget(box);
+    lines->setObjectName(QStringLiteral("aboutLines"));
+    lines->setSelectionMode(QAbstractItemView::NoSelection);
+    lines->setFocusPolicy(Qt::NoFocus);
+    for (const std::string& line : aboutLines()) lines->addItem(QString::fromStdString(line));
+    lines->setMinimumWidth(QFontMetrics(lines->font()).averageCharWidth() * 72);
+    layout->addWidget(lines, 1, 0, 1, 3);
+    return box;
+}
+
+void MainWindow::savePlacement() {
+    QSettings settings;
+    settings.beginGroup(qs(settingsGroup));
+    if (!isMinimized() && !isMaximized()) {
+        settings.setValue(qs(keyLeft), pos().x());
+        settings.setValue(qs(keyTop), pos().y());
+        settings.setValue(qs(keyWidth), width());
+        settings.setValue(qs(keyHeight), height());
+    }
+    settings.setValue(qs(keyFont), fontSize_);
+    settings.endGroup();
+}
+
+void MainWindow::saveRecentFiles() {
+    QSettings settings;
+    settings.beginGroup(qs(recentFilesGroup));
+    settings.remove(QString());
+    for (size_t i = 0; i < recent_.size(); ++i) {
+        settings.setValue(qs(recentFileKeyPrefix) + QString::number(i + 1), QString::fromStdString(recent_[i]));
+    }
+    settings.endGroup();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    savePlacement();
+    // Closing the engine writes the filter file beside the log.
+    view_->view().shutdown();
+    event->accept();
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    const QMimeData* mime = event->mimeData();
+    if (mime->hasUrls() && !mime->urls().isEmpty() && mime->urls().front().isLocalFile()) event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.isEmpty() || !urls.front().isLocalFile()) return;
+    event->acceptProposedAction();
+    openDocument(urls.front().toLocalFile());
+}

@@ -1,0 +1,70 @@
+// The main window of the desktop program: the menu bar built once from the
+// command tables, the pop-up menu of the report pane, the status bar with its
+// message pane and indicators, the stored placement and font size, the
+// recent-file list, opening logs (Open, recent files, command line, dropped
+// files) and the About box. The report view is its central widget; every
+// view command is forwarded to the view model, and the enabled and checked
+// state of every action is taken from it in one place.
+#pragma once
+
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+
+#include <array>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/app_core.h"
+#include "view/qt/report_view_widget.h"
+
+class MainWindow final : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MainWindow(QWidget* parent = nullptr);
+
+    // Opens a log as the document; false (with a message) when the file
+    // cannot be read, and the engine is not run.
+    bool openDocument(const QString& path);
+    // Takes the enabled and checked state of every action from the view.
+    void applyCommandStates();
+
+    ReportViewWidget* reportView() const { return view_; }
+    QAction* action(int32_t number) const;
+    QMenu* popupMenu() const { return popup_; }
+    QLabel* messagePane() const { return messagePane_; }
+    const std::vector<std::string>& recentFiles() const { return recent_; }
+    const QString& documentPath() const { return documentPath_; }
+    int32_t fontSize() const { return fontSize_; }
+    // Where failures to open a file are told; a message box by default.
+    void setMessageHandler(std::function<void(const QString&)> handler) { message_ = std::move(handler); }
+    // The About box, filled and ready to show.
+    QDialog* makeAboutBox();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void createActions();
+    void createMenus();
+    void createStatusBar();
+    void showRecentFiles();
+    void openRecentFile(size_t index);
+    void chooseFile();
+    void savePlacement();
+    void saveRecentFiles();
+
+    ReportViewWidget* view_;
+    std::map<int32_t, QAction*> actions_;
+    std::array<QAction*, recentFileCount> recentActions_{};
+    QMenu* popup_ = nullptr;
+    QLabel* messagePane_ = nullptr;
+    std::vector<std::string> recent_;
+    QString documentPath_;
+    int32_t fontSize_ = 0;
+    std::function<void(const QString&)> message_;
+};

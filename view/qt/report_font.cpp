@@ -1,0 +1,28 @@
+// Fonts of the report view and the display form of 8-bit texts.
+#include "view/qt/report_font.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QUtf8StringView>
+
+namespace {
+const QString reportFamily = QStringLiteral("Courier New");
+constexpr double tenthsPerPoint = 10.0;
+}  // namespace
+
+QFont reportFont(int tenths) {
+    QFont font = QFontDatabase::hasFamily(reportFamily) ? QFont(reportFamily)
+                                                        : QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setFixedPitch(true);
+    font.setStyleHint(QFont::TypeWriter);
+    font.setPointSizeF(tenths / tenthsPerPoint);
+    return font;
+}
+
+QFont formFont() { return QApplication::font(); }
+
+QString displayText(std::string_view bytes) {
+    const auto size = static_cast<qsizetype>(bytes.size());
+    if (QUtf8StringView(bytes.data(), size).isValidUtf8()) return QString::fromUtf8(bytes.data(), size);
+    return QString::fromLatin1(bytes.data(), size);
+}

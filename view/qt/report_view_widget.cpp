@@ -1,0 +1,122 @@
+// The Qt host of the view model. Slots only forward to the view model and
+// announce that the command states changed.
+#include "view/qt/report_view_widget.h"
+
+#include <QApplication>
+#include <QResizeEvent>
+
+#include "view/qt/report_font.h"
+
+namespace {
+constexpr int progressMaximum = 100;
+// The pop-up menu's left edge stands this far left of the mouse.
+constexpr int popupLeftOffset = 15;
+}  // namespace
+
+ReportViewWidget::ReportViewWidget(QWidget* parent) : QWidget(parent), view_(*this) {}
+
+ReportViewWidget::~ReportViewWidget() {
+    // The view model closes the engine; the panes go with this widget.
+    view_.shutdown();
+}
+
+void ReportViewWidget::setStatusBar(QStatusBar* bar, QWidget* messagePane) {
+    statusBar_ = bar;
+    messagePane_ = messagePane;
+}
+
+ListPane& ReportViewWidget::createPane(PaneId id, const PaneRect& rect) {
+    destroyPane(id);
+    auto* pane = new QtListPane(this);
+    pane->setGeometry(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+    pane->show();
+    panes_.at(static_cast<size_t>(id)) = pane;
+    connectPane(id, pane);
+    return *pane;
+}
+
+void ReportViewWidget::destroyPane(PaneId id) {
+    QtListPane*& pane = panes_.at(static_cast<size_t>(id));
+    if (!pane) return;
+    // The pane may be the sender of the signal being handled: hide it now and
+    // delete it once control is back in the event loop.
+    pane->disconnect(this);
+    pane->hide();
+    pane->deleteLater();
+    pane = nullptr;
+}
+
+void ReportViewWidget::connectPane(PaneId id, QtListPane* pane) {
+    switch (id) {
+    case PaneId::names:
+        connect(pane, &QtListPane::userSelected, this, [this] {
+            view_.chooseReport();
+            Q_EMIT stateChanged();
+        });
+        break;
+    case PaneId::types:
+        connect(pane, &QtListPane::userSelected, this, [this] {
+            view_.chooseType();
+            Q_EMIT stateChanged();
+        });
+        break;
+    case PaneId::report:
+        connect(pane, &QtListPane::userSelected, this, [this] { view_.rememberPosition(); });
+        connect(pane, &QtListPane::userDoubleClicked, this, [this] {
+            view_.doubleClick();
+            Q_EMIT stateChanged();
+        });
+        connect(pane, &QtListPane::contextMenuAt, this, [this, pane](QPoint pos, int line) {
+            if (!view_.contextMenuRequest(pos.x(), pos.y(), line)) return;
+            const QPoint global = pane->list()->viewport()->mapToGlobal(pos);
+            Q_EMIT contextMenuWanted(QPoint(global.x() - popupLeftOffset, pane->globalLineRect(line).bottom()));
+        });
+        break;
+    }
+}
+
+void ReportViewWidget::setWindowTitle(std::string_view title) { window()->setWindowTitle(displayText(title)); }
+
+void ReportViewWidget::repaintWindow() { window()->repaint(); }
+
+void ReportViewWidget::showProgress() {
+    if (!statusBar_ || progress_) return;
+    progress_ = new QProgressBar(statusBar_);
+    progress_->setRange(0, progressMaximum);
+    progress_->setValue(0);
+    progress_->setTextVisible(false);
+    if (messagePane_) messagePane_->hide();
+    statusBar_->clearMessage();
+    statusBar_->addWidget(progress_, 1);
+    progress_->show();
+    progress_->repaint();
+}
+
+void ReportViewWidget::setProgress(int32_t position) {
+    if (!progress_) return;
+    progress_->setValue(position);
+    // Nothing paints while the engine runs unless asked to.
+    progress_->repaint();
+}
+
+void ReportViewWidget::hideProgress() {
+    if (!progress_) return;
+    statusBar_->removeWidget(progress_);
+    delete progress_;
+    progress_ = nullptr;
+    if (messagePane_) messagePane_->show();
+}
+
+void ReportViewWidget::setWaitCursor(bool on) {
+    if (on) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    } else {
+        QApplication::restoreOverrideCursor();
+    }
+}
+
+void ReportViewWidget::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    view_.resize(event->size().width(), event->size().height());
+    Q_EMIT stateChanged();
+}

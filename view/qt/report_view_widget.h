@@ -1,0 +1,63 @@
+// The client area of the main window: hosts the view model, makes and
+// destroys its three list panes, shows the progress bar in a status bar and
+// forwards every user action on the panes to the view model. The main window
+// owns the menus; it asks commandState/execute of view() and shows the pop-up
+// menu when contextMenuWanted is emitted.
+#pragma once
+
+#include <QPointer>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QWidget>
+
+#include <array>
+
+#include "view/qt/list_pane.h"
+#include "view/view_model.h"
+
+class ReportViewWidget final : public QWidget, public ViewHost {
+    Q_OBJECT
+public:
+    explicit ReportViewWidget(QWidget* parent = nullptr);
+    ~ReportViewWidget() override;
+
+    ViewModel& view() { return view_; }
+    // The status bar whose message area the progress bar covers.
+    void setStatusBar(QStatusBar* bar, QWidget* messagePane);
+    // The pane of an id, or nullptr while it does not exist.
+    QtListPane* pane(PaneId id) const { return panes_.at(static_cast<size_t>(id)); }
+    QProgressBar* progressBar() const { return progress_; }
+
+    // ViewHost
+    ListPane& createPane(PaneId id, const PaneRect& rect) override;
+    void destroyPane(PaneId id) override;
+    int32_t clientWidth() const override { return width(); }
+    int32_t clientHeight() const override { return height(); }
+    void setWindowTitle(std::string_view title) override;
+    void repaintWindow() override;
+    void showProgress() override;
+    void setProgress(int32_t position) override;
+    void hideProgress() override;
+    void setWaitCursor(bool on) override;
+    void resetDocument() override { Q_EMIT documentReset(); }
+    void storeFontSize(int32_t tenthsOfPoint) override { Q_EMIT fontSizeStored(tenthsOfPoint); }
+
+Q_SIGNALS:
+    // The view state changed through a pane; command states are due again.
+    void stateChanged();
+    void contextMenuWanted(QPoint globalPosition);
+    void documentReset();
+    void fontSizeStored(int tenthsOfPoint);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void connectPane(PaneId id, QtListPane* pane);
+
+    std::array<QtListPane*, 3> panes_{};
+    QPointer<QStatusBar> statusBar_;
+    QPointer<QWidget> messagePane_;
+    QProgressBar* progress_ = nullptr;
+    ViewModel view_;
+};
