@@ -6,6 +6,7 @@
 // generator, so the output depends on the profile alone.
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/generator_tables.h"

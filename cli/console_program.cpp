@@ -48,7 +48,8 @@ constexpr char continuationMark = '*';
 
 void message(FILE* err, std::string_view text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
-    std::fprintf(err, "%s: %.*s\n", programName.data(), static_cast<int>(text.size()), text.data());
+    std::fprintf(err, "%.*s: %.*s\n", static_cast<int>(programName.size()), programName.data(),
+                 static_cast<int>(text.size()), text.data());
 }
 
 std::string reportName(int16_t number) {
@@ -255,7 +256,8 @@ int runConsoleProgram(const CliOptions& o, FILE* out, FILE* err) {
     ctx->settings = o.settings;
     ctx->dumpStream = out;
 
-    std::vector<const char*> argv{"zembrat-report", o.logPath.c_str()};
+    const std::string program(programName);
+    std::vector<const char*> argv{program.c_str(), o.logPath.c_str()};
     for (const std::string& word : o.engineWords) argv.push_back(word.c_str());
     run(*ctx, static_cast<int>(argv.size()), argv.data());
     progress.finish();

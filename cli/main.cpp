@@ -10,8 +10,9 @@ int main(int argc, char** argv) {
     std::vector<std::string_view> args(argv + 1, argv + argc);
     const ParseResult parsed = parseCommandLine(args);
     if (!parsed.ok()) {
-        std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", programName.data(),
-                     parsed.error.c_str(), programName.data());
+        const int nameLength = static_cast<int>(programName.size());
+        std::fprintf(stderr, "%.*s: %s\nTry '%.*s --help' for more information.\n", nameLength,
+                     programName.data(), parsed.error.c_str(), nameLength, programName.data());
         return exitUsage;
     }
     if (parsed.options.help) {
