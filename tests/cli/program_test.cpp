@@ -188,6 +188,25 @@ TEST(ZembratReport, ExitStatusAndMessageOfEveryFailure) {
     }
 }
 
+TEST(ZembratReport, AllPutsTheTypeFilterIntoTheCaptionsOfReportsThreeSixAndSeven) {
+    LogFolder folder("visits.log");
+    const ProgramResult result = runProgram(folder.path(), {"--all", "--type", "de", "access.log"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    for (const std::string caption : {"Web File Access for file type of ... de", "Visitors with Domain type of ... de",
+                                      "Visitors Domain Names of type ... de"}) {
+        // The caption on a line of its own, underlined to its length.
+        const std::string header = "\n" + caption + "\n" + std::string(caption.size(), '=') + "\n";
+        EXPECT_NE(result.out.find(header), std::string::npos) << caption;
+    }
+    // Visitors of the type de only: the .com proxy is left out.
+    const size_t visitors = result.out.find("Visitors with Domain type of ... de");
+    const size_t domains = result.out.find("Visitors Domain Names of type ... de");
+    ASSERT_LT(visitors, domains);
+    const std::string visitorReport = result.out.substr(visitors, domains - visitors);
+    EXPECT_NE(visitorReport.find("www.example.de"), std::string::npos) << visitorReport;
+    EXPECT_EQ(visitorReport.find("proxy.aol.com"), std::string::npos) << visitorReport;
+}
+
 TEST(ZembratReport, MissingLogLeavesNoFilterFile) {
     LogFolder folder("visits.log");
     const ProgramResult result = runProgram(folder.path(), {"missing.log"});
