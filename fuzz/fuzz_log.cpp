@@ -159,13 +159,13 @@ void everything(EngineContext& ctx, CheckingSink& sink) {
 // table, the history, the report lists and the tracking's day list.
 EngineLimits smallLimits() {
     EngineLimits l;
-    l.maxSymbols = 420;  // 349 preloaded
-    l.nameSpaceBytes = 3000;
-    l.hashSlots = 840;
-    l.historyItems = 400;
-    l.windowBytes = 700;
-    l.refillMargin = 120;
-    l.reportListEntries = 20;
+    l.maxSymbols = 440;  // 349 preloaded
+    l.nameSpaceBytes = 2500;
+    l.hashSlots = 880;
+    l.historyItems = 100;
+    l.windowBytes = 600;
+    l.refillMargin = 100;
+    l.reportListEntries = 30;
     l.dayListDays = 3;
     return l;
 }
