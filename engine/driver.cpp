@@ -46,10 +46,22 @@ void parseOptions(EngineContext& ctx, int argc, const char* const* argv) {
     if (o.d) o.e = 1;
 }
 
-// The capacities of this load: the configured ones, with the hash index kept
-// at least twice the symbol count so that a free slot always exists.
+// The capacities of this load: the configured ones, raised where they could
+// not hold what every load needs: the preloaded, dash and file symbols, a
+// history with its unused position 0, a window wider than twice its refill
+// margin, a hash index at least twice the symbol count (so that a free slot
+// always exists), one report entry and one day.
 EngineLimits fixLimits(EngineLimits limits) {
+    constexpr int32_t fixedSymbols = firstLogSymbol + dashSymbolCount + 2;
+    constexpr int32_t smallestWindow = 1024;
+    limits.maxSymbols = std::max(limits.maxSymbols, fixedSymbols);
+    limits.nameSpaceBytes = std::max(limits.nameSpaceBytes, 1);
     limits.hashSlots = std::max(limits.hashSlots, 2 * limits.maxSymbols);
+    limits.historyItems = std::max(limits.historyItems, 2);
+    limits.windowBytes = std::max(limits.windowBytes, smallestWindow);
+    limits.refillMargin = std::clamp(limits.refillMargin, 1, limits.windowBytes / 2);
+    limits.reportListEntries = std::max(limits.reportListEntries, 1);
+    limits.dayListDays = std::max(limits.dayListDays, 1);
     return limits;
 }
 
@@ -64,6 +76,9 @@ void loadSequence(EngineContext& ctx, int argc, const char* const* argv) {
     parseOptions(ctx, argc, argv);
     if (ctx.failed()) return;
     ctx.limits = fixLimits(ctx.configuredLimits);
+    // The filter file of this load is known only once it has been read; until
+    // then a close must not write the previous log's file.
+    ctx.filterFile = FilterFileState{};
     openReader(ctx, argv[1]);
     if (ctx.failed()) return;
     createSymbolTable(ctx);

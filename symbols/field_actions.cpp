@@ -44,6 +44,23 @@ struct Action {
     }
     void countOnce(int32_t s) const { at(s).count = saturatingAdd(at(s).count, 1); }
 
+    // Whether a field repeats the value of its register. Most fields of a
+    // record equal the previous record's, and the register's symbol is the
+    // one a lookup of the same text returns (a name's first match in its
+    // probe sequence never changes), so the lookup can be skipped. Dash
+    // symbols are never found by their text and never match here.
+    bool repeats(int32_t last, std::string_view text, bool folded = false) const {
+        if (last <= 0 || (last >= firstLogSymbol && last < firstLogSymbol + dashSymbolCount)) return false;
+        const SymbolEntry& e = at(last);
+        if (e.length != static_cast<int32_t>(text.size())) return false;
+        if (!folded) return std::memcmp(e.name, text.data(), text.size()) == 0;
+        for (size_t i = 0; i < text.size(); ++i) {
+            const char c = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
+            if (e.name[i] != c) return false;
+        }
+        return true;
+    }
+
     // Builds prefix + text + suffix in the scratch area.
     std::string_view compose(std::string_view prefix, std::string_view text,
                              std::string_view suffix = {}) const {
@@ -71,6 +88,7 @@ ActionResult clientHostName(Action& a) {
     EngineContext& ctx = a.ctx;
     openUserField(ctx);
     const std::string_view host = a.token();
+    if (a.repeats(ctx.registers.lastClient, host)) return ActionResult::nothingToCount;
     const int32_t c = findOrInsert(ctx, host);
     if (c == ctx.registers.lastClient) return ActionResult::nothingToCount;
     if (a.isNew(c)) {
@@ -112,6 +130,7 @@ ActionResult clientHostName(Action& a) {
 ActionResult clientAddress(Action& a) {
     EngineContext& ctx = a.ctx;
     openUserField(ctx);
+    if (a.repeats(ctx.registers.lastClient, a.token())) return ActionResult::nothingToCount;
     const int32_t c = findOrInsert(ctx, a.token());
     if (c == ctx.registers.lastClient) return ActionResult::nothingToCount;
     if (a.isNew(c)) {
@@ -165,7 +184,8 @@ ActionResult dateAndTime(Action& a) {
     }
     const size_t dateLength = static_cast<size_t>(std::min<std::ptrdiff_t>(11, available));
     const std::string_view dateText(date, dateLength);
-    const int32_t d = findOrInsert(ctx, dateText);
+    const int32_t d = a.repeats(ctx.registers.lastDate, dateText) ? ctx.registers.lastDate
+                                                                  : findOrInsert(ctx, dateText);
     if (d != ctx.registers.lastDate) {
         if (a.isNew(d)) {
             a.at(d).kind = a.kind(0);
@@ -236,7 +256,7 @@ ActionResult request(Action& a) {
             f = ctx.kindTables.rootFileSymbol;
         } else {
             if (path.back() == '/') path.remove_suffix(1);
-            f = findOrInsertOfKind(ctx, path, a.kind(0));
+            f = a.repeats(lastFile, path) ? lastFile : findOrInsertOfKind(ctx, path, a.kind(0));
         }
     }
     if (f == lastFile) return ActionResult::nothingToCount;
@@ -258,6 +278,7 @@ ActionResult request(Action& a) {
 
 ActionResult statusCode(Action& a) {
     EngineContext& ctx = a.ctx;
+    if (a.repeats(ctx.registers.lastCode, a.token())) return ActionResult::nothingToCount;
     const int32_t s = findOrInsert(ctx, a.token());
     if (s == ctx.registers.lastCode) return ActionResult::nothingToCount;
     if (a.isNew(s)) {
@@ -290,7 +311,7 @@ ActionResult size(Action& a) {
         // The number with the byte before it, so that a size never shares a
         // symbol with a status code or another number of the line.
         const std::string_view text(field.data() - 1, field.size() + 1);
-        z = findOrInsert(ctx, text);
+        z = a.repeats(ctx.registers.lastSize, text) ? ctx.registers.lastSize : findOrInsert(ctx, text);
         a.countOnce(z);
         if (a.isNew(z)) {
             a.at(z).kind = a.kind(0);
@@ -319,7 +340,8 @@ ActionResult referrer(Action& a) {
             if (slash != std::string_view::npos) site = site.substr(0, slash);
         }
     }
-    const int32_t r = findOrInsertFoldedOfKind(ctx, site, a.kind(0));
+    const int32_t r = a.repeats(lastSource, site, true) ? lastSource
+                                                        : findOrInsertFoldedOfKind(ctx, site, a.kind(0));
     a.countOnce(r);
     if (r == lastSource) return ActionResult::nothingToCount;
     if (a.isNew(r)) {

@@ -125,6 +125,32 @@ TEST(Driver, FullHistoryStopsTheParseAndStillCloses) {
     EXPECT_FALSE(ctx.history.present());
 }
 
+TEST(Driver, TinyLimitsAreRaisedToWhatALoadNeeds) {
+    TempDir dir;
+    EngineContext ctx;
+    ctx.configuredLimits = EngineLimits{1, 1, 1, 0, 1, 0, 0, 0};
+    loadLog(ctx, dir, line + line);
+    EXPECT_EQ(ctx.limits.maxSymbols, 349);
+    EXPECT_GE(ctx.limits.hashSlots, 698);
+    EXPECT_EQ(ctx.error(), "Symbol name space too small.") << "the dash symbols need name bytes";
+    close(ctx);
+}
+
+TEST(Driver, FailedLoadNeverWritesThePreviousLogsFilterFile) {
+    TempDir first, second;
+    EngineContext ctx;
+    loadLog(ctx, first, line);
+    close(ctx);
+    const std::string kept = readFile(first.path() / "Zembrat.dat");
+    ASSERT_NE(kept, "");
+    loadLog(ctx, first, line);
+    ctx.configuredLimits.nameSpaceBytes = 10;  // the second load fails before its filter file is read
+    loadLog(ctx, second, line);
+    EXPECT_EQ(ctx.error(), "Symbol name space too small.");
+    close(ctx);
+    EXPECT_EQ(readFile(first.path() / "Zembrat.dat"), kept);
+}
+
 TEST(Driver, ProcessContextBehindTheClassicEntries) {
     TempDir dir;
     const std::string path = dir.write("p.log", line);
