@@ -61,7 +61,7 @@ PaneList::PaneList(QWidget* parent) : QListWidget(parent) {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setUniformItemSizes(true);
     setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(this, &QListWidget::currentRowChanged, this, [this] { Q_EMIT userSelected(); });
+    connect(this, &QListWidget::itemSelectionChanged, this, [this] { Q_EMIT userSelected(); });
 }
 
 void PaneList::mousePressEvent(QMouseEvent* event) {

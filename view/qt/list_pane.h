@@ -17,6 +17,7 @@ class TabStopDelegate final : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void setTabDistance(qreal pixels) { tabDistance_ = pixels; }
+    qreal tabDistance() const { return tabDistance_; }
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
@@ -65,6 +66,7 @@ public:
 
     PaneList* list() const { return list_; }
     QLabel* captionBar() const { return caption_; }
+    const TabStopDelegate* delegate() const { return delegate_; }
     // The rectangle of a line in global coordinates.
     QRect globalLineRect(int32_t position) const;
 

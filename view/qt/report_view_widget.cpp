@@ -3,6 +3,7 @@
 #include "view/qt/report_view_widget.h"
 
 #include <QApplication>
+#include <QLayout>
 #include <QResizeEvent>
 
 #include "view/qt/report_font.h"
@@ -30,6 +31,9 @@ ListPane& ReportViewWidget::createPane(PaneId id, const PaneRect& rect) {
     auto* pane = new QtListPane(this);
     pane->setGeometry(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
     pane->show();
+    // Place the caption and the list now: no event loop runs before the
+    // engine fills the pane and the view sets its top line.
+    pane->layout()->activate();
     panes_.at(static_cast<size_t>(id)) = pane;
     connectPane(id, pane);
     return *pane;
@@ -85,6 +89,9 @@ void ReportViewWidget::showProgress() {
     progress_->setRange(0, progressMaximum);
     progress_->setValue(0);
     progress_->setTextVisible(false);
+    // The bar must not make the status bar taller: that would resize the
+    // view, and a resize rebuilds the panes.
+    if (messagePane_) progress_->setFixedHeight(messagePane_->height());
     if (messagePane_) messagePane_->hide();
     statusBar_->clearMessage();
     statusBar_->addWidget(progress_, 1);

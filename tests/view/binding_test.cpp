@@ -1,0 +1,247 @@
+// The Qt binding of the report view on the offscreen platform: a fixture log
+// is opened, reports are chosen by clicking the names pane, the panes' lines,
+// captions, fonts and tab stops are read back, and the double click, the
+// right button and a resize reach the view model.
+#include <QApplication>
+#include <QFontDatabase>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <QtTest>
+
+#include <memory>
+
+#include "view/qt/report_font.h"
+#include "view/qt/report_view_widget.h"
+
+namespace {
+
+QString fixtureCopy(const QTemporaryDir& dir) {
+    const QString target = dir.filePath(QStringLiteral("site.log"));
+    QFile::copy(QStringLiteral(ZEMBRAT_VIEW_FIXTURES_DIR "/site.log"), target);
+    return target;
+}
+
+QStringList linesOf(const QtListPane* pane) {
+    QStringList lines;
+    for (int i = 0; i < pane->list()->count(); ++i) lines << pane->list()->item(i)->text();
+    return lines;
+}
+
+// A click on a line as a user makes it.
+void clickLine(QtListPane* pane, int row) {
+    QListWidget* list = pane->list();
+    list->scrollToItem(list->item(row));
+    QSignalSpy chosen(pane, &QtListPane::userSelected);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+    QCOMPARE(chosen.count(), 1);
+}
+
+void doubleClickLine(QtListPane* pane, int row) {
+    QListWidget* list = pane->list();
+    const QPoint at = list->visualItemRect(list->item(row)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
+}
+
+int rowStartingWith(const QtListPane* pane, const QString& prefix) {
+    for (int i = 0; i < pane->list()->count(); ++i) {
+        if (pane->list()->item(i)->text().startsWith(prefix)) return i;
+    }
+    return -1;
+}
+
+}  // namespace
+
+class BindingTest final : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    void init() {
+        dir_ = std::make_unique<QTemporaryDir>();
+        window_ = std::make_unique<QWidget>();
+        auto* layout = new QVBoxLayout(window_.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        view_ = new ReportViewWidget(window_.get());
+        layout->addWidget(view_, 1);
+        statusBar_ = new QStatusBar(window_.get());
+        message_ = new QLabel(QStringLiteral("Ready"), statusBar_);
+        statusBar_->addWidget(message_, 1);
+        layout->addWidget(statusBar_);
+        view_->setStatusBar(statusBar_, message_);
+        window_->resize(900, 640);
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    }
+
+    void cleanup() {
+        window_.reset();
+        dir_.reset();
+    }
+
+    void openingShowsThePanesWithTheirCaptions() {
+        const QString path = fixtureCopy(*dir_);
+        view_->view().initialUpdate(path.toStdString(), 80);
+        QtListPane* names = view_->pane(PaneId::names);
+        QtListPane* types = view_->pane(PaneId::types);
+        QtListPane* report = view_->pane(PaneId::report);
+        QVERIFY(names && types && report);
+        QCOMPARE(window_->windowTitle(), path);
+        QCOMPARE(names->captionBar()->text(), QStringLiteral("Report"));
+        QCOMPARE(types->captionBar()->text(), QStringLiteral("Types"));
+        QCOMPARE(report->captionBar()->text(), QStringLiteral("General Statistics."));
+        QCOMPARE(linesOf(names).size(), 17);
+        QCOMPARE(linesOf(names).at(1), QStringLiteral("Days\t3"));
+        QCOMPARE(linesOf(names).at(16), QStringLiteral("Filter (ON)"));
+        // The geometry rules: 18 lines plus 11 pixels, a 130-pixel left column,
+        // the report pane from 131 to the right edge.
+        QCOMPARE(names->geometry().height(), 18 * names->firstLineBottom() + 11);
+        QCOMPARE(names->geometry().width(), 130);
+        QCOMPARE(types->geometry().top(), names->geometry().bottom() + 2);
+        QCOMPARE(report->geometry().left(), 131);
+        QCOMPARE(report->geometry().right() + 1, view_->width());
+        QCOMPARE(report->geometry().bottom() + 1, view_->height());
+        // Tab stops in dialog units of the pane's own font.
+        const qreal average = QFontMetricsF(names->list()->font()).averageCharWidth();
+        QCOMPARE(names->delegate()->tabDistance(), 43 * average / 4);
+        QCOMPARE(types->delegate()->tabDistance(), 35 * average / 4);
+        // The report font is fixed-pitch at the chosen size.
+        const QFont font = report->list()->font();
+        QCOMPARE(font.pointSizeF(), 8.0);
+        QVERIFY(QFontInfo(font).fixedPitch());
+        QVERIFY(view_->progressBar() == nullptr);
+        QVERIFY(message_->isVisible());
+    }
+
+    void clickingAReportNameShowsItAndTheSortedTypes() {
+        view_->view().initialUpdate(fixtureCopy(*dir_).toStdString(), 80);
+        clickLine(view_->pane(PaneId::names), 3);
+        QtListPane* report = view_->pane(PaneId::report);
+        QCOMPARE(report->captionBar()->text(), QStringLiteral("Web File Access for file type of ... *"));
+        QCOMPARE(linesOf(view_->pane(PaneId::types)),
+                 (QStringList{"*\t(all)", ".gif\t1", ".html\t4", "/?\t1"}));
+        clickLine(view_->pane(PaneId::types), 1);
+        QCOMPARE(report->captionBar()->text(), QStringLiteral("Web File Access for file type of ... .gif"));
+        QVERIFY(rowStartingWith(report, QStringLiteral(" /img/logo.gif")) > 0);
+        QCOMPARE(rowStartingWith(report, QStringLiteral(" /index.html")), -1);
+        // Clicking the chosen report again shows it again.
+        clickLine(view_->pane(PaneId::names), 3);
+        QCOMPARE(view_->view().currentReport(), int16_t{3});
+    }
+
+    void positionsComeBackWhenAReportIsShownAgain() {
+        // A log long enough to scroll: 300 web files.
+        QString log;
+        for (int i = 0; i < 300; ++i) {
+            log += QStringLiteral("a.example.com - - [01/Jan/2000:10:00:00 +0000] \"GET /f%1.html HTTP/1.0\" "
+                                  "200 10 \"-\" \"A\"\n")
+                       .arg(1000 + i);
+        }
+        QFile file(dir_->filePath(QStringLiteral("long.log")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(log.toLatin1());
+        file.close();
+        view_->view().initialUpdate(file.fileName().toStdString(), 80);
+        clickLine(view_->pane(PaneId::names), 3);
+        QtListPane* report = view_->pane(PaneId::report);
+        report->setTopLine(30);
+        QCOMPARE(report->topLine(), 30);
+        clickLine(report, 40);
+        QCOMPARE(report->selection(), 40);
+        clickLine(view_->pane(PaneId::names), 4);
+        QCOMPARE(report->captionBar()->text(), QStringLiteral("Web File Type Access"));
+        clickLine(view_->pane(PaneId::names), 3);
+        QCOMPARE(report->selection(), 40);
+        QCOMPARE(report->topLine(), 30);
+    }
+
+    void doubleClickAndRightButtonReachTheViewModel() {
+        view_->view().initialUpdate(fixtureCopy(*dir_).toStdString(), 80);
+        clickLine(view_->pane(PaneId::names), 12);
+        QtListPane* report = view_->pane(PaneId::report);
+        const int friendRow = rowStartingWith(report, QStringLiteral(" https://friend.org"));
+        QVERIFY(friendRow > 0);
+        doubleClickLine(report, friendRow);
+        QCOMPARE(report->captionBar()->text(), QStringLiteral("History for ... https://friend.org "));
+        QVERIFY(view_->view().historyShown());
+
+        view_->view().execute(CommandId::back);
+        // Showing and removing the progress bar resized nothing.
+        QCOMPARE(view_->pane(PaneId::report), report);
+        QVERIFY(!view_->view().resized());
+        QCOMPARE(report->captionBar()->text(), QStringLiteral("Referring Websites"));
+        QSignalSpy menus(view_, &ReportViewWidget::contextMenuWanted);
+        // Over the first line: no menu.
+        QListWidget* list = report->list();
+        const QPoint first = list->visualItemRect(list->item(0)).center();
+        QContextMenuEvent onFirst(QContextMenuEvent::Mouse, first, list->viewport()->mapToGlobal(first));
+        QApplication::sendEvent(list->viewport(), &onFirst);
+        QCOMPARE(menus.count(), 0);
+        const QRect line = list->visualItemRect(list->item(friendRow));
+        QContextMenuEvent onItem(QContextMenuEvent::Mouse, line.center(), list->viewport()->mapToGlobal(line.center()));
+        QApplication::sendEvent(list->viewport(), &onItem);
+        QCOMPARE(menus.count(), 1);
+        QCOMPARE(report->selection(), friendRow);
+        const QPoint at = menus.at(0).at(0).toPoint();
+        QCOMPARE(at.x(), list->viewport()->mapToGlobal(line.center()).x() - 15);
+        QCOMPARE(at.y(), list->viewport()->mapToGlobal(line.bottomLeft()).y());
+    }
+
+    void resizeKeepsTheVisibleLinesAndRefreshRestoresTheReport() {
+        view_->view().initialUpdate(fixtureCopy(*dir_).toStdString(), 80);
+        clickLine(view_->pane(PaneId::names), 12);
+        const QStringList lines = linesOf(view_->pane(PaneId::report));
+        window_->resize(700, 500);
+        QTRY_VERIFY(view_->view().resized());
+        QtListPane* report = view_->pane(PaneId::report);
+        QCOMPARE(report->geometry().right() + 1, view_->width());
+        QCOMPARE(report->captionBar()->text(), QString());
+        QCOMPARE(linesOf(report), lines);
+        QVERIFY(view_->pane(PaneId::types)->list()->count() == 0);
+        view_->view().execute(CommandId::refresh);
+        QCOMPARE(report->captionBar()->text(), QStringLiteral("Referring Websites"));
+        QVERIFY(!view_->view().resized());
+    }
+
+    void bytesThatAreNotUtf8KeepTheirValue() {
+        view_->view().initialUpdate(fixtureCopy(*dir_).toStdString(), 80);
+        QtListPane* report = view_->pane(PaneId::report);
+        const std::string latin = "caf\xe9  1";
+        report->addLine(latin, 7);
+        const int last = report->lineCount() - 1;
+        QCOMPARE(report->lineText(last), latin);
+        QCOMPARE(report->lineTag(last), 7);
+        QCOMPARE(report->list()->item(last)->text(), QString::fromLatin1("caf\xe9  1"));
+        QCOMPARE(displayText("caf\xc3\xa9"), QString::fromUtf8("caf\xc3\xa9"));
+    }
+
+    void fontCommandRedrawsInTheNewSize() {
+        view_->view().initialUpdate(fixtureCopy(*dir_).toStdString(), 80);
+        QSignalSpy stored(view_, &ReportViewWidget::fontSizeStored);
+        QtListPane* report = view_->pane(PaneId::report);
+        const QStringList before = linesOf(report);
+        view_->view().execute(CommandId::font12);
+        QCOMPARE(report->list()->font().pointSizeF(), 12.0);
+        QCOMPARE(linesOf(report), before);
+        QCOMPARE(stored.count(), 1);
+        QCOMPARE(stored.at(0).at(0).toInt(), 120);
+        const QImage shot = window_->grab().toImage();
+        QVERIFY(!shot.isNull());
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<QWidget> window_;
+    ReportViewWidget* view_ = nullptr;
+    QStatusBar* statusBar_ = nullptr;
+    QLabel* message_ = nullptr;
+};
+
+QTEST_MAIN(BindingTest)
+#include "binding_test.moc"
