@@ -10,9 +10,10 @@
 // - The reader holds the log in one window of limits.windowBytes content
 //   bytes. CR LF arrives as LF; the content ends at the first 0x1A byte; two
 //   0x1A bytes follow the last content byte. The window is refilled only at a
-//   line end and always keeps the line that just ended. A line too long for
-//   the window is replaced by one byte that the grammar rejects, so it counts
-//   as one bad line and the lines after it are read as usual.
+//   line end and keeps what the actions still read of the line that ended
+//   (its last token). A line too long for the window is replaced by one byte
+//   that the grammar rejects, so it counts as one bad line and the lines
+//   after it are read as usual.
 // - Files of 2 GiB or more are refused with a message.
 // - Scanners and parser never fail: bytes that form no token become error
 //   tokens, lines the grammar rejects are counted as bad and skipped.
@@ -41,7 +42,6 @@ struct LogReader {
     uint8_t* refillLimit = nullptr;  // a line end past it refills the window
     uint8_t* recordStart = nullptr;  // first byte of the current line
     uint8_t* contentEnd = nullptr;   // one past the last content byte held
-    uint8_t* scanGuard = nullptr;    // the scanner may not pass this while more remains
     int32_t recordCount = 0;
     int32_t badRecordCount = 0;
     int32_t fileSize = 0;
@@ -153,9 +153,6 @@ void reportError(EngineContext& ctx, std::string_view message);  // setError + a
 void openReader(EngineContext& ctx, const char* path);
 int16_t endOfRecord(EngineContext& ctx);
 void releaseReader(EngineContext& ctx);
-// Called by the scanner when a token reached scanGuard: makes room for the
-// rest of the line. Returns the distance the content moved towards the start.
-std::ptrdiff_t refillInsideLine(EngineContext& ctx);
 
 // ---- Scanners ----
 // Token codes of the log-line scanner (grammar-symbol numbers).

@@ -1,8 +1,9 @@
 // The log file reader: brings a log of any size into one window of at most
 // limits.windowBytes content bytes, folds CR LF into LF, ends the content at
 // the first 0x1A, keeps the file statistics and reports loading progress.
-// The window is refilled only at a line end and always keeps the line that
-// just ended, whose text the parser's actions still read after its end.
+// The window is refilled only at a line end and always keeps the last token
+// of the line that just ended, which the parser's actions still read after
+// its end.
 //
 // The scanner has no end-of-window test of its own. While more of the file
 // remains, the refill limit is kept at or before the last line end held in
@@ -201,14 +202,19 @@ void readChunk(EngineContext& ctx, int64_t offset, int64_t length, uint8_t* scan
     }
 }
 
-// Moves the line that just ended, and what follows it, to the start of the
-// window and reads the next chunk after it. Returns how far the content moved.
+// Moves what the parser still reads of the line that just ended, and what
+// follows it, to the start of the window and reads the next chunk after it.
+// After its line end the actions read only the current token (the last one
+// before the line feed) and the line feed, so the move starts at the current
+// token: a long line then leaves room for the line after it. Returns how far
+// the content moved.
 std::ptrdiff_t refill(EngineContext& ctx, uint8_t* scanPosition) {
     LogReader& reader = ctx.reader;
     uint8_t* const base = reader.buffer.get();
-    const std::ptrdiff_t moved = reader.recordStart - base;
-    const std::ptrdiff_t keep = reader.contentEnd - reader.recordStart;
-    std::memmove(base, reader.recordStart, static_cast<size_t>(keep));
+    uint8_t* const keepFrom = std::clamp(ctx.token.start, base, scanPosition);
+    const std::ptrdiff_t moved = keepFrom - base;
+    const std::ptrdiff_t keep = reader.contentEnd - keepFrom;
+    std::memmove(base, keepFrom, static_cast<size_t>(keep));
     reader.contentEnd -= moved;
     readChunk(ctx, keep, reader.bufferBytes - keep, scanPosition - moved);
     return moved;

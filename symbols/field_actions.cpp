@@ -348,14 +348,19 @@ ActionResult referrer(Action& a) {
         a.at(r).kind = a.kind(0);
         if (!site.empty() && site[0] == 'n') {
             std::string_view group;
+            bool hasGroup = false;
             const size_t at = site.rfind('@');
             const size_t percent = site.rfind('%');
             if (at != std::string_view::npos && at > 0) {
                 group = site.substr(at + 1);
-            } else if (percent != std::string_view::npos && percent > 0 && percent + 3 <= site.size()) {
-                group = site.substr(percent + 3);
+                hasGroup = true;
+            } else if (percent != std::string_view::npos && percent > 0) {
+                // A '%' among the last two characters leaves no text at all:
+                // no newsgroup.
+                hasGroup = percent + 3 <= site.size();
+                if (hasGroup) group = site.substr(percent + 3);
             }
-            if (!group.empty()) {
+            if (hasGroup) {
                 const int32_t g = findOrInsertFolded(ctx, group);
                 if (a.isNew(g)) {
                     a.at(g).kind = a.kind(1);

@@ -170,6 +170,21 @@ TEST(Reader, OverlongLinesCountAsOneBadLine) {
     }
 }
 
+TEST(Reader, ShortLineAfterAVeryLongOneIsReadWhole) {
+    for (bool crlf : {false, true}) {
+        std::string log = logOfLines(1, 100) + lineOfLength(63500) + lineOfLength(2450) + logOfLines(5, 100);
+        if (crlf) log = withCrLf(log);
+        TempDir dir;
+        EngineContext ctx;
+        loadLog(ctx, dir, log);
+        EXPECT_EQ(ctx.reader.recordCount, 8);
+        EXPECT_EQ(ctx.reader.badRecordCount, 0) << (crlf ? "CR LF" : "LF");
+        const auto h = historyText(ctx);
+        EXPECT_EQ(std::count(h.begin(), h.end(), "{Time} :55:36"), 8);
+        close(ctx);
+    }
+}
+
 TEST(Reader, OverlongFirstAndLastLines) {
     const std::string big = lineOfLength(200000);
     Loaded first = load(big + logOfLines(10, 100));
