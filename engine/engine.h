@@ -123,6 +123,10 @@ struct EngineContext {
     // names, keywords, phrases); reserved once per load to hold the longest
     // token the window can carry, so building a name never allocates or cuts.
     std::string nameScratch;
+    // The {Time} symbol of each well-formed ":mm:ss" text met in this load
+    // (0 = not met yet), so that the one field that changes in nearly every
+    // record is found without a hash lookup.
+    std::array<int32_t, 3600> timeSymbols{};
     FILE* dumpStream = nullptr;     // where the a, s and t dumps go (none: not written)
     ReportSink* sink = nullptr;
 

@@ -162,6 +162,21 @@ ActionResult userName(Action& a) {
 // Reads two characters as a decimal number without validating them.
 int twoDigits(char high, char low) { return 10 * (high - '0') + (low - '0'); }
 
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The symbol of a time text ":mm:ss". A well-formed one (digits, minutes and
+// seconds below 60) is remembered by its second of the hour, which names the
+// same symbol a lookup of the text would find.
+int32_t timeSymbolOf(EngineContext& ctx, std::string_view text) {
+    const bool wellFormed = text[0] == ':' && text[3] == ':' && isDigit(text[1]) && isDigit(text[2]) &&
+                            isDigit(text[4]) && isDigit(text[5]) && text[1] < '6' && text[4] < '6';
+    if (!wellFormed) return findOrInsert(ctx, text);
+    const int second = 60 * twoDigits(text[1], text[2]) + twoDigits(text[4], text[5]);
+    int32_t& known = ctx.timeSymbols[static_cast<size_t>(second)];
+    if (known == 0) known = findOrInsert(ctx, text);
+    return known;
+}
+
 ActionResult dateAndTime(Action& a) {
     EngineContext& ctx = a.ctx;
     History& history = ctx.history;
@@ -206,7 +221,7 @@ ActionResult dateAndTime(Action& a) {
         return ActionResult::nothingToCount;
     }
     const std::string_view timeText(colon + 3, 6);
-    const int32_t t = findOrInsert(ctx, timeText);
+    const int32_t t = timeSymbolOf(ctx, timeText);
     ctx.registers.currentTime = t;
     if (a.isNew(t)) {
         a.at(t).kind = a.kind(1);
@@ -498,6 +513,7 @@ void allocateHistory(EngineContext& ctx) {
     history.replayStart = 1;
     history.flagWord = 0;
     ctx.replayState.dayCount = 0;
+    ctx.timeSymbols.fill(0);
     ctx.nameScratch.reserve(static_cast<size_t>(limits.windowBytes) * 2 + 64);
 }
 
