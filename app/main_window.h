@@ -7,6 +7,7 @@
 // state of every action is taken from it in one place.
 #pragma once
 
+#include <QDialog>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>

@@ -1,0 +1,85 @@
+// The shell's window-free logic: first-start placement, the recent-file list,
+// the menu bar table and the About box's lines.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "app/app_core.h"
+#include "view/commands.h"
+
+namespace {
+
+TEST(appCore, FirstStartPlacementIsAnEighthInAndThreeQuartersLarge) {
+    EXPECT_EQ(defaultPlacement(1024, 768), (WindowPlacement{128, 96, 768, 576}));
+    EXPECT_EQ(defaultPlacement(1366, 768), (WindowPlacement{170, 96, 1024, 576}));
+    EXPECT_EQ(defaultPlacement(7, 9), (WindowPlacement{0, 1, 5, 6}));
+}
+
+struct RecentRow {
+    const char* name;
+    std::vector<std::string> before;
+    std::string opened;
+    std::vector<std::string> after;
+};
+
+TEST(appCore, RecentFilesPutTheNewestFirstOnceAndKeepSix) {
+    const RecentRow rows[] = {
+        {"empty list", {}, "/a.log", {"/a.log"}},
+        {"new path first", {"/a.log", "/b.log"}, "/c.log", {"/c.log", "/a.log", "/b.log"}},
+        {"duplicate moves up", {"/a.log", "/b.log", "/c.log"}, "/c.log", {"/c.log", "/a.log", "/b.log"}},
+        {"already first", {"/a.log", "/b.log"}, "/a.log", {"/a.log", "/b.log"}},
+        {"capped at six",
+         {"/1", "/2", "/3", "/4", "/5", "/6"},
+         "/7",
+         {"/7", "/1", "/2", "/3", "/4", "/5"}},
+        {"duplicate in a full list", {"/1", "/2", "/3", "/4", "/5", "/6"}, "/6", {"/6", "/1", "/2", "/3", "/4", "/5"}},
+    };
+    for (const RecentRow& row : rows) {
+        EXPECT_EQ(withRecentFile(row.before, row.opened), row.after) << row.name;
+    }
+}
+
+TEST(appCore, AboutBoxHasFourteenLinesThreeOfThemBlank) {
+    const auto lines = aboutLines();
+    ASSERT_EQ(lines.size(), 14u);
+    int blank = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(lines[i].substr(0, 3), "   ");
+        EXPECT_EQ(lines[i].size(), i == 9 || i == 10 ? 67u : 69u);
+        if (lines[i].find_first_not_of(' ') == std::string::npos) ++blank;
+    }
+    EXPECT_EQ(blank, 3);
+    EXPECT_EQ(lines[1].substr(0, 61), "   Zembrat is a log analyzer and data mine for your web site.");
+    EXPECT_EQ(lines[9].substr(0, 65), "   log file and unzip it.  Then start Zembrat and click \"File\" to");
+    EXPECT_EQ(lines[12].substr(0, 27), "   for an item in a report.");
+}
+
+TEST(appCore, MenuBarNamesEveryMenuAndKnownCommandsOnly) {
+    std::vector<std::string> titles;
+    std::set<int32_t> seen;
+    for (const MenuSpec& menu : menuBarLayout()) {
+        titles.emplace_back(menu.title.empty() ? "(bar)" : menu.title);
+        for (const int32_t entry : menu.entries) {
+            if (entry == separatorEntry) continue;
+            const bool known = findViewCommand(entry) != nullptr || findAppCommand(entry) != nullptr;
+            EXPECT_TRUE(known) << entry;
+            EXPECT_TRUE(seen.insert(entry).second) << "twice: " << entry;
+        }
+    }
+    EXPECT_EQ(titles, (std::vector<std::string>{"&File", "F&ont", "&Width", "&Length", "&Top", "&Count", "&Sort",
+                                                "F&ilter", "(bar)", "&Help"}));
+    // Every view command with a menu text is on the bar or in the pop-up menu.
+    const std::set<CommandId> popup{CommandId::history, CommandId::subset, CommandId::tracking,
+                                    CommandId::addToFilter, CommandId::removeFromFilter, CommandId::refresh};
+    for (const CommandEntry& command : viewCommands()) {
+        if (command.text.empty() || popup.count(command.id)) continue;
+        EXPECT_TRUE(seen.count(static_cast<int32_t>(command.id))) << command.text;
+    }
+    EXPECT_EQ(findAppCommand(57601)->prompt, "Open an existing Log File.\nOpen");
+    EXPECT_EQ(findAppCommand(57665)->text, "E&xit ");
+    EXPECT_EQ(findAppCommand(57616)->prompt, "Open this document");
+    EXPECT_EQ(findAppCommand(57600)->prompt, "Create a new document\nNew");
+}
+
+}  // namespace

@@ -1,0 +1,339 @@
+// The main window on the offscreen platform with a private profile: stored
+// placement and font size, the menu bar and its actions, check marks applied
+// when a menu opens, the pop-up menu, the recent-file list, dropped files,
+// Ctrl+S, Close and the About box.
+#include <QApplication>
+#include <QDialog>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QScreen>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+#include "app/main_window.h"
+
+namespace {
+
+QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+QStringList textsOf(const QList<QAction*>& actions) {
+    QStringList texts;
+    for (const QAction* action : actions) {
+        if (action->isSeparator()) {
+            texts << QStringLiteral("-");
+        } else if (action->isVisible()) {
+            texts << action->text();
+        }
+    }
+    return texts;
+}
+
+QMenu* menuTitled(MainWindow& window, const QString& title) {
+    for (QAction* action : window.menuBar()->actions()) {
+        if (action->text() == title) return action->menu();
+    }
+    return nullptr;
+}
+
+QVariant profileValue(std::string_view key) {
+    QSettings settings;
+    return settings.value(qs(settingsGroup) + QLatin1Char('/') + qs(key));
+}
+
+}  // namespace
+
+class MainWindowTest final : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() {
+        QStandardPaths::setTestModeEnabled(true);
+        QCoreApplication::setOrganizationName(qs(organisationName));
+        QCoreApplication::setApplicationName(qs(applicationName));
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, profileDir_.path());
+    }
+
+    void init() {
+        QSettings().clear();
+        logs_ = std::make_unique<QTemporaryDir>();
+    }
+
+    void firstStartUsesTheDefaults() {
+        MainWindow window;
+        const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+        const WindowPlacement expected = defaultPlacement(screen.width(), screen.height());
+        QCOMPARE(window.pos(), QPoint(expected.left, expected.top));
+        QCOMPARE(window.size(), QSize(expected.width, expected.height));
+        QCOMPARE(window.fontSize(), 80);
+        QCOMPARE(window.windowTitle(), QStringLiteral("Untitled - Zembrat"));
+        QVERIFY(window.reportView()->pane(PaneId::report) == nullptr);
+        QVERIFY(!window.action(57602)->isEnabled());
+        QVERIFY(!window.action(32847)->isEnabled());
+        QVERIFY(window.action(32847)->isChecked());
+    }
+
+    void menuBarHoldsEveryMenuItemAndPrompt() {
+        MainWindow window;
+        QCOMPARE(textsOf(window.menuBar()->actions()),
+                 (QStringList{"&File", "F&ont", "&Width", "&Length", "&Top", "&Count", "&Sort", "F&ilter",
+                              "<- &Back", "&Help"}));
+        QCOMPARE(textsOf(menuTitled(window, "&File")->actions()),
+                 (QStringList{"&Open ...", "&Close ...", "-", "Recent File", "-", "E&xit "}));
+        QCOMPARE(textsOf(menuTitled(window, "&Width")->actions()),
+                 (QStringList{"Variable", "-", "30 char", "40 char", "50 char", "60 char", "70 char", "80 char"}));
+        QCOMPARE(textsOf(menuTitled(window, "&Top")->actions()),
+                 (QStringList{"20  items", "30  items", "40  items", "50  items", "100  items", "200  items", "-",
+                              "All items"}));
+        QCOMPARE(textsOf(menuTitled(window, "&Length")->actions()),
+                 (QStringList{"1,000  lines", "2,000  lines", "5,000  lines", "10,000  lines", "20,000  lines",
+                              "30,000  lines"}));
+        QCOMPARE(textsOf(menuTitled(window, "&Help")->actions()), (QStringList{"&About Zembrat"}));
+        QCOMPARE(textsOf(window.popupMenu()->actions()),
+                 (QStringList{"History (Left Dbl Clk)", "Subset ", "Tracking", "-", "Add Item to Filter",
+                              "Remove from Filter", "-", "Refresh ..."}));
+        QCOMPARE(window.action(57601)->statusTip(), QStringLiteral("Open an existing Log File."));
+        QCOMPARE(window.action(57602)->statusTip(), QStringLiteral("Close the active Log File."));
+        QCOMPARE(window.action(57665)->statusTip(), QStringLiteral("Quit the Zembrat program."));
+        QCOMPARE(window.action(32825)->statusTip(),
+                 QStringLiteral("Adjust the width of the first column to fit the item, using the fixed value as a maximum."));
+        QCOMPARE(window.action(32831)->statusTip(), QStringLiteral("Go Back to previous report. "));
+        QCOMPARE(window.action(32817)->statusTip(), QStringLiteral("Refresh the Report after resizing the window. "));
+        QCOMPARE(window.messagePane()->text(), QStringLiteral("Ready"));
+        QCOMPARE(window.statusBar()->findChildren<QLabel*>().size(), 4);
+    }
+
+    void settingsFromTheMenusChangeTheReportAndTheirMarks() {
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(window.openDocument(copyFixture()));
+        QCOMPARE(window.windowTitle(), window.documentPath());
+        ViewModel& view = window.reportView()->view();
+        QtListPane* report = window.reportView()->pane(PaneId::report);
+        // Top is off in General Statistics: the state is taken when the menu opens.
+        QMenu* top = menuTitled(window, "&Top");
+        top->popup(window.geometry().center());
+        QVERIFY(!window.action(32846)->isEnabled());
+        top->close();
+        window.reportView()->pane(PaneId::names)->setSelection(3);
+        view.chooseReport();
+        window.applyCommandStates();
+        QVERIFY(window.action(32846)->isEnabled());
+        window.action(32848)->trigger();
+        QVERIFY(window.action(32848)->isChecked());
+        QVERIFY(!window.action(32847)->isChecked());
+        bool bytesFooter = false;
+        for (int i = 0; i < report->lineCount(); ++i) {
+            bytesFooter = bytesFooter || report->lineText(i) == " 6 items,        97,300 bytes, filter is on.";
+        }
+        QVERIFY(bytesFooter);
+        window.action(32807)->trigger();  // already on: nothing changes
+        QVERIFY(window.action(32807)->isChecked());
+        window.action(32808)->trigger();
+        QCOMPARE(window.reportView()->pane(PaneId::names)->lineText(16), std::string("Filter (OFF)"));
+        QVERIFY(window.action(32808)->isChecked());
+        QVERIFY(!window.action(32807)->isChecked());
+    }
+
+    void popUpMenuOpensOverAnItemAndItsHistoryRuns() {
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(window.openDocument(copyFixture()));
+        window.reportView()->pane(PaneId::names)->setSelection(12);
+        window.reportView()->view().chooseReport();
+        QtListPane* report = window.reportView()->pane(PaneId::report);
+        QListWidget* list = report->list();
+        const QPoint at = list->visualItemRect(list->item(2)).center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list->viewport(), &event);
+        QTRY_VERIFY(window.popupMenu()->isVisible());
+        QVERIFY(window.action(32815)->isEnabled());
+        QVERIFY(!window.action(32830)->isEnabled());
+        QVERIFY(!window.action(32814)->isEnabled());
+        QVERIFY(!window.action(32817)->isEnabled());
+        window.action(32815)->trigger();
+        window.popupMenu()->close();
+        QCOMPARE(report->captionBar()->text(), QStringLiteral("History for ... https://friend.org "));
+        QVERIFY(window.action(32831)->isEnabled());
+        QVERIFY(window.action(32836)->isEnabled());
+        window.action(32831)->trigger();
+        QCOMPARE(report->captionBar()->text(), QStringLiteral("Referring Websites"));
+        QVERIFY(!window.action(32831)->isEnabled());
+    }
+
+    void closingWritesPlacementAndFontAndTheNextStartReadsThem() {
+        {
+            MainWindow window;
+            window.move(50, 60);
+            window.resize(700, 500);
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            QVERIFY(window.openDocument(copyFixture()));
+            window.action(32790)->trigger();
+            QVERIFY(window.close());
+        }
+        QCOMPARE(profileValue(keyLeft).toInt(), 50);
+        QCOMPARE(profileValue(keyTop).toInt(), 60);
+        QCOMPARE(profileValue(keyWidth).toInt(), 700);
+        QCOMPARE(profileValue(keyHeight).toInt(), 500);
+        QCOMPARE(profileValue(keyFont).toInt(), 120);
+        MainWindow again;
+        QCOMPARE(again.pos(), QPoint(50, 60));
+        QCOMPARE(again.size(), QSize(700, 500));
+        QCOMPARE(again.fontSize(), 120);
+        QVERIFY(again.openDocument(copyFixture()));
+        QCOMPARE(again.reportView()->pane(PaneId::report)->list()->font().pointSizeF(), 12.0);
+        QVERIFY(again.action(32790)->isChecked());
+    }
+
+    void exitWhileMaximisedKeepsThePlacementButWritesTheFont() {
+        {
+            QSettings settings;
+            settings.beginGroup(qs(settingsGroup));
+            settings.setValue(qs(keyLeft), 11);
+            settings.setValue(qs(keyTop), 12);
+            settings.setValue(qs(keyWidth), 613);
+            settings.setValue(qs(keyHeight), 414);
+            settings.setValue(qs(keyFont), 90);
+        }
+        {
+            MainWindow window;
+            window.showMaximized();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            QVERIFY(window.isMaximized());
+            window.action(57665)->trigger();
+        }
+        QCOMPARE(profileValue(keyLeft).toInt(), 11);
+        QCOMPARE(profileValue(keyTop).toInt(), 12);
+        QCOMPARE(profileValue(keyWidth).toInt(), 613);
+        QCOMPARE(profileValue(keyHeight).toInt(), 414);
+        QCOMPARE(profileValue(keyFont).toInt(), 90);
+    }
+
+    void ctrlSLeavesTheLogUnchanged() {
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QString path = copyFixture();
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        QVERIFY(window.openDocument(path));
+        const QFileInfo before(path);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        file.close();
+        QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
+        window.action(57603)->trigger();
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), bytes);
+        QCOMPARE(QFileInfo(path).lastModified(), before.lastModified());
+    }
+
+    void recentFilesKeepTheSixNewest() {
+        QStringList paths;
+        {
+            MainWindow window;
+            for (int i = 0; i < 7; ++i) {
+                paths << copyFixture(QStringLiteral("log%1.log").arg(i));
+                QVERIFY(window.openDocument(paths.back()));
+            }
+            QCOMPARE(window.recentFiles().size(), size_t{6});
+            QCOMPARE(QString::fromStdString(window.recentFiles().front()), paths.at(6));
+            QCOMPARE(QString::fromStdString(window.recentFiles().back()), paths.at(1));
+            QVERIFY(window.openDocument(paths.at(3)));
+            QCOMPARE(QString::fromStdString(window.recentFiles().front()), paths.at(3));
+        }
+        QSettings settings;
+        QCOMPARE(settings.value(qs(recentFilesGroup) + "/File1").toString(), paths.at(3));
+        QCOMPARE(settings.value(qs(recentFilesGroup) + "/File2").toString(), paths.at(6));
+        QVERIFY(!settings.contains(qs(recentFilesGroup) + "/File7"));
+        MainWindow again;
+        QCOMPARE(again.recentFiles().size(), size_t{6});
+        QMenu* file = menuTitled(again, "&File");
+        Q_EMIT file->aboutToShow();
+        const QStringList texts = textsOf(file->actions());
+        QCOMPARE(texts.size(), 2 + 1 + 6 + 1 + 1);
+        QCOMPARE(texts.at(3), QStringLiteral("&1 %1").arg(paths.at(3)));
+    }
+
+    void aDroppedFileOpens() {
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QString path = copyFixture();
+        auto* mime = new QMimeData;
+        mime->setUrls({QUrl::fromLocalFile(path)});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&window, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&window, &drop);
+        QCOMPARE(window.documentPath(), path);
+        QVERIFY(window.reportView()->view().logOpen());
+        delete mime;
+    }
+
+    void aFileThatCannotBeOpenedRunsNoEngine() {
+        MainWindow window;
+        QStringList messages;
+        window.setMessageHandler([&messages](const QString& text) { messages << text; });
+        QVERIFY(!window.openDocument(logs_->filePath(QStringLiteral("absent.log"))));
+        QCOMPARE(messages.size(), 1);
+        QVERIFY(!window.reportView()->view().logOpen());
+        QVERIFY(window.recentFiles().empty());
+    }
+
+    void closeEmptiesTheWindow() {
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(window.openDocument(copyFixture()));
+        QVERIFY(window.action(57602)->isEnabled());
+        window.action(57602)->trigger();
+        QCOMPARE(window.windowTitle(), QStringLiteral(" - Zembrat"));
+        QVERIFY(window.documentPath().isEmpty());
+        QVERIFY(window.reportView()->pane(PaneId::report) == nullptr);
+        QVERIFY(!window.action(57602)->isEnabled());
+        QVERIFY(QFileInfo::exists(logs_->filePath(QStringLiteral("Zembrat.dat"))));
+    }
+
+    void aboutBoxShowsItsLines() {
+        MainWindow window;
+        std::unique_ptr<QDialog> about(window.makeAboutBox());
+        QCOMPARE(about->windowTitle(), QStringLiteral("About Zembrat"));
+        auto* lines = about->findChild<QListWidget*>(QStringLiteral("aboutLines"));
+        QVERIFY(lines);
+        QCOMPARE(lines->count(), 14);
+        QCOMPARE(lines->selectionMode(), QAbstractItemView::NoSelection);
+        int blank = 0;
+        for (int i = 0; i < lines->count(); ++i) blank += lines->item(i)->text().trimmed().isEmpty() ? 1 : 0;
+        QCOMPARE(blank, 3);
+        QCOMPARE(lines->item(1)->text().trimmed(),
+                 QStringLiteral("Zembrat is a log analyzer and data mine for your web site."));
+        auto* version = about->findChild<QLabel*>(QStringLiteral("version"));
+        QVERIFY(version);
+        QVERIFY(version->text().startsWith(QStringLiteral("Zembrat Version ")));
+    }
+
+private:
+    QString copyFixture(const QString& name = QStringLiteral("site.log")) {
+        const QString target = logs_->filePath(name);
+        QFile::remove(target);
+        QFile::copy(QStringLiteral(ZEMBRAT_VIEW_FIXTURES_DIR "/site.log"), target);
+        return target;
+    }
+
+    QTemporaryDir profileDir_;
+    std::unique_ptr<QTemporaryDir> logs_;
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"
