@@ -1,7 +1,7 @@
 # Runs zembrat-report under Valgrind memcheck over the bundled real logs with
 # every report, a paged history, a two-item history, a tracking and filter
-# edits; fails on any memory error or definite or indirect leak, and on any
-# exit status but 0. The logs are copied into WORK first, because the program
+# edits; fails on any memory error or definite or indirect leak, on any exit
+# status but 0, and when a log's bytes or time changed. The logs are copied into WORK first, because the program
 # writes the filter file beside the log.
 #   cmake -DVALGRIND=... -DPROGRAM=... -DEXAMPLES=... -DWORK=... -P valgrind_cli.cmake
 file(REMOVE_RECURSE ${WORK})
@@ -9,6 +9,11 @@ file(MAKE_DIRECTORY ${WORK})
 file(COPY ${EXAMPLES}/elastic_apache_logs.log ${EXAMPLES}/basjes_hackers-access.log DESTINATION ${WORK})
 set(elastic ${WORK}/elastic_apache_logs.log)
 set(hackers ${WORK}/basjes_hackers-access.log)
+# The logs are only read: their bytes and times stay as they were.
+foreach(log elastic hackers)
+  file(SHA256 ${${log}} ${log}_hash)
+  file(TIMESTAMP ${${log}} ${log}_time "%s" UTC)
+endforeach()
 
 set(memcheck ${VALGRIND} --tool=memcheck --error-exitcode=99 --leak-check=full
     --show-leak-kinds=definite,indirect --errors-for-leak-kinds=definite,indirect --track-origins=yes)
@@ -38,4 +43,11 @@ foreach(entry IN LISTS runs)
     message(FATAL_ERROR "${name}: no output")
   endif()
   message(STATUS "${name}: clean, ${size} bytes of output")
+endforeach()
+foreach(log elastic hackers)
+  file(SHA256 ${${log}} hash)
+  file(TIMESTAMP ${${log}} time "%s" UTC)
+  if(NOT hash STREQUAL ${log}_hash OR NOT time STREQUAL ${log}_time)
+    message(FATAL_ERROR "the log ${${log}} was written")
+  endif()
 endforeach()
