@@ -11,6 +11,9 @@ int main(int argc, char* argv[]) {
     MainWindow window;
     window.show();
     window.repaint();
+    // Let the window settle at its size before a log fills the panes, so that
+    // no late resize cuts the report down to its visible lines.
+    QCoreApplication::processEvents();
     const QStringList arguments = QApplication::arguments();
     if (arguments.size() > 1 && !window.openDocument(arguments.at(1))) return 1;
     return QApplication::exec();

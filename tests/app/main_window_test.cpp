@@ -169,6 +169,26 @@ private Q_SLOTS:
         QVERIFY(!window.action(32831)->isEnabled());
     }
 
+    void statusPromptsAndTheProgressBarResizeNothing() {
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(window.openDocument(copyFixture()));
+        QTest::qWait(20);
+        const QSize before = window.reportView()->size();
+        window.statusBar()->showMessage(window.action(32825)->statusTip());
+        QTest::qWait(20);
+        window.statusBar()->clearMessage();
+        window.reportView()->pane(PaneId::names)->setSelection(3);
+        window.reportView()->view().chooseReport();
+        window.reportView()->pane(PaneId::report)->setSelection(1);
+        window.reportView()->view().doubleClick();
+        QTest::qWait(20);
+        QCOMPARE(window.reportView()->size(), before);
+        QVERIFY(!window.reportView()->view().resized());
+        QVERIFY(window.reportView()->view().historyShown());
+    }
+
     void closingWritesPlacementAndFontAndTheNextStartReadsThem() {
         {
             MainWindow window;

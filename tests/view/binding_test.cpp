@@ -108,13 +108,19 @@ private Q_SLOTS:
         QCOMPARE(report->geometry().right() + 1, view_->width());
         QCOMPARE(report->geometry().bottom() + 1, view_->height());
         // Tab stops in dialog units of the pane's own font.
-        const qreal average = QFontMetricsF(names->list()->font()).averageCharWidth();
+        const qreal average = dialogBaseWidth(names->list()->font());
         QCOMPARE(names->delegate()->tabDistance(), 43 * average / 4);
         QCOMPARE(types->delegate()->tabDistance(), 35 * average / 4);
         // The report font is fixed-pitch at the chosen size.
         const QFont font = report->list()->font();
         QCOMPARE(font.pointSizeF(), 8.0);
         QVERIFY(QFontInfo(font).fixedPitch());
+        // Every entry's name ends before the tab stop, so the counts form a column.
+        for (int i = 0; i < names->list()->count(); ++i) {
+            const QString name = names->list()->item(i)->text().section(QLatin1Char('\t'), 0, 0);
+            QVERIFY2(QFontMetricsF(names->list()->font()).horizontalAdvance(name) < names->delegate()->tabDistance(),
+                     qPrintable(name));
+        }
         QVERIFY(view_->progressBar() == nullptr);
         QVERIFY(message_->isVisible());
     }

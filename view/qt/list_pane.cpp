@@ -16,14 +16,20 @@ namespace {
 
 constexpr int tagRole = Qt::UserRole;
 constexpr int bytesRole = Qt::UserRole + 1;
-// Four dialog units are one average character width.
+// Four dialog units are one average character width, where the average is
+// taken over the 52 letters, as dialog units have always been measured.
 constexpr qreal dialogUnitsPerCharacter = 4.0;
+const QString measuringLetters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
 // The list box's default tab stops lie every 32 dialog units.
 constexpr int32_t defaultTabStopUnits = 32;
 // Pixels above and below the text of one line.
 constexpr int lineMargin = 1;
 
 }  // namespace
+
+qreal dialogBaseWidth(const QFont& font) {
+    return QFontMetricsF(font).horizontalAdvance(measuringLetters) / static_cast<qreal>(measuringLetters.size());
+}
 
 void TabStopDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     QStyleOptionViewItem opt = option;
@@ -107,7 +113,7 @@ QListWidgetItem* QtListPane::makeItem(std::string_view text, int32_t tag) const 
 
 void QtListPane::applyTabStop() {
     const int32_t units = tabStopUnits_ > 0 ? tabStopUnits_ : defaultTabStopUnits;
-    delegate_->setTabDistance(units * QFontMetricsF(list_->font()).averageCharWidth() / dialogUnitsPerCharacter);
+    delegate_->setTabDistance(units * dialogBaseWidth(list_->font()) / dialogUnitsPerCharacter);
     list_->viewport()->update();
 }
 

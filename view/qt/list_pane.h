@@ -12,6 +12,9 @@
 
 #include "view/view_model.h"
 
+// The average character width that dialog units are measured in.
+qreal dialogBaseWidth(const QFont& font);
+
 // Draws an item's text with tabs expanded at a fixed distance in pixels.
 class TabStopDelegate final : public QStyledItemDelegate {
 public:

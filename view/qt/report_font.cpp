@@ -8,6 +8,7 @@
 namespace {
 const QString reportFamily = QStringLiteral("Courier New");
 constexpr double tenthsPerPoint = 10.0;
+constexpr int formFontPoints = 8;
 }  // namespace
 
 QFont reportFont(int tenths) {
@@ -19,7 +20,13 @@ QFont reportFont(int tenths) {
     return font;
 }
 
-QFont formFont() { return QApplication::font(); }
+QFont formFont() {
+    // The form's font is the application's face at 8 points, the size the
+    // pane widths and tab stops were laid out for.
+    QFont font = QApplication::font();
+    font.setPointSize(formFontPoints);
+    return font;
+}
 
 QString displayText(std::string_view bytes) {
     const auto size = static_cast<qsizetype>(bytes.size());
