@@ -267,6 +267,23 @@ TEST_F(viewDrillDown, HistoryFromTheFilterListTurnsTheFilterOff) {
     EXPECT_EQ(view.settings().needsAccumulation, 0);
 }
 
+TEST_F(viewDrillDown, AFilteredItemShowsItsHistoryWithTheFilterOff) {
+    openSite();
+    choose(reportReferringSitesNumber);
+    selectLine(" https://friend.org");
+    command(CommandId::addToFilter);
+    choose(reportFilterListNumber);
+    selectLine(" https://friend.org");
+    command(CommandId::history);
+    EXPECT_EQ(names().lines.at(16).text, "Filter (OFF)");
+    EXPECT_EQ(report().caption, "History for ... https://friend.org ");
+    EXPECT_EQ(report().lines.at(1).text, "Total number of hits =             3 ");
+    // Back shows the filter list, which with the filter off still lists the item.
+    command(CommandId::back);
+    EXPECT_EQ(report().caption, "Filter List");
+    EXPECT_NE(report().find(" https://friend.org  (3)"), -1);
+}
+
 TEST_F(viewDrillDown, SearchPhraseFromAHistoryLineKeepsItsBrackets) {
     openSite();
     choose(reportWebFilesNumber);
