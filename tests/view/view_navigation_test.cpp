@@ -350,6 +350,29 @@ TEST_F(viewDrillDown, ACutHistoryContinuesFromItsStarLine) {
     EXPECT_NE(report().find("/*----------------- End of History Report -----------------*/ "), -1);
 }
 
+TEST_F(viewDrillDown, ACutHistoryOfAFilteredItemContinuesToo) {
+    open(writeLog(longHistoryLog(500)));
+    choose(reportWebFilesNumber);
+    doubleClickOn(" /page.html");
+    command(CommandId::length1000);
+    command(CommandId::back);
+    selectLine(" /page.html");
+    command(CommandId::addToFilter);
+    choose(reportFilterListNumber);
+    selectLine(" /page.html");
+    // The filter goes off for the history of a filtered item.
+    command(CommandId::history);
+    ASSERT_EQ(view.settings().filterOn, 0);
+    const int32_t star = report().find("* Length limit reached at 1000 lines");
+    ASSERT_NE(star, -1);
+    report().userSelects(star);
+    view.doubleClick();
+    // The next page, not the first one again under a "Continued" heading.
+    EXPECT_EQ(report().lines.at(1).text, " Continued from previous history report ... ");
+    EXPECT_EQ(report().find("01/Feb/2001  host0.example.com"), -1);
+    EXPECT_NE(report().find("03/Feb/2001  host499.example.com"), -1);
+}
+
 TEST_F(viewDrillDown, ALongFileNameInAHistoryLineFindsItsOwnHistory) {
     const std::string file = "/" + std::string(600, 'q') + ".html";
     const std::string log = "a.example.com - - [01/Jan/2000:10:00:00 +0000] \"GET " + file +
@@ -500,6 +523,34 @@ TEST_F(viewDrillDown, ResizeFromTheTopKeepsTheFirstHundredLinesWithTheirTags) {
     }
     // The long name sorts first and was cut to the column; its tag survives.
     EXPECT_NE(report().lines.at(1).tag, 0);
+}
+
+TEST_F(viewDrillDown, ResizeKeepsAHundredLongLinesWhole) {
+    // 120 requests of one visitor, each for a file of 600 characters: the
+    // history's detail lines hold far more than 10,000 bytes together.
+    std::string log;
+    for (int i = 0; i < 120; ++i) {
+        log += "a.example.com - - [01/Jan/2000:10:00:" + std::string(i % 60 < 10 ? "0" : "") +
+               std::to_string(i % 60) + " +0000] \"GET /" + std::to_string(1000 + i) + std::string(600, 'z') +
+               " HTTP/1.0\" 200 10 \"-\" \"A\"\n";
+    }
+    open(writeLog(log));
+    choose(reportVisitorsNumber);
+    doubleClickOn(" a.example.com");
+    ASSERT_GT(report().lineCount(), 100);
+    const std::vector<FakeLine> all = report().lines;
+    view.resize(640, 480);
+    ASSERT_EQ(report().lineCount(), 100);
+    size_t bytes = 0;
+    for (size_t i = 0; i < 100; ++i) {
+        EXPECT_EQ(report().lines[i].text, all[i].text) << i;
+        EXPECT_EQ(report().lines[i].tag, all[i].tag) << i;
+        bytes += report().lines[i].text.size() + 1;
+    }
+    EXPECT_GT(bytes, 10000u);
+    command(CommandId::refresh);
+    EXPECT_EQ(report().lineCount(), static_cast<int32_t>(all.size()));
+    EXPECT_EQ(report().caption, "History for ... a.example.com ");
 }
 
 TEST_F(viewDrillDown, ResizeWithNoLogOnlyRecordsTheSize) {
