@@ -111,10 +111,14 @@ void ViewModel::filterOffForFilterList() {
     settings().needsAccumulation = 0;
 }
 
+// A drill-down needs a loaded log: after a failed run only its message is
+// shown, and nothing replaces it.
+bool ViewModel::canDrillDown() const { return logOpen() && report_ && !ctx_->failed(); }
+
 // ---- History and tracking displays ----
 
 void ViewModel::showHistory() {
-    if (!logOpen() || !report_) return;
+    if (!canDrillDown()) return;
     if (settings().needsAccumulation) {
         accumulateAndRebuild();
         settings().needsAccumulation = 0;
@@ -161,7 +165,7 @@ void ViewModel::showHistory() {
 }
 
 void ViewModel::showTracking() {
-    if (!logOpen() || !report_) return;
+    if (!canDrillDown()) return;
     if (settings().needsAccumulation) {
         accumulateAndRebuild();
         settings().needsAccumulation = 0;
@@ -222,7 +226,7 @@ void ViewModel::back() {
 }
 
 void ViewModel::doubleClick() {
-    if (!logOpen() || !report_) return;
+    if (!canDrillDown()) return;
     restorePosition_ = false;
     rememberPosition();
     if (historyShown_) {
@@ -253,7 +257,7 @@ bool ViewModel::contextMenuRequest(int32_t x, int32_t y, int32_t line) {
 // ---- Filter edits, refresh, resize ----
 
 void ViewModel::addItemToFilter() {
-    if (!logOpen() || !report_) return;
+    if (!canDrillDown()) return;
     const int32_t line = report_->selection();
     if (historyShown_) {
         const std::optional<PickedItem> picked = pickFromHistoryLine();
@@ -277,7 +281,7 @@ void ViewModel::addItemToFilter() {
 }
 
 void ViewModel::removeItemFromFilter() {
-    if (!logOpen() || !report_) return;
+    if (!canDrillDown()) return;
     const int32_t line = report_->selection();
     const std::optional<PickedItem> picked = pickFromReportLine();
     if (!picked) return;

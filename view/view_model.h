@@ -257,6 +257,7 @@ private:
     std::optional<PickedItem> pickFromReportLine() const;
     std::optional<PickedItem> pickFromHistoryLine() const;
     void filterOffForFilterList();
+    bool canDrillDown() const;
     void restoreReportPane(int32_t topLine, int32_t selection);
     void runWithProgress(bool on);
 

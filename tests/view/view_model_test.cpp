@@ -200,6 +200,15 @@ TEST_F(viewModel, AFailedRunLeavesItsMessageAndNoCommandReplacesIt) {
     view.chooseReport();
     command(CommandId::width30);
     command(CommandId::countBytes);
+    // Nor does a drill-down from a line of the message.
+    report().userSelects(0);
+    view.doubleClick();
+    view.execute(CommandId::history);
+    view.execute(CommandId::addToFilter);
+    EXPECT_FALSE(view.commandState(CommandId::back).enabled);
+    EXPECT_EQ(report().texts(), message);
+    // A resize keeps the message.
+    view.resize(500, 400);
     EXPECT_EQ(report().texts(), message);
     EXPECT_EQ(view.settings().countBytes, 1);
 }
