@@ -230,7 +230,10 @@ void openReader(EngineContext& ctx, const char* path) {
     reader.contentEnded = false;
     reader.overlongLines = 0;
     reader.consumedBytes = 0;
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: opening a named pipe for reading would otherwise wait for a
+    // writer for ever. It changes nothing for a regular file, and a pipe has
+    // no length, so it reads as an empty file.
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     struct stat info {};
     if (fd < 0 || ::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
         if (fd >= 0) ::close(fd);
