@@ -28,7 +28,10 @@ constexpr mode_t readOnlyMode = S_IRUSR | S_IRGRP | S_IROTH;
 // tells a missing file apart.
 bool readWhole(const std::string& path, std::string& content, bool& exists) {
     content.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: a named pipe in the file's place would otherwise make the
+    // open wait for a writer for ever; it is then passed over below as a file
+    // that is there but cannot be read.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         exists = errno != ENOENT && errno != ENOTDIR;
         return false;
