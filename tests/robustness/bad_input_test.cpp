@@ -204,4 +204,18 @@ TEST(BadLogs, PathOf4000Characters) {
     close(ctx2);
 }
 
+TEST(BadLogs, PathWithoutAFolderPutsTheFilterFileInTheCurrentFolder) {
+    TempDir dir;
+    dir.write("access.log", logLine("a.example.com", "/a.html"));
+    const fs::path previous = fs::current_path();
+    fs::current_path(dir.path());
+    EngineContext ctx;
+    runEngine(ctx, "access.log");
+    EXPECT_EQ(ctx.error(), "");
+    addToFilter(ctx, "/a.html", 0);
+    close(ctx);
+    fs::current_path(previous);
+    EXPECT_EQ(readFile(dir.path() / "Zembrat.dat"), "/a.html\r\n");
+}
+
 }  // namespace
