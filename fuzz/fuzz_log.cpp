@@ -6,7 +6,8 @@
 // filter edits; then close() writes the filter file. Besides the sanitizers
 // it checks that a load fails only with a message a log may cause, that no
 // report leaves an error, that a history always advances from page to page,
-// and that the log file is never written.
+// and that the log file is never written. The same context then loads the
+// log a second time, reading back the filter file that the first close wrote.
 #include <array>
 #include <cstring>
 #include <memory>
@@ -27,6 +28,13 @@ constexpr std::array<std::string_view, 4> acceptedLoadMessages = {
     "Symbol name space too small.",
     "History space not large enough.",
 };
+
+bool acceptedLoadFailure(std::string_view error) {
+    for (const std::string_view message : acceptedLoadMessages) {
+        if (error == message) return true;
+    }
+    return false;
+}
 
 // Lines of one history page: small, so that even a small log is cut into
 // pages and the continuation is exercised.
@@ -154,6 +162,25 @@ void everything(EngineContext& ctx, CheckingSink& sink) {
     ctx.settings.needsAccumulation = 1;
 }
 
+// What the second load of the same log in the same context goes through.
+void secondLoad(EngineContext& ctx, CheckingSink& sink) {
+    reaccumulate(ctx);
+    const std::vector<Item> items = pickItems(ctx);
+    if (!items.empty()) {
+        ctx.settings.continueHistory = 1;
+        sink.begin();
+        historyReport(ctx, items.front().report, nameOf(ctx, items.front().symbol), items.front().symbol, 1);
+        checkNoError(ctx, "a history continued across loads left an error");
+        ctx.settings.continueHistory = 0;
+    }
+    for (const int16_t number : {reportGeneral, reportWebFilesNumber, reportFilterListNumber}) {
+        sink.begin();
+        runReport(ctx, number, sortByName, "*");
+        checkNoError(ctx, "a report of the second load left an error");
+    }
+    drillDown(ctx, sink, {items.begin(), items.begin() + std::min<size_t>(items.size(), 2)});
+}
+
 // The classic capacities, and small ones under which a log of a few
 // kilobytes refills the window, meets overlong lines and fills the symbol
 // table, the history, the report lists and the tracking's day list.
@@ -183,12 +210,23 @@ void loadAndReport(const uint8_t* data, size_t size, const EngineLimits& limits)
     const char* argv[] = {"zembrat", path.c_str()};
     run(*ctx, 2, argv);
     if (ctx->failed()) {
-        bool accepted = false;
-        for (const std::string_view message : acceptedLoadMessages) accepted |= ctx->error() == message;
-        fuzzCheck(accepted, "the load failed with an unexpected message");
+        fuzzCheck(acceptedLoadFailure(ctx->error()), "the load failed with an unexpected message");
         fuzzCheck(size > 0 || ctx->error() == acceptedLoadMessages[0], "an empty log was not refused");
     } else {
         everything(*ctx, sink);
+        // The same context loads the log again, as the desktop program does
+        // with the next log: run() closes this load first (writing the filter
+        // file, which the new load reads back). A history asked to continue
+        // where a page of the last load stopped must not trip over it.
+        ctx->settings = ReportSettings{};
+        run(*ctx, 2, argv);
+        // The filtered names come first in the second load and may take
+        // symbols that the first load shared, so a full table is possible.
+        if (ctx->failed()) {
+            fuzzCheck(acceptedLoadFailure(ctx->error()), "the second load failed with an unexpected message");
+        } else {
+            secondLoad(*ctx, sink);
+        }
     }
     close(*ctx);
     const std::string after = readBytes(log);
