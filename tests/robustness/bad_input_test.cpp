@@ -86,6 +86,13 @@ std::vector<LogCase> logCases() {
              return out;
          }(),
          "", 3, 1},
+        {"a line of 60,000 bytes", good + lineOfLength(60000) + good, "", 5, 0},
+        // A 0x1A byte ends the content, also far before the end of the file.
+        {"Ctrl-Z after two lines", good + "\x1a" + binary.substr(0, 1000), "", 2, 0},
+        {"Ctrl-Z before 200,000 bytes", good + "\x1a" + binary, "", 2, 0},
+        // The user field is not opened over a line end: the lines after a
+        // line cut short after its host or identity still count.
+        {"lines cut after the host and the identity", "a.example.com\n" + good + "b.example.com -\n" + good, "", 6, 2},
         // The grammar rejects a line that the end of the file cuts off.
         {"last line without line feed", good + logLine("c.example.com", "/c.html").substr(0, 70), "", 2, 1},
         {"empty file", "", "File is empty.", 0, 0},
@@ -216,6 +223,27 @@ TEST(BadLogs, PathWithoutAFolderPutsTheFilterFileInTheCurrentFolder) {
     close(ctx);
     fs::current_path(previous);
     EXPECT_EQ(readFile(dir.path() / "Zembrat.dat"), "/a.html\r\n");
+}
+
+TEST(BadLogs, CountsSaturateInsteadOfWrapping) {
+    // Three records of 2,000,000,000 bytes: in bytes mode the file's count
+    // stops at 2,147,483,647 and stays unfiltered.
+    TempDir dir;
+    std::string log;
+    for (int i = 0; i < 3; ++i) log += logLine("a.example.com", "/big.iso", 10 + i, 2000000000);
+    EngineContext ctx;
+    RecordingSink sink;
+    ctx.sink = &sink;
+    loadLog(ctx, dir, log);
+    ASSERT_EQ(ctx.error(), "");
+    ctx.settings.countBytes = 1;
+    accumulate(ctx);
+    const int32_t file = symbolOf(ctx, "/big.iso", "{File}");
+    ASSERT_GE(file, 0);
+    EXPECT_EQ(entry(ctx, file).count, INT32_MAX);
+    EXPECT_EQ(ctx.totals.bytesTransferred, 6000000000);
+    EXPECT_EQ(runEveryReport(ctx, sink), std::vector<std::string>{});
+    close(ctx);
 }
 
 }  // namespace
