@@ -187,6 +187,14 @@ private Q_SLOTS:
         QCOMPARE(window.reportView()->size(), before);
         QVERIFY(!window.reportView()->view().resized());
         QVERIFY(window.reportView()->view().historyShown());
+        // After the progress bar came and went, every indicator is still shown.
+        for (const QString& text : {QStringLiteral("CAP"), QStringLiteral("NUM"), QStringLiteral("SCRL")}) {
+            bool shown = false;
+            for (const QLabel* label : window.statusBar()->findChildren<QLabel*>()) {
+                if (label->text() == text) shown = label->isVisible();
+            }
+            QVERIFY2(shown, qPrintable(text));
+        }
     }
 
     void closingWritesPlacementAndFontAndTheNextStartReadsThem() {

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QUtf8StringView>
 
 namespace {
@@ -12,8 +13,12 @@ constexpr int formFontPoints = 8;
 }  // namespace
 
 QFont reportFont(int tenths) {
-    QFont font = QFontDatabase::hasFamily(reportFamily) ? QFont(reportFamily)
-                                                        : QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    // "Courier New" resolves to the face the system gives that name (on
+    // Debian with fonts-liberation, its metric-compatible Liberation Mono);
+    // when what it resolves to is not fixed-pitch, the system's fixed font.
+    QFont font(reportFamily);
+    font.setStyleHint(QFont::TypeWriter);
+    if (!QFontInfo(font).fixedPitch()) font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setFixedPitch(true);
     font.setStyleHint(QFont::TypeWriter);
     font.setPointSizeF(tenths / tenthsPerPoint);

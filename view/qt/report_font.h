@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-// "Courier New" where it is installed, else the system's fixed-pitch font, at
-// `tenths` tenths of a point.
+// "Courier New" (or the face the system substitutes for it) when that is
+// fixed-pitch, else the system's fixed-pitch font, at `tenths` tenths of a point.
 QFont reportFont(int tenths);
 // The form's own font (names and types panes, dialogs).
 QFont formFont();

@@ -24,6 +24,14 @@ ReportViewWidget::~ReportViewWidget() {
 void ReportViewWidget::setStatusBar(QStatusBar* bar, QWidget* messagePane) {
     statusBar_ = bar;
     messagePane_ = messagePane;
+    // One bar over the message pane's place, made once and only shown while
+    // an operation runs: adding and removing a widget each time upset the
+    // status bar's other panes.
+    bar_ = new QProgressBar(statusBar_);
+    bar_->setRange(0, progressMaximum);
+    bar_->setTextVisible(false);
+    statusBar_->addWidget(bar_, 1);
+    bar_->hide();
 }
 
 ListPane& ReportViewWidget::createPane(PaneId id, const PaneRect& rect) {
@@ -84,17 +92,14 @@ void ReportViewWidget::setWindowTitle(std::string_view title) { window()->setWin
 void ReportViewWidget::repaintWindow() { window()->repaint(); }
 
 void ReportViewWidget::showProgress() {
-    if (!statusBar_ || progress_) return;
-    progress_ = new QProgressBar(statusBar_);
-    progress_->setRange(0, progressMaximum);
+    if (!statusBar_ || !bar_ || progress_) return;
+    progress_ = bar_;
     progress_->setValue(0);
-    progress_->setTextVisible(false);
     // The bar must not make the status bar taller: that would resize the
     // view, and a resize rebuilds the panes.
     if (messagePane_) progress_->setFixedHeight(messagePane_->height());
     if (messagePane_) messagePane_->hide();
     statusBar_->clearMessage();
-    statusBar_->addWidget(progress_, 1);
     progress_->show();
     progress_->repaint();
 }
@@ -108,8 +113,7 @@ void ReportViewWidget::setProgress(int32_t position) {
 
 void ReportViewWidget::hideProgress() {
     if (!progress_) return;
-    statusBar_->removeWidget(progress_);
-    delete progress_;
+    progress_->hide();
     progress_ = nullptr;
     if (messagePane_) messagePane_->show();
 }

@@ -58,6 +58,7 @@ private:
     std::array<QtListPane*, 3> panes_{};
     QPointer<QStatusBar> statusBar_;
     QPointer<QWidget> messagePane_;
-    QProgressBar* progress_ = nullptr;
+    QProgressBar* bar_ = nullptr;       // the status bar's progress bar, hidden when idle
+    QProgressBar* progress_ = nullptr;  // bar_ while an operation shows progress
     ViewModel view_;
 };
