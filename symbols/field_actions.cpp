@@ -43,6 +43,16 @@ struct Action {
         return append(s);
     }
     void countOnce(int32_t s) const { at(s).count = saturatingAdd(at(s).count, 1); }
+    // The common ending: dedupe against the register, give a new symbol its
+    // kind and its one count, append it.
+    ActionResult classifyAppend(int32_t& last, int32_t s, int16_t newKind) const {
+        if (s == last) return ActionResult::nothingToCount;
+        if (isNew(s)) {
+            at(s).kind = newKind;
+            countOnce(s);
+        }
+        return dedupeAppend(last, s);
+    }
 
     // Whether a field repeats the value of its register. Most fields of a
     // record equal the previous record's, and the register's symbol is the
@@ -131,14 +141,7 @@ ActionResult clientAddress(Action& a) {
     EngineContext& ctx = a.ctx;
     openUserField(ctx);
     if (a.repeats(ctx.registers.lastClient, a.token())) return ActionResult::nothingToCount;
-    const int32_t c = findOrInsert(ctx, a.token());
-    if (c == ctx.registers.lastClient) return ActionResult::nothingToCount;
-    if (a.isNew(c)) {
-        a.countOnce(c);
-        a.at(c).kind = a.kind(0);
-    }
-    ctx.registers.lastClient = c;
-    return a.append(c);
+    return a.classifyAppend(ctx.registers.lastClient, findOrInsert(ctx, a.token()), a.kind(0));
 }
 
 ActionResult userName(Action& a) {
@@ -150,13 +153,7 @@ ActionResult userName(Action& a) {
     std::string_view name = field.size() > 1 ? field.substr(1) : std::string_view{};
     while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
     const int32_t u = findOrInsert(ctx, a.compose("\"", name, "\""));
-    if (u == ctx.registers.lastUser) return ActionResult::nothingToCount;
-    if (a.isNew(u)) {
-        a.at(u).kind = a.kind(0);
-        a.countOnce(u);
-    }
-    ctx.registers.lastUser = u;
-    return a.append(u);
+    return a.classifyAppend(ctx.registers.lastUser, u, a.kind(0));
 }
 
 // Reads two characters as a decimal number without validating them.
@@ -294,14 +291,7 @@ ActionResult request(Action& a) {
 ActionResult statusCode(Action& a) {
     EngineContext& ctx = a.ctx;
     if (a.repeats(ctx.registers.lastCode, a.token())) return ActionResult::nothingToCount;
-    const int32_t s = findOrInsert(ctx, a.token());
-    if (s == ctx.registers.lastCode) return ActionResult::nothingToCount;
-    if (a.isNew(s)) {
-        a.at(s).kind = a.kind(0);
-        a.countOnce(s);
-    }
-    ctx.registers.lastCode = s;
-    return a.append(s);
+    return a.classifyAppend(ctx.registers.lastCode, findOrInsert(ctx, a.token()), a.kind(0));
 }
 
 // Decimal value of a size text after its leading spaces; saturates at the
@@ -448,14 +438,7 @@ ActionResult search(Action& a) {
     ctx.token.end = end;
     if (!anyWord) return a.dedupeAppend(lastSearch, searchDash);
     scratch[phraseLength - 1] = ']';
-    const int32_t s = findOrInsert(ctx, std::string_view(scratch.data(), phraseLength));
-    if (s == lastSearch) return ActionResult::nothingToCount;
-    if (a.isNew(s)) {
-        a.at(s).kind = a.kind(0);
-        a.countOnce(s);
-    }
-    lastSearch = s;
-    return a.append(s);
+    return a.classifyAppend(lastSearch, findOrInsert(ctx, std::string_view(scratch.data(), phraseLength)), a.kind(0));
 }
 
 ActionResult endOfRecordAction(Action& a) {
