@@ -268,7 +268,7 @@ ActionResult request(Action& a) {
             f = ctx.kindTables.rootFileSymbol;
         } else {
             if (path.back() == '/') path.remove_suffix(1);
-            f = a.repeats(lastFile, path) ? lastFile : findOrInsertOfKind(ctx, path, a.kind(0));
+            f = findOrInsertOfKind(ctx, path, a.kind(0));
         }
     }
     if (f == lastFile) return ActionResult::nothingToCount;
@@ -316,7 +316,7 @@ ActionResult size(Action& a) {
         // The number with the byte before it, so that a size never shares a
         // symbol with a status code or another number of the line.
         const std::string_view text(field.data() - 1, field.size() + 1);
-        z = a.repeats(ctx.registers.lastSize, text) ? ctx.registers.lastSize : findOrInsert(ctx, text);
+        z = findOrInsert(ctx, text);
         a.countOnce(z);
         if (a.isNew(z)) {
             a.at(z).kind = a.kind(0);
