@@ -10,17 +10,6 @@
 
 namespace {
 
-// A combined-format line of exactly `length` bytes (LF included), made longer
-// by a padded request path.
-std::string lineOfLength(size_t length, int serial = 0) {
-    const std::string head = "10.0.0." + std::to_string(serial % 250) + " - - [10/Oct/1999:13:55:36 -0700] \"GET /";
-    const std::string tail = " HTTP/1.0\" 200 2326\n";
-    std::string line = head;
-    line.append(length - head.size() - tail.size(), 'a');
-    line += tail;
-    return line;
-}
-
 std::string logOfLines(size_t lines, size_t length) {
     std::string log;
     for (size_t i = 0; i < lines; ++i) log += lineOfLength(length, static_cast<int>(i));

@@ -43,15 +43,6 @@ std::string logLine(std::string_view client, std::string_view file, int day, int
            " HTTP/1.0\" 200 " + std::to_string(size) + " \"" + std::string(referrer) + "\" \"Agent\"\n";
 }
 
-std::string lineOfLength(size_t length, int serial) {
-    const std::string head = "10.0.0." + std::to_string(serial % 250) + " - - [10/Oct/1999:13:55:36 -0700] \"GET /";
-    const std::string tail = " HTTP/1.0\" 200 2326\n";
-    std::string line = head;
-    line.append(length - head.size() - tail.size(), 'a');
-    line += tail;
-    return line;
-}
-
 std::vector<std::string> runEveryReport(EngineContext& ctx, RecordingSink& sink) {
     std::vector<std::string> faults;
     const auto check = [&](const std::string& what) {

@@ -28,9 +28,7 @@ struct FileSnapshot {
 // A combined-format line for client `client`, file `file`, day `day` (1..28).
 std::string logLine(std::string_view client, std::string_view file, int day = 10, int size = 2326,
                     std::string_view referrer = "-");
-// A line of exactly `length` bytes (its line feed included), made long by
-// its request path.
-std::string lineOfLength(size_t length, int serial = 0);
+// lineOfLength (a line of exactly `length` bytes) is in support/fixtures.h.
 
 // Accumulates, runs every report in every sort mode, the types lists and the
 // history (every page) and tracking of the first item of every report that

@@ -82,3 +82,12 @@ std::string copyExample(const TempDir& dir, std::string_view name) {
     fs::copy_file(from, to, fs::copy_options::overwrite_existing);
     return to.string();
 }
+
+std::string lineOfLength(size_t length, int serial) {
+    const std::string head = "10.0.0." + std::to_string(serial % 250) + " - - [10/Oct/1999:13:55:36 -0700] \"GET /";
+    const std::string tail = " HTTP/1.0\" 200 2326\n";
+    std::string line = head;
+    line.append(length - head.size() - tail.size(), 'a');
+    line += tail;
+    return line;
+}

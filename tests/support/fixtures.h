@@ -36,6 +36,10 @@ void runEngine(EngineContext& ctx, const std::string& logPath,
 std::string loadLog(EngineContext& ctx, const TempDir& dir, std::string_view content,
                     std::initializer_list<const char*> options = {});
 
+// A combined-format log line of exactly `length` bytes (its LF included),
+// lengthened by a padded request path; `serial` varies the client.
+std::string lineOfLength(size_t length, int serial = 0);
+
 // The history as text: one entry per item, "{Kind} name".
 std::vector<std::string> historyText(const EngineContext& ctx);
 // The symbol of a given name and kind name ("{File}"), or -1.
