@@ -43,7 +43,7 @@ static_assert(numberedInOrder(), "catalogue rows must be in ReportNumber order")
 
 const std::array<ReportDescription, reportCount>& reportCatalog() { return catalog; }
 
-void runReport(EngineContext& ctx, int16_t number, int16_t sortMode, std::string_view typeFilter) {
+void runReport(const ReportRequest& ctx, int16_t number, int16_t sortMode, std::string_view typeFilter) {
     switch (number) {
     case reportGeneral: showGeneralStatistics(ctx); break;
     case reportDaysNumber: reportDays(ctx); break;

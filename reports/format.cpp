@@ -4,7 +4,7 @@
 // value (a filtered count) is shown as its magnitude.
 #include <cstdint>
 
-#include "reports/reports.h"
+#include "reports/format.h"
 
 namespace {
 

@@ -20,7 +20,7 @@ std::string_view hostOfSite(std::string_view site) {
 
 class Page {
 public:
-    explicit Page(EngineContext& ctx) : out_(ctx.out()) {}
+    explicit Page(const ReportRequest& ctx) : out_(ctx.out) {}
     void text(std::string_view line) { out_.addLine(line); }
     // A line whose one %s is the full 13-character count text.
     void count(const char* format, int64_t value) {
@@ -40,17 +40,17 @@ private:
 
 }  // namespace
 
-void showGeneralStatistics(EngineContext& ctx) {
-    ReportSink& out = ctx.out();
+void showGeneralStatistics(const ReportRequest& ctx) {
+    ReportSink& out = ctx.out;
     out.clearReport();
     Page page(ctx);
     const ReportTotals& totals = ctx.totals;
-    const LogReader& reader = ctx.reader;
+    const LoadStatistics& reader = ctx.log.load;
 
-    const int32_t topSource = ctx.kindTables.topSource;
-    if (topSource != 0 && validSymbol(ctx, topSource)) {
+    const int32_t topSource = ctx.log.kindTables.topSource;
+    if (topSource != 0 && validSymbol(ctx.log.symbols, topSource)) {
         page.text(" ");
-        page.name(" Domain name:  ", hostOfSite(nameOf(ctx, topSource)));
+        page.name(" Domain name:  ", hostOfSite(nameOf(ctx.log.symbols, topSource)));
     }
     page.text(" ");
     page.name(" Log file:     ", reader.fileName);
@@ -65,24 +65,27 @@ void showGeneralStatistics(EngineContext& ctx) {
         page.text(" ");
     }
 
-    int64_t hundredths = int64_t{ctx.loadSeconds} * 100 + ctx.loadHundredths;
+    // A load too quick to measure is shown as one hundredth, the smallest
+    // time the rate can be divided by.
+    int32_t shownHundredths = ctx.log.load.loadHundredths;
+    int64_t hundredths = int64_t{ctx.log.load.loadSeconds} * 100 + shownHundredths;
     if (hundredths == 0) {
-        ctx.loadHundredths = 1;  // kept, so that later pages show the same time
+        shownHundredths = 1;
         hundredths = 1;
     }
     {
-        const auto seconds = formatCount(ctx.loadSeconds);
+        const auto seconds = formatCount(ctx.log.load.loadSeconds);
         LineBuffer line;
-        line.appendFormat(" Loading time:        %s.%02d seconds", seconds.data(), ctx.loadHundredths);
+        line.appendFormat(" Loading time:        %s.%02d seconds", seconds.data(), shownHundredths);
         out.addLine(line.view());
     }
     page.count(" Rate:                   %s bytes/sec", (reader.fileSize / hundredths) * 100);
     page.text(" ");
-    page.count(" Symbol names:           %s ", ctx.symbols.symbolCount);
-    page.count(" Symbol space:           %s bytes", ctx.symbolSpaceUsed);
+    page.count(" Symbol names:           %s ", ctx.log.symbols.symbolCount);
+    page.count(" Symbol space:           %s bytes", ctx.log.load.symbolSpaceUsed);
     page.text(" ");
-    page.count(" History items:          %s ", ctx.history.historyCount - 1);
-    page.count(" History space:          %s bytes", ctx.historySpaceUsed);
+    page.count(" History items:          %s ", ctx.log.history.historyCount - 1);
+    page.count(" History space:          %s bytes", ctx.log.load.historySpaceUsed);
     page.text(ruleLine);
     page.text(" ");
 
@@ -111,5 +114,4 @@ void showGeneralStatistics(EngineContext& ctx) {
     page.text(ctx.settings.filterOn ? " * With filter on." : " * With filter off.");
     page.text(" ");
     page.text(" ");
-    finishReport(ctx);
 }

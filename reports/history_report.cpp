@@ -1,64 +1,105 @@
 // The history report: every unfiltered record that carries the chosen item
 // (or two items together), grouped into visits, one page at a time. It fills
-// the selection, replays the history in history mode and prints each record
-// the replay hands over (printPendingRecord), one record late, so that the
-// time until the visitor's next request is known.
+// the selection, replays the history into the history printer and prints
+// each matching record one record late, so that the time until the
+// visitor's next request is known.
+#include "reports/history_report.h"
+
 #include "reports/report_support.h"
 
 namespace {
 
-constexpr int32_t visitorColumnTag = 14;  // the visitor's name starts in column 14
-constexpr int32_t fileColumnTag = 44;     // the file name starts in column 44
 constexpr int32_t secondsPerHour = 3600;
 constexpr int32_t visitPause = 1800;      // from half an hour on, a visit has ended
 constexpr int32_t progressEvery = 50;     // records between progress reports
 constexpr int32_t repaintAtLine = 101;
 constexpr std::string_view indent = "             ";  // 13 spaces
 constexpr std::string_view unknownSpent = "?????";
+static_assert(indent.size() + 1 == historyVisitorColumn);
 
-bool filteredSymbol(const EngineContext& ctx, int32_t symbol) {
-    return validSymbol(ctx, symbol) && entry(ctx, symbol).count < 0;
+bool filteredSymbol(const ReportRequest& ctx, int32_t symbol) {
+    return validSymbol(ctx.log.symbols, symbol) && entry(ctx.log.symbols, symbol).count < 0;
 }
 
-int32_t linkOfSymbol(const EngineContext& ctx, int32_t symbol) {
-    return validSymbol(ctx, symbol) ? entry(ctx, symbol).link : 0;
+int32_t linkOfSymbol(const ReportRequest& ctx, int32_t symbol) {
+    return validSymbol(ctx.log.symbols, symbol) ? entry(ctx.log.symbols, symbol).link : 0;
 }
 
-int32_t dashOf(const EngineContext& ctx, int16_t kind) {
+int32_t dashOf(const ReportRequest& ctx, int16_t kind) {
     if (kind < 1 || kind > dashSymbolCount) return -1;
-    return ctx.kindTables.dashSymbol[static_cast<size_t>(kind)];
+    return ctx.log.kindTables.dashSymbol[static_cast<size_t>(kind)];
 }
 
-bool sourceHidden(const EngineContext& ctx, int32_t source) {
-    return source == dashOf(ctx, ctx.kindTables.kinds.source) || source == ctx.kindTables.topSource ||
+bool sourceHidden(const ReportRequest& ctx, int32_t source) {
+    return source == dashOf(ctx, ctx.log.kindTables.kinds.source) || source == ctx.log.kindTables.topSource ||
            (ctx.settings.filterOn && filteredSymbol(ctx, source));
 }
 
-bool searchHidden(const EngineContext& ctx, int32_t search) {
-    return search == dashOf(ctx, ctx.kindTables.kinds.search) ||
+bool searchHidden(const ReportRequest& ctx, int32_t search) {
+    return search == dashOf(ctx, ctx.log.kindTables.kinds.search) ||
            (ctx.settings.filterOn && filteredSymbol(ctx, search));
 }
 
-// Counts a written line; the pane is painted once, at the 101st line.
-void countLine(EngineContext& ctx) {
-    if (++ctx.replayState.linesOnPage == repaintAtLine) ctx.out().repaintReport();
-}
+// The replay handler of a history page. At each matching record the one
+// before it is printed, now that the time to the next match is known. When
+// printing reaches the length limit, that record stays pending: the next
+// page starts at the matching record's closing item and prints it first.
+class HistoryPrinter final : public RecordHandler {
+public:
+    HistoryPrinter(const ReportRequest& ctx, HistoryPages& pages) : ctx_(ctx), pages_(pages) {}
 
-void addTagged(EngineContext& ctx, const LineBuffer& line, int32_t tag) {
-    ctx.out().addTaggedLine(line.view(), tag);
-    countLine(ctx);
-}
+    bool record(const ReplayRecord& record) override {
+        if (record.filtered || !record.selected) return true;
+        nextTime_ = record.timeSymbol;
+        next_ = &record.fields;
+        if (pages_.pendingValid) {
+            printPending();
+            if (stopRequested_) return false;
+        }
+        pages_.pending = record.fields;
+        pages_.pendingTime = record.timeSymbol;
+        pages_.pendingValid = true;
+        return true;
+    }
+
+    // After the walk: the last pending record has no next match.
+    void printLast(const RecordRegisters& current) {
+        nextTime_ = 0;
+        next_ = &current;
+        printPending();
+    }
+
+    bool stopRequested() const { return stopRequested_; }
+
+private:
+    void printPending();
+    void appendTimeSpent(LineBuffer& line, bool& unknown) const;
+    // Counts a written line; the pane is painted once, at the 101st line.
+    void countLine() {
+        if (++linesOnPage_ == repaintAtLine) ctx_.out.repaintReport();
+    }
+    void addTagged(const LineBuffer& line, int32_t tag) {
+        ctx_.out.addTaggedLine(line.view(), tag);
+        countLine();
+    }
+
+    const ReportRequest& ctx_;
+    HistoryPages& pages_;
+    const RecordRegisters* next_ = nullptr;  // the match after the pending record
+    int32_t nextTime_ = 0;
+    int32_t linesOnPage_ = 0;
+    bool stopRequested_ = false;
+};
 
 // The time from the pending record to the next match of the same visitor on
 // the same day, as " m:ss", or "?????".
-void appendTimeSpent(const EngineContext& ctx, LineBuffer& line, bool& unknown) {
-    const ReplayState& state = ctx.replayState;
-    const RecordRegisters& p = state.pending;
-    const RecordRegisters& next = state.current;
+void HistoryPrinter::appendTimeSpent(LineBuffer& line, bool& unknown) const {
+    const RecordRegisters& p = pages_.pending;
+    const RecordRegisters& next = *next_;
     unknown = true;
-    if (state.nextTime != 0 && next.client == p.client && next.date == p.date) {
-        const int32_t d = (linkOfSymbol(ctx, next.hour) - linkOfSymbol(ctx, p.hour)) * secondsPerHour +
-                          (linkOfSymbol(ctx, state.nextTime) - linkOfSymbol(ctx, state.pendingTime));
+    if (nextTime_ != 0 && next.client == p.client && next.date == p.date) {
+        const int32_t d = (linkOfSymbol(ctx_, next.hour) - linkOfSymbol(ctx_, p.hour)) * secondsPerHour +
+                          (linkOfSymbol(ctx_, nextTime_) - linkOfSymbol(ctx_, pages_.pendingTime));
         if (d < 0) {
             line.appendFormat("%2d:%02d", 0, 0);
             unknown = false;
@@ -70,13 +111,11 @@ void appendTimeSpent(const EngineContext& ctx, LineBuffer& line, bool& unknown) 
     if (unknown) line.append(unknownSpent);
 }
 
-}  // namespace
-
-void printPendingRecord(EngineContext& ctx) {
-    ReplayState& state = ctx.replayState;
-    HistoryReportState& shown = ctx.historyState;
-    const RecordRegisters& p = state.pending;
-    ReportSink& out = ctx.out();
+void HistoryPrinter::printPending() {
+    const ReportRequest& ctx = ctx_;
+    HistoryPages& shown = pages_;
+    const RecordRegisters& p = pages_.pending;
+    ReportSink& out = ctx.out;
     LineBuffer line;
 
     const bool sameVisit =
@@ -85,22 +124,22 @@ void printPendingRecord(EngineContext& ctx) {
          searchHidden(ctx, p.search));
     if (!sameVisit) {
         out.addLine(" ");
-        countLine(ctx);
+        countLine();
         // The limit is tested at the first line of a header only. A record
         // stopped here stays pending and opens the next page.
         const int32_t limit = ctx.settings.lengthLimit > 0 ? ctx.settings.lengthLimit : 1;
-        if (state.linesOnPage > limit) {
-            state.stopRequested = true;
+        if (linesOnPage_ > limit) {
+            stopRequested_ = true;
             return;
         }
-        line.clear().append(nameOf(ctx, p.date)).append("  ").append(nameOf(ctx, p.client)).append("  ");
-        addTagged(ctx, line, visitorColumnTag);
+        line.clear().append(nameOf(ctx.log.symbols, p.date)).append("  ").append(nameOf(ctx.log.symbols, p.client)).append("  ");
+        addTagged(line, historyVisitorColumn);
         if (!sourceHidden(ctx, p.source)) {
-            line.clear().append(indent).append(nameOf(ctx, p.source)).append("  ");
-            addTagged(ctx, line, visitorColumnTag);
+            line.clear().append(indent).append(nameOf(ctx.log.symbols, p.source)).append("  ");
+            addTagged(line, historyVisitorColumn);
             if (!searchHidden(ctx, p.search)) {
-                line.clear().append(indent).append(nameOf(ctx, p.search)).append("  ");
-                addTagged(ctx, line, visitorColumnTag);
+                line.clear().append(indent).append(nameOf(ctx.log.symbols, p.search)).append("  ");
+                addTagged(line, historyVisitorColumn);
             }
         }
     }
@@ -112,15 +151,15 @@ void printPendingRecord(EngineContext& ctx) {
 
     bool unknown = true;
     line.clear().append(indent).appendFormat("%02d", linkOfSymbol(ctx, p.hour));
-    line.append(nameOf(ctx, state.pendingTime)).append(" ");
-    appendTimeSpent(ctx, line, unknown);
-    line.append("  ").append(nameOf(ctx, p.code));
-    const std::string_view size = nameOf(ctx, p.size);
+    line.append(nameOf(ctx.log.symbols, pages_.pendingTime)).append(" ");
+    appendTimeSpent(line, unknown);
+    line.append("  ").append(nameOf(ctx.log.symbols, p.code));
+    const std::string_view size = nameOf(ctx.log.symbols, p.size);
     if (size.size() < 9) line.appendRepeated(' ', 9 - size.size());
-    line.append(size).append("  ").append(nameOf(ctx, p.file)).append("  ");
-    if (p.user != dashOf(ctx, ctx.kindTables.kinds.userName)) line.append(nameOf(ctx, p.user));
+    line.append(size).append("  ").append(nameOf(ctx.log.symbols, p.file)).append("  ");
+    if (p.user != dashOf(ctx, ctx.log.kindTables.kinds.userName)) line.append(nameOf(ctx.log.symbols, p.user));
     line.append("  ");
-    addTagged(ctx, line, fileColumnTag);
+    addTagged(line, historyFileColumn);
 
     shown.shownDate = p.date;
     shown.shownClient = unknown ? 0 : p.client;
@@ -128,65 +167,106 @@ void printPendingRecord(EngineContext& ctx) {
     shown.shownSearch = p.search;
 }
 
-int16_t historyReport(EngineContext& ctx, int16_t reportNumber, std::string_view itemText,
-                      int32_t fallbackSymbol, int16_t reset) {
-    if (!ctx.symbols.present() || !ctx.history.present()) return 0;
-    const int32_t found = lookup(ctx, itemText);
-    if (reportNumber == reportFilterListNumber) {
-        if (found < 0) return 0;
-        reportNumber = historyReportForKind(ctx, entry(ctx, found).kind);
+
+void addLengthLimitLine(const ReportRequest& r) {
+    LineBuffer line;
+    line.appendFormat("* Length limit reached at %d lines, double click here to see more ...",
+                      static_cast<int>(r.settings.lengthLimit));
+    r.out.addLine(line.view());
+}
+
+struct ResolvedItem {
+    int16_t report = -1;
+    int32_t symbol = -1;
+    int32_t Selection::*selection = nullptr;
+};
+
+// The report that decides the item's register (the filter list's items by
+// their kind) and the item's symbol; report -1 when it has no history.
+ResolvedItem resolve(const EngineContext& log, const HistoryQuery& query) {
+    if (!log.symbols.present() || !log.history.present()) return {};
+    const int32_t found = lookup(log.symbols, query.item);
+    int16_t report = query.report;
+    if (report == reportFilterListNumber) {
+        if (found < 0) return {};
+        report = historyReportForKind(log.kindTables, entry(log.symbols, found).kind);
     }
-    if (reportNumber < 0 || reportNumber >= reportCount) return 0;
-    const ReportKindRow& row = reportKindRow(reportNumber);
-    if (row.selection == nullptr) return 0;
+    if (report < 0 || report >= reportCount) return {};
+    const ReportKindRow& row = reportKindRow(report);
+    if (row.selection == nullptr) return {};
+    const int32_t s = found >= 0 ? found : query.fallback;
+    if (!validSymbol(log.symbols, s)) return {};
+    return {report, s, row.selection};
+}
 
-    ReplayState& state = ctx.replayState;
-    HistoryReportState& shown = ctx.historyState;
-    const int32_t s = found >= 0 ? found : fallbackSymbol;
-    if (!validSymbol(ctx, s)) return 0;
-    if (reset) clearSelection(ctx);
-    state.selection.*row.selection = s;
-    shown.progressBase = countMagnitude(entry(ctx, s).count);
+}  // namespace
 
-    ReportSink& out = ctx.out();
-    if (reportNumber == reportReferringSitesNumber && s != 0 && s == ctx.kindTables.topSource) {
+int16_t selectItem(const EngineContext& log, Selection& selection, const HistoryQuery& query) {
+    const ResolvedItem item = resolve(log, query);
+    if (item.report < 0) return -1;
+    if (query.reset) selection = Selection{};
+    selection.*item.selection = item.symbol;
+    return item.report;
+}
+
+int16_t historyReport(const ReportRequest& r, HistoryPages& pages, const HistoryQuery& query) {
+    const ResolvedItem item = resolve(r.log, query);
+    if (item.report < 0) return 0;
+    if (query.reset) pages.selection = Selection{};
+    pages.selection.*item.selection = item.symbol;
+    pages.progressBase = countMagnitude(entry(r.log.symbols, item.symbol).count);
+
+    ReportSink& out = r.out;
+    if (item.report == reportReferringSitesNumber && item.symbol != 0 &&
+        item.symbol == r.log.kindTables.topSource) {
         out.addLine(" ");
         out.addLine(" Cannot show history for your domain name. ");
         out.addLine(" ");
-        finishReport(ctx);
         return 1;
     }
 
-    const bool continuing = ctx.settings.continueHistory != 0;
+    const bool continuing = query.continuing;
     // A continued page keeps the record the last page stopped on: it is
     // printed first here.
-    if (!continuing || state.resumeAt == 0) state.pendingValid = false;
-    state.filteredFields = 0;
-    shown.shownDate = shown.shownClient = shown.shownSource = shown.shownSearch = 0;
-    state.linesOnPage = 0;
-    state.stopRequested = false;
-    state.mode = replayHistory;
+    if (!continuing || pages.cursor.position == 0) pages.pendingValid = false;
+    pages.cursor.filteredFields = 0;
+    pages.shownDate = pages.shownClient = pages.shownSource = pages.shownSearch = 0;
     if (!continuing) {
-        state.resumeAt = 0;
-        shown.printedRecords = 0;
+        pages.cursor.position = 0;
+        pages.printedRecords = 0;
     }
     out.addLine(" ");
     out.addLine(continuing ? " Continued from previous history report ... " : " ");
 
-    replay(ctx, ctx.history.replayStart);
-    finishReplay(ctx);
-
-    if (!state.stopRequested) {
-        if (!continuing) {
-            const auto total = formatCount(shown.printedRecords);
-            LineBuffer line;
-            line.appendFormat("Total number of %s = %s ", "hits", total.data());
-            out.replaceLine(1, line.view());
+    HistoryPrinter printer(r, pages);
+    const ReplaySource source{r.log.symbols, r.log.kindTables, r.log.history, r.settings.filterOn != 0};
+    if (replay(source, pages.selection, pages.cursor, printer)) {
+        addLengthLimitLine(r);
+    } else if (pages.pendingValid) {
+        printer.printLast(pages.cursor.current);
+        if (printer.stopRequested()) {
+            // The last record itself reached the limit: the next page
+            // starts past the last item and prints it alone.
+            pages.cursor.position = r.log.history.historyCount;
+            addLengthLimitLine(r);
+        } else {
+            pages.pendingValid = false;
         }
-        out.addLine(" ");
-        out.addLine("/*----------------- End of History Report -----------------*/ ");
-        out.addLine(" ");
     }
-    finishReport(ctx);
+    if (printer.stopRequested()) {
+        // A stopped page ends with one blank line after the "*" line; its
+        // pending record waits for the next page.
+        out.addLine(" ");
+        return 1;
+    }
+    if (!continuing) {
+        const auto total = formatCount(pages.printedRecords);
+        LineBuffer line;
+        line.appendFormat("Total number of %s = %s ", "hits", total.data());
+        out.replaceLine(1, line.view());
+    }
+    out.addLine(" ");
+    out.addLine("/*----------------- End of History Report -----------------*/ ");
+    out.addLine(" ");
     return 1;
 }

@@ -37,17 +37,16 @@ LineBuffer& LineBuffer::appendFormat(const char* format, ...) {
     return append({scratch.data(), produced});
 }
 
-bool validSymbol(const EngineContext& ctx, int32_t index) {
-    return ctx.symbols.present() && index >= 0 && index < ctx.symbols.symbolCount;
-}
-
 void appendCount(LineBuffer& line, int64_t value, bool full) {
     const auto text = formatCount(value);
     line.append(full ? std::string_view(text.data(), countTextLength) : shortCountText(text));
 }
 
-std::string_view countWord(const EngineContext& ctx) {
-    return ctx.settings.countBytes ? "bytes" : "hits";
+std::string_view countWord(const ReportSettings& settings) {
+    return settings.countBytes ? "bytes" : "hits";
 }
 
-void finishReport(EngineContext& ctx) { ctx.errorText[0] = '\0'; }
+ReportTotals accumulateFor(EngineContext& log, const ReportSettings& settings) {
+    return accumulate(log.symbols, log.kindTables, log.history, settings.countBytes != 0,
+                      settings.filterOn != 0);
+}

@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "engine/engine.h"
+#include "reports/catalog.h"
+#include "reports/format.h"
+#include "reports/reports.h"
 
 // Longest report line; longer lines are cut, never overrun.
 inline constexpr size_t reportLineBytes = 1024;
@@ -37,23 +39,7 @@ private:
 // an empty text for anything else.
 std::string_view weekdayText(int32_t weekday);
 
-// One row per report number 0..16.
-struct ReportKindRow {
-    int16_t KindNumbers::*kind;     // the kind the report lists; nullptr for 0 and 16
-    int32_t Selection::*selection;  // the register its history fills; nullptr: none
-};
-const ReportKindRow& reportKindRow(int16_t reportNumber);  // REQUIRES: 0 <= number < reportCount
-// The kind number report `reportNumber` lists (0 when it lists no one kind).
-int16_t kindOfReport(const EngineContext& ctx, int16_t reportNumber);
-// The report whose history shows items of `kind` ({DNS} gives 10); 0 for a
-// kind without a history (hours, keywords, sizes, times, unclassified).
-int16_t historyReportForKind(const EngineContext& ctx, int16_t kind);
-
-// True when `index` names a symbol of the current table.
-bool validSymbol(const EngineContext& ctx, int32_t index);
 // The count text of a report line: the full 13 characters for bytes, the
 // short 9 for hits.
 void appendCount(LineBuffer& line, int64_t value, bool full);
-std::string_view countWord(const EngineContext& ctx);  // "hits" or "bytes"
-// Every producer ends with this: the error text is left empty.
-void finishReport(EngineContext& ctx);
+std::string_view countWord(const ReportSettings& settings);  // "hits" or "bytes"

@@ -54,17 +54,17 @@ const ReportKindRow& reportKindRow(int16_t reportNumber) {
     return reportKindRows[reportNumber];
 }
 
-int16_t kindOfReport(const EngineContext& ctx, int16_t reportNumber) {
+int16_t kindOfReport(const KindTables& kinds, int16_t reportNumber) {
     if (reportNumber < 0 || reportNumber >= reportCount) return 0;
     const auto member = reportKindRows[reportNumber].kind;
-    return member ? ctx.kindTables.kinds.*member : int16_t{0};
+    return member ? kinds.kinds.*member : int16_t{0};
 }
 
-int16_t historyReportForKind(const EngineContext& ctx, int16_t kind) {
+int16_t historyReportForKind(const KindTables& kinds, int16_t kind) {
     if (kind == 0) return 0;
     for (int16_t number = 0; number < reportCount; ++number) {
         const ReportKindRow& row = reportKindRows[number];
-        if (row.kind && row.selection && ctx.kindTables.kinds.*row.kind == kind) return number;
+        if (row.kind && row.selection && kinds.kinds.*row.kind == kind) return number;
     }
     return 0;
 }

@@ -7,7 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/ascii.h"
 #include "reports/report_support.h"
+#include "symbols/names.h"
 
 namespace {
 
@@ -30,10 +32,8 @@ enum class Alignment { left, right };
 int compareNames(std::string_view a, std::string_view b) {
     const size_t common = std::min(a.size(), b.size());
     for (size_t i = 0; i < common; ++i) {
-        auto ca = static_cast<unsigned char>(a[i]);
-        auto cb = static_cast<unsigned char>(b[i]);
-        if (ca >= 'a' && ca <= 'z') ca = static_cast<unsigned char>(ca - 'a' + 'A');
-        if (cb >= 'a' && cb <= 'z') cb = static_cast<unsigned char>(cb - 'a' + 'A');
+        const auto ca = ascii::toUpper(static_cast<unsigned char>(a[i]));
+        const auto cb = ascii::toUpper(static_cast<unsigned char>(b[i]));
         if (ca != cb) return ca < cb ? -1 : 1;
     }
     if (a.size() == b.size()) return 0;
@@ -73,12 +73,12 @@ void exchangeSort(std::vector<ListEntry>& list, size_t count, bool byName) {
 // client or domain (byte 1 or 2, then the labels reversed). A client that
 // the filter file named before the log did has its companion elsewhere; it
 // is then looked up by its text.
-std::string_view reversedNameOf(EngineContext& ctx, int32_t symbol, bool isClient) {
+std::string_view reversedNameOf(const ReportRequest& ctx, int32_t symbol, bool isClient) {
     const char prefix = isClient ? '\1' : '\2';
-    const std::string_view own = nameOf(ctx, symbol);
-    if (validSymbol(ctx, symbol + 1)) {
-        const SymbolEntry& next = entry(ctx, symbol + 1);
-        const std::string_view companion = nameOf(ctx, symbol + 1);
+    const std::string_view own = nameOf(ctx.log.symbols, symbol);
+    if (validSymbol(ctx.log.symbols, symbol + 1)) {
+        const SymbolEntry& next = entry(ctx.log.symbols, symbol + 1);
+        const std::string_view companion = nameOf(ctx.log.symbols, symbol + 1);
         if (next.kind == 0 && companion.size() == own.size() + 1 && companion[0] == prefix) {
             return companion;
         }
@@ -86,49 +86,49 @@ std::string_view reversedNameOf(EngineContext& ctx, int32_t symbol, bool isClien
     std::array<char, reportLineBytes> text;
     text[0] = prefix;
     const size_t length = reverseLabels(own, text.data() + 1, text.size() - 1);
-    const int32_t found = lookup(ctx, {text.data(), length + 1});
-    return found >= 0 ? nameOf(ctx, found) : own;
+    const int32_t found = lookup(ctx.log.symbols, {text.data(), length + 1});
+    return found >= 0 ? nameOf(ctx.log.symbols, found) : own;
 }
 
 // Appends "Internal error, more than %d items!" and empties the list.
-bool overflowed(EngineContext& ctx, std::vector<ListEntry>& list) {
-    if (list.size() < static_cast<size_t>(ctx.limits.reportListEntries)) return false;
+bool overflowed(const ReportRequest& ctx, std::vector<ListEntry>& list) {
+    if (list.size() < static_cast<size_t>(ctx.log.limits.reportListEntries)) return false;
     LineBuffer line;
-    line.appendFormat("Internal error, more than %d items!", ctx.limits.reportListEntries);
-    ctx.out().addLine(line.view());
+    line.appendFormat("Internal error, more than %d items!", ctx.log.limits.reportListEntries);
+    ctx.out.addLine(line.view());
     list.clear();
     return true;
 }
 
-bool isDashOf(const EngineContext& ctx, int32_t symbol, int16_t kind) {
-    return kind >= 1 && kind < static_cast<int16_t>(ctx.kindTables.dashSymbol.size()) &&
-           ctx.kindTables.dashSymbol[static_cast<size_t>(kind)] == symbol;
+bool isDashOf(const ReportRequest& ctx, int32_t symbol, int16_t kind) {
+    return kind >= 1 && kind < static_cast<int16_t>(ctx.log.kindTables.dashSymbol.size()) &&
+           ctx.log.kindTables.dashSymbol[static_cast<size_t>(kind)] == symbol;
 }
 
 // Selection of the sorted reports 3 to 15.
-std::vector<ListEntry> selectSorted(EngineContext& ctx, int16_t kind, int16_t sortMode,
+std::vector<ListEntry> selectSorted(const ReportRequest& ctx, int16_t kind, int16_t sortMode,
                                     std::string_view typeFilter) {
     std::vector<ListEntry> list;
-    if (!ctx.symbols.present() || kind == 0) return list;
-    list.reserve(static_cast<size_t>(ctx.limits.reportListEntries));
+    if (!ctx.log.symbols.present() || kind == 0) return list;
+    list.reserve(static_cast<size_t>(ctx.log.limits.reportListEntries));
     const bool allTypes = typeFilter == "*";
     // A type name the table does not hold matches no item (a report does not
     // add symbols to the table).
-    const int32_t type = allTypes ? -1 : lookup(ctx, typeFilter);
+    const int32_t type = allTypes ? -1 : lookup(ctx.log.symbols, typeFilter);
     const bool reversed = sortMode == sortByReversedName &&
-                          (kind == ctx.kindTables.kinds.client || kind == ctx.kindTables.kinds.domain);
-    for (int32_t j = grammarSymbolCount; j < ctx.symbols.symbolCount; ++j) {
-        const SymbolEntry& e = entry(ctx, j);
+                          (kind == ctx.log.kindTables.kinds.client || kind == ctx.log.kindTables.kinds.domain);
+    for (int32_t j = grammarSymbolCount; j < ctx.log.symbols.symbolCount; ++j) {
+        const SymbolEntry& e = entry(ctx.log.symbols, j);
         if (e.kind != kind || isDashOf(ctx, j, kind)) continue;
         if (ctx.settings.filterOn && e.count < 1) continue;
         if (!allTypes && e.link > 0) {
             int32_t u = e.link;
-            if (validSymbol(ctx, u) && entry(ctx, u).link > 0) u = entry(ctx, u).link;
+            if (validSymbol(ctx.log.symbols, u) && entry(ctx.log.symbols, u).link > 0) u = entry(ctx.log.symbols, u).link;
             if (u != type) continue;
         }
         if (overflowed(ctx, list)) return list;
         const std::string_view name =
-            reversed ? reversedNameOf(ctx, j, kind == ctx.kindTables.kinds.client) : nameOf(ctx, j);
+            reversed ? reversedNameOf(ctx, j, kind == ctx.log.kindTables.kinds.client) : nameOf(ctx.log.symbols, j);
         list.push_back({j, countMagnitude(e.count), name});
     }
     return list;
@@ -136,21 +136,21 @@ std::vector<ListEntry> selectSorted(EngineContext& ctx, int16_t kind, int16_t so
 
 // Selection of reports 1 and 2 and of the types lists: no type filter, and
 // only filtered items are left out while the filter is on.
-std::vector<ListEntry> selectPlain(EngineContext& ctx, int16_t kind) {
+std::vector<ListEntry> selectPlain(const ReportRequest& ctx, int16_t kind) {
     std::vector<ListEntry> list;
-    if (!ctx.symbols.present() || kind == 0) return list;
-    list.reserve(static_cast<size_t>(ctx.limits.reportListEntries));
-    for (int32_t j = grammarSymbolCount; j < ctx.symbols.symbolCount; ++j) {
-        const SymbolEntry& e = entry(ctx, j);
+    if (!ctx.log.symbols.present() || kind == 0) return list;
+    list.reserve(static_cast<size_t>(ctx.log.limits.reportListEntries));
+    for (int32_t j = grammarSymbolCount; j < ctx.log.symbols.symbolCount; ++j) {
+        const SymbolEntry& e = entry(ctx.log.symbols, j);
         if (e.kind != kind || isDashOf(ctx, j, kind)) continue;
         if (ctx.settings.filterOn && e.count < 0) continue;
         if (overflowed(ctx, list)) return list;
-        list.push_back({j, countMagnitude(e.count), nameOf(ctx, j)});
+        list.push_back({j, countMagnitude(e.count), nameOf(ctx.log.symbols, j)});
     }
     return list;
 }
 
-void sortForReport(const EngineContext& ctx, std::vector<ListEntry>& list, int16_t sortMode) {
+void sortForReport(const ReportRequest& ctx, std::vector<ListEntry>& list, int16_t sortMode) {
     const size_t top = ctx.settings.topItems > 0 ? static_cast<size_t>(ctx.settings.topItems) : 0;
     const bool byName = sortMode != sortByCount;
     if (top != 0 && list.size() > top) {
@@ -169,13 +169,13 @@ struct NameText {
     size_t length() const { return name.size() + gap.size() + extra.size(); }
 };
 
-NameText nameTextOf(const EngineContext& ctx, int32_t symbol, int16_t kind) {
-    const KindNumbers& k = ctx.kindTables.kinds;
-    NameText text{nameOf(ctx, symbol), {}, {}};
+NameText nameTextOf(const ReportRequest& ctx, int32_t symbol, int16_t kind) {
+    const KindNumbers& k = ctx.log.kindTables.kinds;
+    NameText text{nameOf(ctx.log.symbols, symbol), {}, {}};
     if (kind == k.date) {
-        text.extra = weekdayText(entry(ctx, symbol).link);
+        text.extra = weekdayText(entry(ctx.log.symbols, symbol).link);
     } else if (kind == k.domType || kind == k.country || kind == k.fileCode) {
-        const std::string_view description = descriptionOf(ctx, symbol);
+        const std::string_view description = descriptionOf(ctx.log.symbols, ctx.log.kindTables, symbol);
         text.gap = "  ";
         text.extra = description.empty() ? std::string_view("Unknown") : description;
     }
@@ -183,12 +183,12 @@ NameText nameTextOf(const EngineContext& ctx, int32_t symbol, int16_t kind) {
 }
 
 // What one entry asks of the name column.
-size_t columnNeed(const EngineContext& ctx, int32_t symbol, int16_t kind) {
-    const KindNumbers& k = ctx.kindTables.kinds;
-    const size_t length = nameOf(ctx, symbol).size();
+size_t columnNeed(const ReportRequest& ctx, int32_t symbol, int16_t kind) {
+    const KindNumbers& k = ctx.log.kindTables.kinds;
+    const size_t length = nameOf(ctx.log.symbols, symbol).size();
     if (kind == k.date) return length + 3;
     if (kind == k.domType || kind == k.country || kind == k.fileCode) {
-        const std::string_view description = descriptionOf(ctx, symbol);
+        const std::string_view description = descriptionOf(ctx.log.symbols, ctx.log.kindTables, symbol);
         return description.empty() ? length + 10 : length + description.size() + 3;
     }
     return length;
@@ -203,19 +203,19 @@ void appendNameText(LineBuffer& line, const NameText& text, size_t maxChars) {
     }
 }
 
-void appendFooter(EngineContext& ctx, bool cutToTop, size_t written, int64_t sum) {
+void appendFooter(const ReportRequest& ctx, bool cutToTop, size_t written, int64_t sum) {
     const auto sumText = formatCount(sum);
     LineBuffer line;
     line.appendFormat(" %s%d items, %s %s, filter is %s.", cutToTop ? "Top " : "",
-                      static_cast<int>(written), sumText.data(), countWord(ctx).data(),
+                      static_cast<int>(written), sumText.data(), countWord(ctx.settings).data(),
                       ctx.settings.filterOn ? "on" : "off");
-    ctx.out().addLine(line.view());
+    ctx.out.addLine(line.view());
 }
 
 // Writes the lines of reports 1 to 15 for the selected (and sorted) list.
-void writeSummary(EngineContext& ctx, const std::vector<ListEntry>& list, int16_t kind,
+void writeSummary(const ReportRequest& ctx, const std::vector<ListEntry>& list, int16_t kind,
                   Alignment alignment, size_t limit) {
-    ReportSink& out = ctx.out();
+    ReportSink& out = ctx.out;
     const ReportSettings& settings = ctx.settings;
     const size_t columnWidth = static_cast<size_t>(std::max<int16_t>(settings.columnWidth, 1));
 
@@ -239,7 +239,7 @@ void writeSummary(EngineContext& ctx, const std::vector<ListEntry>& list, int16_
     LineBuffer line;
     for (const ListEntry& e : list) {
         if (limit != 0 && written >= limit) break;
-        const int64_t value = countMagnitude(entry(ctx, e.symbol).count);
+        const int64_t value = countMagnitude(entry(ctx.log.symbols, e.symbol).count);
         sum += value;
         const NameText text = nameTextOf(ctx, e.symbol, kind);
         const size_t length = text.length();
@@ -270,33 +270,31 @@ void writeSummary(EngineContext& ctx, const std::vector<ListEntry>& list, int16_
     out.addLine(" ");
 }
 
-void sortedReport(EngineContext& ctx, int16_t reportNumber, int16_t sortMode,
+void sortedReport(const ReportRequest& ctx, int16_t reportNumber, int16_t sortMode,
                   std::string_view typeFilter, bool reversible) {
-    const int16_t kind = kindOfReport(ctx, reportNumber);
+    const int16_t kind = kindOfReport(ctx.log.kindTables, reportNumber);
     if (!reversible && sortMode == sortByReversedName) sortMode = sortByName;
     std::vector<ListEntry> list = selectSorted(ctx, kind, sortMode, typeFilter);
     sortForReport(ctx, list, sortMode);
     const Alignment alignment =
         reversible && sortMode == sortByReversedName ? Alignment::right : Alignment::left;
     writeSummary(ctx, list, kind, alignment, static_cast<size_t>(std::max<int16_t>(ctx.settings.topItems, 0)));
-    finishReport(ctx);
 }
 
-void unsortedReport(EngineContext& ctx, int16_t reportNumber) {
-    const int16_t kind = kindOfReport(ctx, reportNumber);
+void unsortedReport(const ReportRequest& ctx, int16_t reportNumber) {
+    const int16_t kind = kindOfReport(ctx.log.kindTables, reportNumber);
     const std::vector<ListEntry> list = selectPlain(ctx, kind);
     writeSummary(ctx, list, kind, Alignment::left, 0);
-    finishReport(ctx);
 }
 
-void listTypes(EngineContext& ctx, std::initializer_list<int16_t> kinds) {
-    ReportSink& out = ctx.out();
+void listTypes(const ReportRequest& ctx, std::initializer_list<int16_t> kinds) {
+    ReportSink& out = ctx.out;
     out.clearTypes();
     out.addTypeLine("*\t(all)");
     LineBuffer line;
     for (const int16_t kind : kinds) {
         for (const ListEntry& e : selectPlain(ctx, kind)) {
-            const SymbolEntry& symbol = entry(ctx, e.symbol);
+            const SymbolEntry& symbol = entry(ctx.log.symbols, e.symbol);
             if (ctx.settings.filterOn && symbol.count < 1) continue;
             // The totals pass left minus the number of members in the link.
             const int64_t members = -static_cast<int64_t>(symbol.link);
@@ -304,70 +302,69 @@ void listTypes(EngineContext& ctx, std::initializer_list<int16_t> kinds) {
             out.addTypeLine(line.view());
         }
     }
-    finishReport(ctx);
 }
 
 }  // namespace
 
-void reportDays(EngineContext& ctx) { unsortedReport(ctx, reportDaysNumber); }
-void reportHours(EngineContext& ctx) { unsortedReport(ctx, reportHoursNumber); }
+void reportDays(const ReportRequest& ctx) { unsortedReport(ctx, reportDaysNumber); }
+void reportHours(const ReportRequest& ctx) { unsortedReport(ctx, reportHoursNumber); }
 
-void reportWebFiles(EngineContext& ctx, int16_t sortMode, std::string_view typeFilter) {
+void reportWebFiles(const ReportRequest& ctx, int16_t sortMode, std::string_view typeFilter) {
     sortedReport(ctx, reportWebFilesNumber, sortMode, typeFilter, false);
 }
-void reportFileTypes(EngineContext& ctx, int16_t sortMode) {
+void reportFileTypes(const ReportRequest& ctx, int16_t sortMode) {
     sortedReport(ctx, reportFileTypesNumber, sortMode, "*", false);
 }
-void reportFileCodes(EngineContext& ctx, int16_t sortMode) {
+void reportFileCodes(const ReportRequest& ctx, int16_t sortMode) {
     sortedReport(ctx, reportFileCodesNumber, sortMode, "*", false);
 }
-void reportVisitors(EngineContext& ctx, int16_t sortMode, std::string_view typeFilter) {
+void reportVisitors(const ReportRequest& ctx, int16_t sortMode, std::string_view typeFilter) {
     sortedReport(ctx, reportVisitorsNumber, sortMode, typeFilter, true);
 }
-void reportDomains(EngineContext& ctx, int16_t sortMode, std::string_view typeFilter) {
+void reportDomains(const ReportRequest& ctx, int16_t sortMode, std::string_view typeFilter) {
     sortedReport(ctx, reportDomainsNumber, sortMode, typeFilter, true);
 }
-void reportDomainTypes(EngineContext& ctx, int16_t sortMode) {
+void reportDomainTypes(const ReportRequest& ctx, int16_t sortMode) {
     sortedReport(ctx, reportDomainTypesNumber, sortMode, "*", false);
 }
-void reportCountries(EngineContext& ctx, int16_t sortMode) {
+void reportCountries(const ReportRequest& ctx, int16_t sortMode) {
     sortedReport(ctx, reportCountriesNumber, sortMode, "*", false);
 }
-void reportIpVisitors(EngineContext& ctx, int16_t sortMode) {
+void reportIpVisitors(const ReportRequest& ctx, int16_t sortMode) {
     sortedReport(ctx, reportIpVisitorsNumber, sortMode, "*", false);
 }
-void reportUserNames(EngineContext& ctx, int16_t sortMode) {
+void reportUserNames(const ReportRequest& ctx, int16_t sortMode) {
     sortedReport(ctx, reportUserNamesNumber, sortMode, "*", false);
 }
-void reportReferringSites(EngineContext& ctx, int16_t sortMode) {
+void reportReferringSites(const ReportRequest& ctx, int16_t sortMode) {
     sortedReport(ctx, reportReferringSitesNumber, sortMode, "*", false);
 }
-void reportNewsgroups(EngineContext& ctx, int16_t sortMode) {
+void reportNewsgroups(const ReportRequest& ctx, int16_t sortMode) {
     sortedReport(ctx, reportNewsgroupsNumber, sortMode, "*", false);
 }
-void reportSearchPhrases(EngineContext& ctx, int16_t sortMode) {
+void reportSearchPhrases(const ReportRequest& ctx, int16_t sortMode) {
     sortedReport(ctx, reportSearchPhrasesNumber, sortMode, "*", false);
 }
-void reportKeywords(EngineContext& ctx, int16_t sortMode) {
+void reportKeywords(const ReportRequest& ctx, int16_t sortMode) {
     sortedReport(ctx, reportKeywordsNumber, sortMode, "*", false);
 }
 
-void reportFilterList(EngineContext& ctx, int16_t sortMode) {
-    ReportSink& out = ctx.out();
+void reportFilterList(const ReportRequest& ctx, int16_t sortMode) {
+    ReportSink& out = ctx.out;
     out.clearReport();
     out.addLine(" ");
     std::vector<ListEntry> list;
-    if (ctx.symbols.present()) {
-        list.reserve(static_cast<size_t>(ctx.limits.reportListEntries));
-        for (int32_t j = grammarSymbolCount; j < ctx.symbols.symbolCount; ++j) {
-            const SymbolEntry& e = entry(ctx, j);
+    if (ctx.log.symbols.present()) {
+        list.reserve(static_cast<size_t>(ctx.log.limits.reportListEntries));
+        for (int32_t j = grammarSymbolCount; j < ctx.log.symbols.symbolCount; ++j) {
+            const SymbolEntry& e = entry(ctx.log.symbols, j);
             if (e.count >= 0 || e.kind == 0) continue;
-            if (list.size() >= static_cast<size_t>(ctx.limits.reportListEntries)) {
+            if (list.size() >= static_cast<size_t>(ctx.log.limits.reportListEntries)) {
                 out.addLine("Too many items ...");
                 list.clear();
                 break;
             }
-            list.push_back({j, e.kind, nameOf(ctx, j)});
+            list.push_back({j, e.kind, nameOf(ctx.log.symbols, j)});
         }
     }
     exchangeSort(list, list.size(), sortMode != sortByCount);
@@ -376,17 +373,16 @@ void reportFilterList(EngineContext& ctx, int16_t sortMode) {
         line.clear()
             .append(" ")
             .append(e.name)
-            .appendFormat("  (%d)  ", countMagnitude(entry(ctx, e.symbol).count));
+            .appendFormat("  (%d)  ", countMagnitude(entry(ctx.log.symbols, e.symbol).count));
         out.addLine(line.view());
     }
     out.addLine(list.empty() ? " No items in filter  " : "  ");
     out.addLine("  ");
     out.addLine("  ");
-    finishReport(ctx);
 }
 
-void listFileTypes(EngineContext& ctx) { listTypes(ctx, {ctx.kindTables.kinds.fileType}); }
+void listFileTypes(const ReportRequest& ctx) { listTypes(ctx, {ctx.log.kindTables.kinds.fileType}); }
 
-void listDomainTypes(EngineContext& ctx) {
-    listTypes(ctx, {ctx.kindTables.kinds.domType, ctx.kindTables.kinds.country});
+void listDomainTypes(const ReportRequest& ctx) {
+    listTypes(ctx, {ctx.log.kindTables.kinds.domType, ctx.log.kindTables.kinds.country});
 }

@@ -1,9 +1,11 @@
 // The tracking report: one item's hits or bytes day by day over the whole
-// log, with bars and a total. It fills the selection, replays the history in
-// tracking mode (which closes one day-list entry per run of records with the
-// same date) and writes the list.
+// log, with bars and a total. It fills the selection, replays the history
+// into the day tracker (which closes one day-list entry per run of records
+// with the same date) and writes the list.
 #include <algorithm>
+#include <vector>
 
+#include "reports/history_report.h"
 #include "reports/report_support.h"
 
 namespace {
@@ -16,59 +18,100 @@ constexpr std::string_view totalWord = "Total";
 // line when no day was listed.
 constexpr size_t dateTextLength = 14;
 
-int32_t linkOfDate(const EngineContext& ctx, int32_t date) {
-    return validSymbol(ctx, date) ? entry(ctx, date).link : -1;
+int32_t linkOfDate(const SymbolTable& symbols, int32_t date) {
+    return validSymbol(symbols, date) ? entry(symbols, date).link : -1;
 }
+
+struct DayEntry {
+    int32_t date;
+    int64_t value;
+};
+
+// The replay handler of a tracking: sums the matching records' hits or
+// bytes per run of records with the same date. The list keeps its first
+// `capacity` days; later days are dropped.
+class DayTracker final : public RecordHandler {
+public:
+    DayTracker(const SymbolTable& symbols, bool countBytes, int32_t capacity)
+        : symbols_(symbols), countBytes_(countBytes), capacity_(static_cast<size_t>(capacity)) {
+        days.reserve(capacity_);
+    }
+
+    bool record(const ReplayRecord& record) override {
+        closeDay(record.fields.date);
+        if (!record.filtered && record.selected) sum_ += countBytes_ ? sizeOf(record.fields.size) : 1;
+        return true;
+    }
+    // After the walk: the last day is closed.
+    void finish() { closeDay(0); }
+
+    std::vector<DayEntry> days;
+
+private:
+    void closeDay(int32_t date) {
+        if (date_ != date && date_ != 0) {
+            if (days.size() < capacity_) days.push_back({date_, sum_});
+            sum_ = 0;
+        }
+        date_ = date;
+    }
+    int64_t sizeOf(int32_t size) const {
+        return size > 0 && size < symbols_.symbolCount ? symbols_.entries[size].link : 0;
+    }
+
+    const SymbolTable& symbols_;
+    bool countBytes_;
+    size_t capacity_;
+    int32_t date_ = 0;
+    int64_t sum_ = 0;
+};
 
 }  // namespace
 
-int16_t trackingReport(EngineContext& ctx, int16_t reportNumber, std::string_view itemText,
-                       int32_t fallbackSymbol) {
-    if (!ctx.symbols.present() || !ctx.history.present()) return 0;
-    const int32_t found = lookup(ctx, itemText);
+int16_t trackingReport(const ReportRequest& ctx, HistoryPages& pages, int16_t reportNumber,
+                       std::string_view itemText, int32_t fallbackSymbol) {
+    const EngineContext& log = ctx.log;
+    if (!log.symbols.present() || !log.history.present()) return 0;
+    const int32_t found = lookup(log.symbols, itemText);
     if (reportNumber == reportFilterListNumber) {
         if (found < 0) return 0;
-        reportNumber = historyReportForKind(ctx, entry(ctx, found).kind);
+        reportNumber = historyReportForKind(log.kindTables, entry(log.symbols, found).kind);
     }
     if (reportNumber < firstTrackedReport || reportNumber > lastTrackedReport) return 0;
     const ReportKindRow& row = reportKindRow(reportNumber);
     if (row.selection == nullptr) return 0;
     const int32_t s = found >= 0 ? found : fallbackSymbol;
-    if (!validSymbol(ctx, s)) return 0;
+    if (!validSymbol(log.symbols, s)) return 0;
 
-    clearSelection(ctx);
-    ReplayState& state = ctx.replayState;
-    state.selection.*row.selection = s;
-    state.mode = replayTracking;
-    state.trackSum = 0;
-    state.trackDate = 0;
-    state.filteredFields = 0;
-    ctx.historyState.printedRecords = 0;
-    ctx.historyState.shownDate = 0;
-    state.dayCount = 0;
-    state.stopRequested = false;
-    state.resumeAt = 0;
-    state.linesOnPage = 0;
-    replay(ctx, ctx.history.replayStart);
-    finishReplay(ctx);
+    // The tracked item is the selection a day's history adds its date to.
+    pages.selection = Selection{};
+    pages.selection.*row.selection = s;
+    pages.printedRecords = 0;
+    pages.shownDate = 0;
+    pages.cursor = ReplayCursor{};
+    DayTracker tracker(log.symbols, ctx.settings.countBytes != 0, log.limits.dayListDays);
+    ReplayCursor cursor;
+    replay({log.symbols, log.kindTables, log.history, ctx.settings.filterOn != 0}, pages.selection, cursor,
+           tracker);
+    tracker.finish();
+    const std::vector<DayEntry>& days = tracker.days;
 
     const ReportSettings& settings = ctx.settings;
     const auto columnWidth = static_cast<size_t>(std::max<int16_t>(settings.columnWidth, 1));
     const bool full = settings.countBytes != 0;
     int64_t largest = 0;
-    for (int32_t d = 0; d < state.dayCount; ++d) largest = std::max(largest, state.days[d].value);
+    for (const DayEntry& day : days) largest = std::max(largest, day.value);
     if (largest == 0) largest = INT32_MAX;
 
-    ReportSink& out = ctx.out();
+    ReportSink& out = ctx.out;
     out.addLine(" ");
     int64_t sum = 0;
     size_t lastLength = dateTextLength;
     LineBuffer text;
     LineBuffer line;
-    for (int32_t d = 0; d < state.dayCount; ++d) {
-        const DayEntry& day = state.days[d];
+    for (const DayEntry& day : days) {
         sum += day.value;
-        text.clear().append(nameOf(ctx, day.date)).append(weekdayText(linkOfDate(ctx, day.date)));
+        text.clear().append(nameOf(log.symbols, day.date)).append(weekdayText(linkOfDate(log.symbols, day.date)));
         const bool cut = text.size() > columnWidth;
         const std::string_view shown = cut ? text.view().substr(0, columnWidth) : text.view();
         lastLength = shown.size();
@@ -86,9 +129,8 @@ int16_t trackingReport(EngineContext& ctx, int16_t reportNumber, std::string_vie
     line.appendRepeated(' ', lastLength > totalWord.size() ? lastLength - totalWord.size() : 0);
     line.append(" ");
     appendCount(line, sum, full);
-    line.append(" ").append(countWord(ctx));
+    line.append(" ").append(countWord(ctx.settings));
     out.addLine(line.view());
     out.addLine(" ");
-    finishReport(ctx);
     return 1;
 }

@@ -1,6 +1,6 @@
 // The filter and its file. A filter mark is the sign of a symbol's count;
 // the names of all filtered symbols are kept in Zembrat.dat beside the log,
-// read at load (run driver, load step 8) and written at close (close step 1).
+// read when a log is loaded and written when it is closed.
 // The file is never lost: a file that exists but cannot be read is left
 // alone at close, and a write goes to a temporary file in the same folder
 // that is renamed over the old one only once it is complete.
@@ -13,7 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "engine/engine.h"
+#include "symbols/filter_file.h"
 
 namespace {
 
@@ -75,7 +75,7 @@ bool writeAll(int fd, std::string_view data) {
 // the LF dropped, the content ending at a Ctrl-Z byte; a last line without
 // a line break counts whole. False when the symbol table could not take a
 // name (its message is then in errorText).
-bool markNames(EngineContext& ctx, std::string_view text) {
+bool markNames(SymbolTable& table, std::string_view text) {
     const size_t stop = text.find(endOfText);
     if (stop != std::string_view::npos) text = text.substr(0, stop);
     while (!text.empty()) {
@@ -83,18 +83,18 @@ bool markNames(EngineContext& ctx, std::string_view text) {
         std::string_view name = text.substr(0, end);
         text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
         if (!name.empty() && name.back() == carriageReturn) name.remove_suffix(1);
-        const int32_t s = findOrInsert(ctx, name);
-        if (ctx.failed()) return false;
-        entry(ctx, s).count = filteredZero;
+        const int32_t s = findOrInsert(table, name);
+        if (tableFailed(table)) return false;  // the table is full (reported)
+        entry(table, s).count = filteredZero;
     }
     return true;
 }
 
-int32_t filterTarget(EngineContext& ctx, std::string_view name, int32_t fallback) {
-    if (!ctx.symbols.present()) return -1;
-    int32_t s = lookup(ctx, name);
+int32_t filterTarget(const SymbolTable& table, std::string_view name, int32_t fallback) {
+    if (!table.present()) return -1;
+    int32_t s = lookup(table, name);
     if (s < 0) s = fallback;
-    return s >= 0 && s < ctx.symbols.symbolCount ? s : -1;
+    return s >= 0 && s < table.symbolCount ? s : -1;
 }
 
 }  // namespace
@@ -107,8 +107,7 @@ std::string filterFilePathFor(std::string_view logPath) {
     return path;
 }
 
-void loadFilterFile(EngineContext& ctx, std::string_view logPath) {
-    FilterFileState& file = ctx.filterFile;
+void loadFilterFile(SymbolTable& table, FilterFileState& file, std::string_view logPath) {
     file.path = filterFilePathFor(logPath);
     file.protect = false;
     std::string content;
@@ -118,22 +117,20 @@ void loadFilterFile(EngineContext& ctx, std::string_view logPath) {
         file.protect = exists;
         return;
     }
-    if (!markNames(ctx, content)) {
+    if (!markNames(table, content)) {
         // The table filled up: the names not taken would be lost at close.
         file.protect = true;
     }
 }
 
-void saveFilterFile(EngineContext& ctx) {
-    if (!ctx.symbols.present()) return;
-    if (ctx.settings.needsAccumulation) accumulate(ctx);
-    FilterFileState& file = ctx.filterFile;
+void saveFilterFile(const SymbolTable& table, const FilterFileState& file) {
+    if (!table.present()) return;
     if (file.protect || file.path.empty()) return;
 
     std::string content;
-    for (int32_t i = 0; i < ctx.symbols.symbolCount; ++i) {
-        if (entry(ctx, i).count >= 0) continue;
-        content.append(nameOf(ctx, i));
+    for (int32_t i = 0; i < table.symbolCount; ++i) {
+        if (entry(table, i).count >= 0) continue;
+        content.append(nameOf(table, i));
         content.append(lineEnd);
     }
 
@@ -148,10 +145,10 @@ void saveFilterFile(EngineContext& ctx) {
     }
 }
 
-void addToFilter(EngineContext& ctx, std::string_view name, int32_t fallback) {
-    const int32_t s = filterTarget(ctx, name, fallback);
+void addToFilter(SymbolTable& table, std::string_view name, int32_t fallback) {
+    const int32_t s = filterTarget(table, name, fallback);
     if (s < 0) return;
-    int32_t& count = entry(ctx, s).count;
+    int32_t& count = entry(table, s).count;
     if (count > 0) {
         count = -count;
     } else if (count == 0) {
@@ -159,10 +156,10 @@ void addToFilter(EngineContext& ctx, std::string_view name, int32_t fallback) {
     }
 }
 
-void removeFromFilter(EngineContext& ctx, std::string_view name, int32_t fallback) {
-    const int32_t s = filterTarget(ctx, name, fallback);
+void removeFromFilter(SymbolTable& table, std::string_view name, int32_t fallback) {
+    const int32_t s = filterTarget(table, name, fallback);
     if (s < 0) return;
-    int32_t& count = entry(ctx, s).count;
+    int32_t& count = entry(table, s).count;
     if (count == filteredZero) {
         count = 0;
     } else if (count < 0) {

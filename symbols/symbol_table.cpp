@@ -4,7 +4,11 @@
 #include <cstring>
 #include <new>
 
-#include "engine/engine.h"
+#include "symbols/symbol_table.h"
+
+#include <algorithm>
+
+#include "base/ascii.h"
 
 namespace {
 
@@ -19,7 +23,7 @@ struct FoldMap {
     std::array<uint8_t, 256> map{};
     constexpr FoldMap() {
         for (int b = 0; b < 256; ++b) map[static_cast<size_t>(b)] = static_cast<uint8_t>(b);
-        for (int b = 'A'; b <= 'Z'; ++b) map[static_cast<size_t>(b)] = static_cast<uint8_t>(b - 'A' + 'a');
+        for (int b = 'A'; b <= 'Z'; ++b) map[static_cast<size_t>(b)] = static_cast<uint8_t>(ascii::toLower(static_cast<char>(b)));
     }
 };
 constexpr FoldMap fold;
@@ -70,7 +74,7 @@ bool sameName(const SymbolEntry& e, std::string_view name) {
 // `kind` >= 0 takes only a symbol of that kind or one not yet classified, so
 // that two fields whose texts meet keep separate symbols; -1 takes any.
 template <bool folded>
-int32_t find(SymbolTable& table, std::string_view name, int16_t kind = -1) {
+int32_t find(const SymbolTable& table, std::string_view name, int16_t kind = -1) {
     if (!table.present()) return -1;  // no load: no symbol has any name
     uint32_t h = hashOf<folded>(name);
     const uint32_t slots = static_cast<uint32_t>(table.hashSlots);
@@ -96,16 +100,19 @@ int32_t find(SymbolTable& table, std::string_view name, int16_t kind = -1) {
     }
 }
 
+void reportFull(const SymbolTable& table, std::string_view message) {
+    if (table.diagnostics != nullptr) table.diagnostics->report(message);
+}
+
 template <bool folded>
-int32_t insertName(EngineContext& ctx, std::string_view name) {
-    SymbolTable& table = ctx.symbols;
+int32_t insertName(SymbolTable& table, std::string_view name) {
     if (!table.present()) return 0;
     if (table.symbolCount >= table.maxSymbols) {
-        reportError(ctx, tooManySymbolsMessage);
+        reportFull(table, tooManySymbolsMessage);
         return 0;
     }
     if (static_cast<int64_t>(name.size()) + 1 > table.nameSpaceBytes - table.nameCursor) {
-        reportError(ctx, nameSpaceFullMessage);
+        reportFull(table, nameSpaceFullMessage);
         return 0;
     }
     const int32_t index = table.symbolCount;
@@ -121,23 +128,16 @@ int32_t insertName(EngineContext& ctx, std::string_view name) {
     return index;
 }
 
-// Kinds left out of the clearing before an accumulation (and out of the
-// filter-mark restore after it): their counts are the parse-time counts.
-bool keepsParseCount(const KindNumbers& k, int16_t kind) {
-    return kind == k.size || kind == k.time || kind == k.keyword;
-}
-
 }  // namespace
 
-void createSymbolTable(EngineContext& ctx) {
-    SymbolTable& table = ctx.symbols;
-    const EngineLimits& limits = ctx.limits;
+void createSymbolTable(SymbolTable& table, const EngineLimits& limits, Diagnostics& diagnostics) {
+    table.diagnostics = &diagnostics;
     table.entries.reset(new (std::nothrow) SymbolEntry[static_cast<size_t>(limits.maxSymbols)]);
     table.nameSpace.reset(new (std::nothrow) char[static_cast<size_t>(limits.nameSpaceBytes)]);
     table.slots.reset(new (std::nothrow) int32_t[static_cast<size_t>(limits.hashSlots)]);
     if (!table.entries || !table.nameSpace || !table.slots) {
-        destroySymbolTable(ctx);
-        reportError(ctx, noMemoryMessage);
+        destroySymbolTable(table);
+        diagnostics.report(noMemoryMessage);
         return;
     }
     table.maxSymbols = limits.maxSymbols;
@@ -148,11 +148,9 @@ void createSymbolTable(EngineContext& ctx) {
     table.symbolCount = 0;
     table.nameCursor = 0;
     table.probeMemo = 0;
-    preloadVocabularies(ctx);
 }
 
-void destroySymbolTable(EngineContext& ctx) {
-    SymbolTable& table = ctx.symbols;
+void destroySymbolTable(SymbolTable& table) {
     table.entries.reset();
     table.nameSpace.reset();
     table.slots.reset();
@@ -163,49 +161,33 @@ void destroySymbolTable(EngineContext& ctx) {
 uint32_t hashName(std::string_view name) { return hashOf<false>(name); }
 uint32_t hashNameFolded(std::string_view name) { return hashOf<true>(name); }
 
-int32_t lookup(EngineContext& ctx, std::string_view name) { return find<false>(ctx.symbols, name); }
-int32_t lookupFolded(EngineContext& ctx, std::string_view name) {
-    return find<true>(ctx.symbols, name);
-}
-int32_t insert(EngineContext& ctx, std::string_view name) { return insertName<false>(ctx, name); }
-int32_t insertFolded(EngineContext& ctx, std::string_view name) {
-    return insertName<true>(ctx, name);
+int32_t lookup(const SymbolTable& table, std::string_view name) { return find<false>(table, name); }
+int32_t lookupFolded(const SymbolTable& table, std::string_view name) { return find<true>(table, name); }
+int32_t insert(SymbolTable& table, std::string_view name) { return insertName<false>(table, name); }
+int32_t insertFolded(SymbolTable& table, std::string_view name) { return insertName<true>(table, name); }
+
+int32_t findOrInsert(SymbolTable& table, std::string_view name) {
+    const int32_t found = find<false>(table, name);
+    return found >= 0 ? found : insertName<false>(table, name);
 }
 
-int32_t findOrInsert(EngineContext& ctx, std::string_view name) {
-    const int32_t found = find<false>(ctx.symbols, name);
-    return found >= 0 ? found : insertName<false>(ctx, name);
+int32_t findOrInsertFolded(SymbolTable& table, std::string_view name) {
+    const int32_t found = find<true>(table, name);
+    return found >= 0 ? found : insertName<true>(table, name);
 }
 
-int32_t findOrInsertFolded(EngineContext& ctx, std::string_view name) {
-    const int32_t found = find<true>(ctx.symbols, name);
-    return found >= 0 ? found : insertName<true>(ctx, name);
+int32_t findOrInsertOfKind(SymbolTable& table, std::string_view name, int16_t kind) {
+    const int32_t found = find<false>(table, name, kind);
+    return found >= 0 ? found : insertName<false>(table, name);
 }
 
-int32_t findOrInsertOfKind(EngineContext& ctx, std::string_view name, int16_t kind) {
-    const int32_t found = find<false>(ctx.symbols, name, kind);
-    return found >= 0 ? found : insertName<false>(ctx, name);
+int32_t findOrInsertFoldedOfKind(SymbolTable& table, std::string_view name, int16_t kind) {
+    const int32_t found = find<true>(table, name, kind);
+    return found >= 0 ? found : insertName<true>(table, name);
 }
 
-int32_t findOrInsertFoldedOfKind(EngineContext& ctx, std::string_view name, int16_t kind) {
-    const int32_t found = find<true>(ctx.symbols, name, kind);
-    return found >= 0 ? found : insertName<true>(ctx, name);
-}
-
-SymbolEntry& entry(EngineContext& ctx, int32_t index) {
-    return ctx.symbols.entries[static_cast<size_t>(index)];
-}
-const SymbolEntry& entry(const EngineContext& ctx, int32_t index) {
-    return ctx.symbols.entries[static_cast<size_t>(index)];
-}
-
-std::string_view nameOf(const EngineContext& ctx, int32_t index) {
-    const SymbolEntry& e = entry(ctx, index);
-    return {e.name, static_cast<size_t>(e.length)};
-}
-
-int32_t spaceUsed(const EngineContext& ctx) {
-    return ctx.symbols.nameCursor + symbolEntryBytes * ctx.symbols.symbolCount;
+int32_t spaceUsed(const SymbolTable& table) {
+    return table.nameCursor + symbolEntryBytes * table.symbolCount;
 }
 
 int32_t countMagnitude(int32_t count) {
@@ -219,29 +201,3 @@ int32_t saturatingAdd(int32_t count, int64_t amount) {
     return static_cast<int32_t>(std::min<int64_t>(sum, -1));
 }
 
-void restoreFilterMarks(EngineContext& ctx, bool accumulatedKindsOnly) {
-    SymbolTable& table = ctx.symbols;
-    const KindNumbers& kinds = ctx.kindTables.kinds;
-    for (int32_t i = grammarSymbolCount; i < table.symbolCount; ++i) {
-        SymbolEntry& e = table.entries[static_cast<size_t>(i)];
-        if (accumulatedKindsOnly && keepsParseCount(kinds, e.kind)) continue;
-        if (e.count < 0 && e.count != filteredZero) {
-            e.count = static_cast<int32_t>(-(static_cast<int64_t>(e.count) - filteredZero));
-        }
-    }
-}
-
-void clearCountsForAccumulation(EngineContext& ctx) {
-    SymbolTable& table = ctx.symbols;
-    const KindNumbers& kinds = ctx.kindTables.kinds;
-    for (int32_t i = grammarSymbolCount; i < table.symbolCount; ++i) {
-        SymbolEntry& e = table.entries[static_cast<size_t>(i)];
-        if (keepsParseCount(kinds, e.kind)) continue;
-        if (e.kind == kinds.fileType || e.kind == kinds.domType || e.kind == kinds.country) e.link = 0;
-        if (e.count > 0) {
-            e.count = 0;
-        } else if (e.count < 0) {
-            e.count = filteredZero;
-        }
-    }
-}

@@ -5,8 +5,9 @@
 // own address.
 #include <cstdio>
 
-#include "engine/engine.h"
-#include "engine/parser_tables.h"
+#include "symbols/vocabulary.h"
+
+#include "logread/grammar.h"
 #include "symbols/vocabulary_tables.h"
 
 namespace {
@@ -28,9 +29,8 @@ constexpr std::string_view rootFileName = "/";
 constexpr std::string_view noExtensionName = "/?";
 
 // Enters a constant name under its whole text without copying it.
-int32_t preload(EngineContext& ctx, std::string_view name, int16_t kind, int32_t link) {
-    SymbolTable& table = ctx.symbols;
-    lookup(ctx, name);
+int32_t preload(SymbolTable& table, std::string_view name, int16_t kind, int32_t link) {
+    lookup(table, name);
     const int32_t index = table.symbolCount++;
     table.slots[static_cast<size_t>(table.probeMemo)] = index;
     table.entries[static_cast<size_t>(index)] = {name.data(), kind, link, 0,
@@ -40,25 +40,22 @@ int32_t preload(EngineContext& ctx, std::string_view name, int16_t kind, int32_t
 
 }  // namespace
 
-void preloadVocabularies(EngineContext& ctx) {
-    for (int16_t i = 0; i < grammarSymbolCount; ++i) preload(ctx, grammarSymbolNames[static_cast<size_t>(i)], i, 0);
+void preloadVocabularies(SymbolTable& table) {
+    for (int16_t i = 0; i < grammarSymbolCount; ++i) preload(table, grammarSymbolNames[static_cast<size_t>(i)], i, 0);
     for (int h = 0; h < hourCount; ++h) {
-        preload(ctx, std::string_view(hourNames.text[static_cast<size_t>(h)].data(), 5), hourKind, h);
+        preload(table, std::string_view(hourNames.text[static_cast<size_t>(h)].data(), 5), hourKind, h);
     }
-    for (const Vocabulary& v : domainTypes) preload(ctx, v.name, 0, 0);
-    for (const Vocabulary& v : countries) preload(ctx, v.name, 0, 0);
-    for (const Vocabulary& v : statusCodes) preload(ctx, v.name, 0, 0);
+    for (const Vocabulary& v : domainTypes) preload(table, v.name, 0, 0);
+    for (const Vocabulary& v : countries) preload(table, v.name, 0, 0);
+    for (const Vocabulary& v : statusCodes) preload(table, v.name, 0, 0);
 }
 
-void makeDashSymbols(EngineContext& ctx) {
-    ctx.registers = FieldRegisters{};
-    ctx.storedRegisters = FieldRegisters{};
-    KindTables& tables = ctx.kindTables;
+void makeDashSymbols(SymbolTable& table, KindTables& tables) {
     for (int k = 1; k <= dashSymbolCount; ++k) {
         const char key[2] = {static_cast<char>(k), '-'};
-        const int32_t index = findOrInsert(ctx, std::string_view(key, 2));
-        if (ctx.failed()) return;
-        SymbolEntry& e = entry(ctx, index);
+        const int32_t index = findOrInsert(table, std::string_view(key, 2));
+        if (tableFailed(table)) return;  // the table is full (reported)
+        SymbolEntry& e = entry(table, index);
         e.kind = static_cast<int16_t>(k);
         e.link = 0;
         // The stored name reads "-" from now on; no lookup finds it again.
@@ -66,13 +63,13 @@ void makeDashSymbols(EngineContext& ctx) {
         e.length = 1;
         tables.dashSymbol[static_cast<size_t>(k)] = index;
     }
-    tables.rootFileSymbol = findOrInsert(ctx, rootFileName);
-    tables.noExtensionSymbol = findOrInsert(ctx, noExtensionName);
+    tables.rootFileSymbol = findOrInsert(table, rootFileName);
+    tables.noExtensionSymbol = findOrInsert(table, noExtensionName);
 }
 
-std::string_view descriptionOf(const EngineContext& ctx, int32_t index) {
-    const KindNumbers& k = ctx.kindTables.kinds;
-    const int16_t kind = entry(ctx, index).kind;
+std::string_view descriptionOf(const SymbolTable& table, const KindTables& tables, int32_t index) {
+    const KindNumbers& k = tables.kinds;
+    const int16_t kind = entry(table, index).kind;
     if (kind == 0) return {};
     if (kind == k.domType && index >= firstDomainType && index < firstCountry) {
         return domainTypes[static_cast<size_t>(index - firstDomainType)].description;
@@ -86,12 +83,11 @@ std::string_view descriptionOf(const EngineContext& ctx, int32_t index) {
     return {};
 }
 
-void finishParse(EngineContext& ctx, int production) {
-    KindTables& tables = ctx.kindTables;
+void finishParse(SymbolTable& table, KindTables& tables, int production) {
     tables.replayActionOf.fill(0);
     for (const Production& p : productions) {
-        if (p.action >= 0 && p.outputKindCount > 0) {
-            tables.replayActionOf[static_cast<size_t>(p.outputKinds[0])] = p.action;
+        if (p.action != FieldAction::none && p.outputKindCount > 0) {
+            tables.replayActionOf[static_cast<size_t>(p.outputKinds[0])] = static_cast<int16_t>(p.action);
         }
     }
     const Production& log = productions[static_cast<size_t>(production)];
@@ -102,12 +98,12 @@ void finishParse(EngineContext& ctx, int production) {
     const auto& l = tables.kindList;
     tables.kinds = KindNumbers{l[1], l[2], l[3], l[4], l[5], l[6], l[7], l[8], l[9],
                                l[10], l[11], l[12], l[13], l[14], l[15], l[16], l[17]};
-    restoreFilterMarks(ctx, false);
+    restoreFilterMarks(table, tables.kinds, false);
 
     int32_t best = 0;
     int32_t bestMagnitude = 0;
-    for (int32_t i = grammarSymbolCount; i < ctx.symbols.symbolCount; ++i) {
-        const SymbolEntry& e = entry(ctx, i);
+    for (int32_t i = grammarSymbolCount; i < table.symbolCount; ++i) {
+        const SymbolEntry& e = entry(table, i);
         if (e.kind != tables.kinds.source) continue;
         const int32_t magnitude = countMagnitude(e.count);
         if (magnitude > bestMagnitude) {
@@ -116,13 +112,38 @@ void finishParse(EngineContext& ctx, int production) {
         }
     }
     tables.topSource = best;
-    if (best != 0) entry(ctx, best).count = -bestMagnitude;
+    if (best != 0) entry(table, best).count = -bestMagnitude;
 }
 
-int16_t kindPosition(const EngineContext& ctx, int16_t kind) {
-    const auto& list = ctx.kindTables.kindList;
-    for (int16_t p = 0; p < 17; ++p) {
-        if (list[static_cast<size_t>(p)] == kind) return p;
+namespace {
+
+// Kinds left out of the clearing before an accumulation (and out of the
+// filter-mark restore after it): their counts are the parse-time counts.
+bool keepsParseCount(const KindNumbers& k, int16_t kind) {
+    return kind == k.size || kind == k.time || kind == k.keyword;
+}
+
+}  // namespace
+
+void restoreFilterMarks(SymbolTable& table, const KindNumbers& kinds, bool accumulatedKindsOnly) {
+    for (int32_t i = grammarSymbolCount; i < table.symbolCount; ++i) {
+        SymbolEntry& e = table.entries[static_cast<size_t>(i)];
+        if (accumulatedKindsOnly && keepsParseCount(kinds, e.kind)) continue;
+        if (e.count < 0 && e.count != filteredZero) {
+            e.count = static_cast<int32_t>(-(static_cast<int64_t>(e.count) - filteredZero));
+        }
     }
-    return 0;
+}
+
+void clearCountsForAccumulation(SymbolTable& table, const KindNumbers& kinds) {
+    for (int32_t i = grammarSymbolCount; i < table.symbolCount; ++i) {
+        SymbolEntry& e = table.entries[static_cast<size_t>(i)];
+        if (keepsParseCount(kinds, e.kind)) continue;
+        if (e.kind == kinds.fileType || e.kind == kinds.domType || e.kind == kinds.country) e.link = 0;
+        if (e.count > 0) {
+            e.count = 0;
+        } else if (e.count < 0) {
+            e.count = filteredZero;
+        }
+    }
 }

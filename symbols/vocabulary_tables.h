@@ -5,7 +5,7 @@
 #include <array>
 #include <string_view>
 
-#include "symbols/symbols.h"
+#include "symbols/vocabulary.h"
 
 struct Vocabulary {
     std::string_view name;

@@ -5,18 +5,12 @@
 // search action.
 #include <string_view>
 
-#include "engine/engine.h"
-#include "engine/scanner_tables.h"
+#include "logread/scanner.h"
+#include "logread/scanner_tables.h"
 
-void resetLineScanner(EngineContext& ctx) {
+void resetLineScanner(LogInput& ctx) {
     ctx.lineScanner.tokenStart = ctx.reader.recordStart;
     ctx.lineScanner.scanPosition = ctx.reader.recordStart;
-    ctx.lineScanner.state = 0;
-    ctx.reader.consumedBytes = 0;
-}
-
-void resetQueryScanner(EngineContext& ctx) {
-    ctx.queryScanner.state = 0;
     ctx.reader.consumedBytes = 0;
 }
 
@@ -44,7 +38,7 @@ const ByteTransitions byteTransitions;
 
 }  // namespace
 
-int16_t nextToken(EngineContext& ctx) {
+int16_t nextToken(LogInput& ctx) {
     LineScanner& scanner = ctx.lineScanner;
     ctx.token.start = scanner.tokenStart;
     ctx.token.end = scanner.scanPosition;
@@ -65,12 +59,11 @@ int16_t nextToken(EngineContext& ctx) {
         const int16_t accepted = lineAcceptOfState[static_cast<size_t>(last)];
         if (accepted == acceptsSkip) continue;
         scanner.scanPosition = p;
-        scanner.state = 0;
         return accepted == acceptsNothing ? static_cast<int16_t>(tokenError) : accepted;
     }
 }
 
-int16_t skipBadCharacters(EngineContext& ctx) {
+int16_t skipBadCharacters(LogInput& ctx) {
     LineScanner& scanner = ctx.lineScanner;
     if (scanner.scanPosition == scanner.tokenStart) {
         ++scanner.scanPosition;
@@ -183,13 +176,11 @@ int16_t scanParameter(uint8_t*& p, const uint8_t* end) {
 
 }  // namespace
 
-int16_t nextQueryToken(EngineContext& ctx) {
-    uint8_t* p = ctx.token.end;
-    const uint8_t* end = ctx.queryScanner.end;
-    ctx.token.start = p;
-    ctx.queryScanner.state = 0;
+int16_t nextQueryToken(TokenRange& token, const uint8_t* end) {
+    uint8_t* p = token.end;
+    token.start = p;
     if (p >= end) {
-        ctx.token.end = p;
+        token.end = p;
         return queryEnd;
     }
     const auto classAt = [&](const uint8_t* q) -> int {
@@ -263,6 +254,6 @@ int16_t nextQueryToken(EngineContext& ctx) {
         ++p;
         break;
     }
-    ctx.token.end = p;
+    token.end = p;
     return code;
 }

@@ -20,7 +20,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "engine/engine.h"
+#include "logread/log_input.h"
+#include "logread/scanner.h"
 
 namespace {
 
@@ -39,13 +40,12 @@ constexpr int64_t progressScale = 101;
 // Files this large do not fit the 32-bit file statistics.
 constexpr int64_t largestFileSize = INT32_MAX;
 
-void readerMessage(EngineContext& ctx, const std::string& message) {
-    ctx.out().addLine(" ");
-    setError(ctx, message);
-    ctx.out().addLine(ctx.error());
+void readerMessage(LogInput& ctx, const std::string& message) {
+    ctx.diagnostics.line(" ");
+    ctx.diagnostics.report(message);
 }
 
-void readError(EngineContext& ctx) {
+void readError(LogInput& ctx) {
     readerMessage(ctx, "Read error on file \"" + ctx.reader.fileName + "\".");
 }
 
@@ -114,7 +114,7 @@ int64_t readText(LogReader& reader, uint8_t* to, int64_t length) {
 
 // Reads past the rest of a line that does not fit the window, up to and
 // including its line end. Returns false on a read error.
-bool skipRestOfLine(EngineContext& ctx, bool& foundLineEnd) {
+bool skipRestOfLine(LogInput& ctx, bool& foundLineEnd) {
     LogReader& reader = ctx.reader;
     uint8_t scratch[skipChunkBytes];
     foundLineEnd = false;
@@ -147,7 +147,7 @@ bool skipRestOfLine(EngineContext& ctx, bool& foundLineEnd) {
 // the end of the content, the refill limit and, after the last chunk (or once a
 // 0x1A byte has ended the content), the two end marks. `scanFrom` is where the scanner goes on; a line starting there
 // that does not end inside the window is replaced by the overlong-line mark.
-void readChunk(EngineContext& ctx, int64_t offset, int64_t length, uint8_t* scanFrom) {
+void readChunk(LogInput& ctx, int64_t offset, int64_t length, uint8_t* scanFrom) {
     LogReader& reader = ctx.reader;
     uint8_t* const base = reader.buffer.get();
     const int64_t capacityEnd = reader.bufferBytes + 1;  // content ends at or before this byte
@@ -208,7 +208,7 @@ void readChunk(EngineContext& ctx, int64_t offset, int64_t length, uint8_t* scan
 // before the line feed) and the line feed, so the move starts at the current
 // token: a long line then leaves room for the line after it. Returns how far
 // the content moved.
-std::ptrdiff_t refill(EngineContext& ctx, uint8_t* scanPosition) {
+std::ptrdiff_t refill(LogInput& ctx, uint8_t* scanPosition) {
     LogReader& reader = ctx.reader;
     uint8_t* const base = reader.buffer.get();
     uint8_t* const keepFrom = std::clamp(ctx.token.start, base, scanPosition);
@@ -222,7 +222,7 @@ std::ptrdiff_t refill(EngineContext& ctx, uint8_t* scanPosition) {
 
 }  // namespace
 
-void openReader(EngineContext& ctx, const char* path) {
+void openReader(LogInput& ctx, const char* path) {
     LogReader& reader = ctx.reader;
     closeFile(reader);
     reader.buffer.reset();
@@ -269,14 +269,14 @@ void openReader(EngineContext& ctx, const char* path) {
     reader.badRecordCount = 0;
 }
 
-int16_t endOfRecord(EngineContext& ctx) {
+int16_t endOfRecord(LogInput& ctx) {
     LogReader& reader = ctx.reader;
     LineScanner& scanner = ctx.lineScanner;
     uint8_t* const position = scanner.scanPosition;
     reader.consumedBytes += position - reader.recordStart;
     reader.recordCount += 1;
     if (reader.recordCount % progressInterval == 0 && reader.fileSize > 0) {
-        ctx.out().setProgress(static_cast<int32_t>(reader.consumedBytes * progressScale / reader.fileSize));
+        ctx.diagnostics.progress(static_cast<int32_t>(reader.consumedBytes * progressScale / reader.fileSize));
     }
     if (position > reader.refillLimit) {
         const std::ptrdiff_t d = refill(ctx, position);
@@ -291,7 +291,9 @@ int16_t endOfRecord(EngineContext& ctx) {
     return tokenEol;
 }
 
-void releaseReader(EngineContext& ctx) {
+LogInput::~LogInput() { releaseReader(*this); }
+
+void releaseReader(LogInput& ctx) {
     closeFile(ctx.reader);
     ctx.reader.buffer.reset();
 }

@@ -1,5 +1,5 @@
 // Constant tables of the two scanners: character classes and transitions.
-// Used only by engine/scanner.cpp and the scanner tests.
+// Used only by logread/scanner.cpp and the scanner tests.
 #pragma once
 
 #include <array>

@@ -33,9 +33,9 @@
 // part of "after agent" (35, 36, 37 for the three line forms); those states
 // also take a query token, a user agent that contains a '?', which production
 // 27 folds back into the agent. Every other cell is as the grammar gives it.
-#include "engine/parser_tables.h"
+#include "logread/grammar.h"
 
-#include "engine/engine.h"
+#include "logread/scanner.h"
 
 namespace {
 
@@ -73,10 +73,12 @@ constexpr int16_t kDate = 8, kHour = 9, kFile = 10, kFileType = 11, kFileCode = 
                   kUserName = 18, kSource = 19, kSearch = 20, kKeyword = 21, kSize = 22,
                   kTime = 23, kNewsGroup = 24;
 
-constexpr Production P(std::string_view text, Nonterminal left, int length, int action,
+using A = FieldAction;
+
+constexpr Production P(std::string_view text, Nonterminal left, int length, FieldAction action,
                        std::initializer_list<int16_t> kinds, bool runs = true) {
-    Production p{text, left, static_cast<uint8_t>(length), static_cast<int16_t>(action),
-                 runs && action != noAction, static_cast<uint8_t>(kinds.size()), {}};
+    Production p{text, left, static_cast<uint8_t>(length), action,
+                 runs && action != FieldAction::none, static_cast<uint8_t>(kinds.size()), {}};
     size_t i = 0;
     for (int16_t k : kinds) p.outputKinds[i++] = k;
     return p;
@@ -88,36 +90,36 @@ int terminalColumn(int16_t token) { return columnOf(token); }
 
 // clang-format off
 const std::array<Production, productionCount> productions = {{
-    /*  0 */ P("log -> lines <eof>", ntLog, 2, 10,
+    /*  0 */ P("log -> lines <eof>", ntLog, 2, A::finishParse,
                {kDate, kHour, kFile, kFileType, kFileCode, kClient, kDomain, kDomType, kCountry,
                 kDns, kUserName, kSource, kSearch, kKeyword, kSize, kTime, kNewsGroup}),
-    /*  1 */ P("lines -> line", ntLines, 1, noAction, {}),
-    /*  2 */ P("line -> client '-' user date request code size referrer search agent lineEnd", ntLines, 11, noAction, {}),
-    /*  3 */ P("line -> client <word> '-' user date request code size referrer search agent lineEnd", ntLines, 12, noAction, {}),
-    /*  4 */ P("line -> client <numb> '-' user date request code size referrer search agent lineEnd", ntLines, 12, noAction, {}),
-    /*  5 */ P("client -> <word>", ntClient, 1, 0, {kClient, kDomain, kDomType, kCountry}),
-    /*  6 */ P("client -> <numb>", ntClient, 1, 2, {kDns}),
-    /*  7 */ P("user -> <brackets>", ntUser, 1, 9, {kUserName}),
-    /*  8 */ P("date -> <brackets>", ntDate, 1, 3, {kDate, kTime}),
-    /*  9 */ P("date -> <numb>", ntDate, 1, 10, {kHour}, false),
-    /* 10 */ P("request -> resource", ntRequest, 1, noAction, {}),
-    /* 11 */ P("request -> resource <query>", ntRequest, 2, noAction, {}),
-    /* 12 */ P("request -> resource <word> <string>", ntRequest, 3, noAction, {}),
-    /* 13 */ P("resource -> <string>", ntResource, 1, 4, {kFile, kFileType}),
-    /* 14 */ P("code -> <numb>", ntCode, 1, 1, {kFileCode}),
-    /* 15 */ P("size -> '-'", ntSize, 1, 6, {kSize}),
-    /* 16 */ P("size -> <numb>", ntSize, 1, 6, {kSize}),
-    /* 17 */ P("referrer -> (empty)", ntReferrer, 0, 7, {kSource}),
-    /* 18 */ P("referrer -> '-'", ntReferrer, 1, 7, {kSource}),
-    /* 19 */ P("referrer -> <string>", ntReferrer, 1, 7, {kSource, kNewsGroup}),
-    /* 20 */ P("search -> (empty)", ntSearch, 0, 5, {kSearch}),
-    /* 21 */ P("search -> <query>", ntSearch, 1, 5, {kSearch, kKeyword}),
-    /* 22 */ P("agent -> (empty)", ntAgent, 0, noAction, {}),
-    /* 23 */ P("agent -> <string>", ntAgent, 1, noAction, {}),
-    /* 24 */ P("lineEnd -> <eol>", ntLineEnd, 1, 8, {kTime}),
-    /* 25 */ P("line -> <eol>", ntLines, 1, noAction, {}),
-    /* 26 */ P("lines -> lines line", ntLines, 2, noAction, {}),
-    /* 27 */ P("agent -> <string> <query>", ntAgent, 2, noAction, {}),
+    /*  1 */ P("lines -> line", ntLines, 1, A::none, {}),
+    /*  2 */ P("line -> client '-' user date request code size referrer search agent lineEnd", ntLines, 11, A::none, {}),
+    /*  3 */ P("line -> client <word> '-' user date request code size referrer search agent lineEnd", ntLines, 12, A::none, {}),
+    /*  4 */ P("line -> client <numb> '-' user date request code size referrer search agent lineEnd", ntLines, 12, A::none, {}),
+    /*  5 */ P("client -> <word>", ntClient, 1, A::clientHostName, {kClient, kDomain, kDomType, kCountry}),
+    /*  6 */ P("client -> <numb>", ntClient, 1, A::clientAddress, {kDns}),
+    /*  7 */ P("user -> <brackets>", ntUser, 1, A::userName, {kUserName}),
+    /*  8 */ P("date -> <brackets>", ntDate, 1, A::dateAndTime, {kDate, kTime}),
+    /*  9 */ P("date -> <numb>", ntDate, 1, A::finishParse, {kHour}, false),
+    /* 10 */ P("request -> resource", ntRequest, 1, A::none, {}),
+    /* 11 */ P("request -> resource <query>", ntRequest, 2, A::none, {}),
+    /* 12 */ P("request -> resource <word> <string>", ntRequest, 3, A::none, {}),
+    /* 13 */ P("resource -> <string>", ntResource, 1, A::request, {kFile, kFileType}),
+    /* 14 */ P("code -> <numb>", ntCode, 1, A::statusCode, {kFileCode}),
+    /* 15 */ P("size -> '-'", ntSize, 1, A::size, {kSize}),
+    /* 16 */ P("size -> <numb>", ntSize, 1, A::size, {kSize}),
+    /* 17 */ P("referrer -> (empty)", ntReferrer, 0, A::referrer, {kSource}),
+    /* 18 */ P("referrer -> '-'", ntReferrer, 1, A::referrer, {kSource}),
+    /* 19 */ P("referrer -> <string>", ntReferrer, 1, A::referrer, {kSource, kNewsGroup}),
+    /* 20 */ P("search -> (empty)", ntSearch, 0, A::search, {kSearch}),
+    /* 21 */ P("search -> <query>", ntSearch, 1, A::search, {kSearch, kKeyword}),
+    /* 22 */ P("agent -> (empty)", ntAgent, 0, A::none, {}),
+    /* 23 */ P("agent -> <string>", ntAgent, 1, A::none, {}),
+    /* 24 */ P("lineEnd -> <eol>", ntLineEnd, 1, A::endOfRecord, {kTime}),
+    /* 25 */ P("line -> <eol>", ntLines, 1, A::none, {}),
+    /* 26 */ P("lines -> lines line", ntLines, 2, A::none, {}),
+    /* 27 */ P("agent -> <string> <query>", ntAgent, 2, A::none, {}),
 }};
 
 const std::array<ParseState, parseStateCount> parseTable = {{

@@ -1,6 +1,6 @@
 // Constant tables of the log-line scanner and the character sets of the
 // query scanner. Written from the automaton of the log-line tokens; the
-// scanner (engine/scanner.cpp) reads one class and one transition per byte.
+// scanner (logread/scanner.cpp) reads one class and one transition per byte.
 //
 // Layout
 // - lineClassOfByte: a 16 x 16 grid, row = high nibble, column = low nibble.
@@ -14,9 +14,9 @@
 // - queryClassOfByte: the query scanner's sets, same grid. L letter, D digit,
 //   U '_', P '.', E end (NUL, blank, '?'), A '+', M '-', C '%', N '&',
 //   Q '=', S '/', O every other byte (controls, DEL, punctuation, 0x80..0xFF).
-#include "engine/scanner_tables.h"
+#include "logread/scanner_tables.h"
 
-#include "engine/engine.h"
+#include "logread/scanner.h"
 
 namespace {
 constexpr int8_t x = noTransition;

@@ -1,7 +1,7 @@
 // Capacities of the engine, named once. Every table the engine allocates is
 // sized from an EngineLimits value that run() fixes for the whole load, so a
 // front end may ask for larger tables without any algorithm changing; the
-// defaults are the classic sizes that the stored formats and reports assume.
+// defaults are the sizes that the stored formats and reports assume.
 #pragma once
 
 #include <cstdint>

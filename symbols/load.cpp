@@ -1,14 +1,19 @@
-// The run driver: the engine's two entries. run() closes the previous load,
-// parses the option words, loads and parses the log and records the loading
-// time and the space used; close() releases what a load set up, writing the
-// filter file first. Every step reports failure through errorText alone, and
-// the driver stops at the first step that leaves it non-empty.
+// The load: the engine's two entries. run() closes the previous load, parses
+// the option words, reads and parses the log into the tables and records the
+// loading time and the space used; close() releases what a load set up,
+// writing the filter file first. Every step reports failure through the
+// diagnostics alone, and the load stops at the first step that leaves an
+// error.
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <string>
 
-#include "engine/engine.h"
+#include "logread/log_input.h"
+#include "logread/parser.h"
+#include "logread/scanner.h"
+#include "symbols/dumps.h"
+#include "symbols/engine_context.h"
+#include "symbols/field_actions.h"
 
 namespace {
 
@@ -21,7 +26,7 @@ int64_t milliseconds() {
 
 void parseOptions(EngineContext& ctx, int argc, const char* const* argv) {
     if (argc < 2) {
-        setError(ctx, noArgumentsMessage);
+        ctx.diagnostics.set(noArgumentsMessage);
         return;
     }
     RunOptions& o = ctx.options;
@@ -38,7 +43,7 @@ void parseOptions(EngineContext& ctx, int argc, const char* const* argv) {
         case 't': o.t = 1; break;
         case 'v': o.v = 1; break;
         default:
-            setError(ctx, std::string("Invalid option: ") + word + "\n");
+            ctx.diagnostics.set(std::string("Invalid option: ") + word + "\n");
             return;
         }
     }
@@ -66,80 +71,77 @@ EngineLimits fixLimits(EngineLimits limits) {
 }
 
 void closeSequence(EngineContext& ctx) {
-    if (ctx.symbols.present()) saveFilterFile(ctx);
-    destroySymbolTable(ctx);
-    releaseHistory(ctx);
-    releaseReader(ctx);  // a parse that failed still holds the window and the file
+    if (ctx.symbols.present()) saveFilterFile(ctx.symbols, ctx.filterFile);
+    destroySymbolTable(ctx.symbols);
+    releaseHistory(ctx.history);
 }
 
-void loadSequence(EngineContext& ctx, int argc, const char* const* argv) {
+// What the reader counted, kept for the statistics whether or not the load
+// went through.
+void keepReaderStatistics(LoadStatistics& load, const LogReader& reader) {
+    load.fileName = reader.fileName;
+    load.fileSize = reader.fileSize;
+    load.recordCount = reader.recordCount;
+    load.badRecordCount = reader.badRecordCount;
+    load.overlongLines = reader.overlongLines;
+}
+
+void loadSequence(EngineContext& ctx, int argc, const char* const* argv, FILE* dumpStream) {
     parseOptions(ctx, argc, argv);
     if (ctx.failed()) return;
     ctx.limits = fixLimits(ctx.configuredLimits);
     // The filter file of this load is known only once it has been read; until
     // then a close must not write the previous log's file.
     ctx.filterFile = FilterFileState{};
-    openReader(ctx, argv[1]);
+    ctx.load = LoadStatistics{};
+    LogInput input(ctx.diagnostics, ctx.limits);
+    openReader(input, argv[1]);
+    keepReaderStatistics(ctx.load, input.reader);
     if (ctx.failed()) return;
-    createSymbolTable(ctx);
+    createSymbolTable(ctx.symbols, ctx.limits, ctx.diagnostics);
     if (ctx.failed()) return;
-    makeDashSymbols(ctx);
+    preloadVocabularies(ctx.symbols);
     if (ctx.failed()) return;
-    allocateHistory(ctx);
+    ctx.kindTables = KindTables{};
+    makeDashSymbols(ctx.symbols, ctx.kindTables);
     if (ctx.failed()) return;
-    resetLineScanner(ctx);
-    resetQueryScanner(ctx);
-    loadFilterFile(ctx, argv[1]);
+    allocateHistory(ctx.history, ctx.limits, ctx.diagnostics);
     if (ctx.failed()) return;
-    initParser(ctx);
-}
+    resetLineScanner(input);
+    loadFilterFile(ctx.symbols, ctx.filterFile, argv[1]);
+    if (ctx.failed()) return;
 
-void parseSequence(EngineContext& ctx) {
-    parseLog(ctx);
+    FieldLoader loader(input, ctx.symbols, ctx.kindTables, ctx.history, ctx.limits);
+    parseLog(input, loader);
+    keepReaderStatistics(ctx.load, input.reader);
     if (ctx.failed()) return;
-    releaseReader(ctx);
-    if (ctx.options.t) dumpGrammarSymbols(ctx);
-    if (ctx.options.s) dumpSymbolTable(ctx);
-    if (ctx.options.a) dumpSyntaxTree(ctx);
+    if (ctx.options.t) dumpGrammarSymbols(ctx.symbols, dumpStream);
+    if (ctx.options.s) dumpSymbolTable(ctx.symbols, ctx.kindTables, dumpStream);
+    if (ctx.options.a) dumpSyntaxTree(dumpStream);
 }
 
 }  // namespace
 
-void setError(EngineContext& ctx, std::string_view message) {
-    const size_t n = std::min(message.size(), ctx.errorText.size() - 1);
-    std::memcpy(ctx.errorText.data(), message.data(), n);
-    ctx.errorText[n] = '\0';
-}
-
-void clearError(EngineContext& ctx) { ctx.errorText[0] = '\0'; }
-
-void reportError(EngineContext& ctx, std::string_view message) {
-    setError(ctx, message);
-    ctx.out().addLine(ctx.error());
-}
-
-void recordLoadTime(EngineContext& ctx, int64_t elapsedMilliseconds) {
+void recordLoadTime(LoadStatistics& load, int64_t elapsedMilliseconds) {
     const int64_t hundredths = elapsedMilliseconds * 100 / 1000;
-    ctx.loadSeconds = static_cast<int32_t>(hundredths / 100);
-    ctx.loadHundredths = static_cast<int32_t>(hundredths - 100 * int64_t{ctx.loadSeconds});
+    load.loadSeconds = static_cast<int32_t>(hundredths / 100);
+    load.loadHundredths = static_cast<int32_t>(hundredths - 100 * int64_t{load.loadSeconds});
 }
 
-int run(EngineContext& ctx, int argc, const char* const* argv) {
+int run(EngineContext& ctx, int argc, const char* const* argv, FILE* dumpStream) {
     const int64_t t0 = milliseconds();
-    clearError(ctx);
+    ctx.diagnostics.clear();
     if (ctx.loaded) {
         closeSequence(ctx);
         ctx.loaded = false;
         if (ctx.failed()) return 0;
     }
     ctx.loaded = true;
-    loadSequence(ctx, argc, argv);
+    loadSequence(ctx, argc, argv, dumpStream);
     if (ctx.failed()) return 0;
-    parseSequence(ctx);
-    if (ctx.failed()) return 0;
-    ctx.historySpaceUsed = historyBytes(ctx);
-    ctx.symbolSpaceUsed = spaceUsed(ctx);
-    recordLoadTime(ctx, milliseconds() - t0);
+    ctx.load.historySpaceUsed = historyBytes(ctx.history);
+    ctx.load.symbolSpaceUsed = spaceUsed(ctx.symbols);
+    recordLoadTime(ctx.load, milliseconds() - t0);
     return 0;
 }
 
@@ -150,11 +152,3 @@ int close(EngineContext& ctx) {
     }
     return 0;
 }
-
-EngineContext& processContext() {
-    static EngineContext context;
-    return context;
-}
-
-int run(int argc, const char* const* argv) { return run(processContext(), argc, argv); }
-int close() { return close(processContext()); }

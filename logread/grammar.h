@@ -1,6 +1,7 @@
-// The log-line grammar: its productions and the shift-reduce parse table.
-// Read by engine/parser.cpp, by finishParse (kind numbers, replay actions)
-// and by the field actions (each production's output kinds).
+// The log-line grammar: its productions, the field action each carries and
+// the shift-reduce parse table. Read by the parser, by the end of the parse
+// (kind numbers, replay actions) and by the field actions (each production's
+// output kinds).
 #pragma once
 
 #include <array>
@@ -39,13 +40,30 @@ struct ParseState {
 inline constexpr int productionCount = 28;
 inline constexpr int parseStateCount = 38;
 inline constexpr int maxOutputKinds = 17;
-inline constexpr int16_t noAction = -1;
+
+// The field action a production runs, named by what it reads. The numbers
+// are the action column of the production table below.
+enum class FieldAction : int16_t {
+    none = -1,
+    clientHostName = 0,
+    statusCode = 1,
+    clientAddress = 2,
+    dateAndTime = 3,
+    request = 4,
+    search = 5,
+    size = 6,
+    referrer = 7,
+    endOfRecord = 8,
+    userName = 9,
+    finishParse = 10,
+};
+inline constexpr int fieldActionCount = 11;
 
 struct Production {
     std::string_view text;   // for traces and tests
     Nonterminal left;
     uint8_t rightLength;
-    int16_t action;          // field action number, or noAction
+    FieldAction action;      // FieldAction::none: the production carries none
     bool runsAction;         // production 9 stores its action without running it
     uint8_t outputKindCount;
     std::array<int16_t, maxOutputKinds> outputKinds;

@@ -1,0 +1,93 @@
+// Log reading: the state of one read of a log file, and the reader that
+// brings the file into one window.
+//
+// Contract
+// - LogInput is the whole state of one read: the reader's window, the
+//   line scanner, the current token and the parser's stack. It lives for
+//   one load; nothing here knows what the fields mean (that is the field
+//   handler's, see logread/parser.h).
+// - The reader holds the log in one window of limits.windowBytes content
+//   bytes. CR LF arrives as LF; the content ends at the first 0x1A byte; two
+//   0x1A bytes follow the last content byte. The window is refilled only at a
+//   line end and keeps what the actions still read of the line that ended
+//   (its last token). A line too long for the window is replaced by one byte
+//   that the grammar rejects, so it counts as one bad line and the lines
+//   after it are read as usual.
+// - Files of 2 GiB or more are refused with a message. Every failure leaves
+//   its message in the diagnostics (and on the report list); nothing throws.
+// - Progress goes to the diagnostics' sink every 100 line ends.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "base/diagnostics.h"
+#include "base/limits.h"
+
+struct LogReader {
+    std::unique_ptr<uint8_t[]> buffer;
+    int32_t bufferBytes = 0;         // content capacity (min(fileSize, windowBytes))
+    uint8_t* refillLimit = nullptr;  // a line end past it refills the window
+    uint8_t* recordStart = nullptr;  // first byte of the current line
+    uint8_t* contentEnd = nullptr;   // one past the last content byte held
+    int32_t recordCount = 0;
+    int32_t badRecordCount = 0;
+    int32_t fileSize = 0;
+    int64_t remainingBytes = 0;      // file bytes not yet read
+    int64_t consumedBytes = 0;       // content bytes up to the last line end
+    std::string fileName;
+    int fileHandle = -1;
+    bool contentEnded = false;       // a 0x1A byte ended the content
+    int32_t overlongLines = 0;       // lines dropped because they exceed the window
+};
+
+struct LineScanner {
+    uint8_t* tokenStart = nullptr;   // start of the lookahead token
+    uint8_t* scanPosition = nullptr; // one past the lookahead token
+};
+
+// The token range the parser consumes and the field actions read.
+struct TokenRange {
+    uint8_t* start = nullptr;
+    uint8_t* end = nullptr;
+    std::string_view text() const {
+        return {reinterpret_cast<const char*>(start), static_cast<size_t>(end - start)};
+    }
+};
+
+// The grammar never stacks more than 13 states.
+inline constexpr int parserStackDepth = 16;
+
+struct LineParser {
+    int16_t state = 0;
+    std::array<int16_t, parserStackDepth> stack{};
+    int32_t depth = 0;
+};
+
+struct LogInput {
+    LogInput(Diagnostics& d, const EngineLimits& l) : diagnostics(d), limits(l) {}
+    ~LogInput();
+    LogInput(const LogInput&) = delete;
+    LogInput& operator=(const LogInput&) = delete;
+
+    Diagnostics& diagnostics;
+    const EngineLimits& limits;
+    LogReader reader;
+    LineScanner lineScanner;
+    TokenRange token;               // the current token
+    LineParser parser;
+
+    bool failed() const { return diagnostics.failed(); }
+};
+
+// Opens the log at `path` and reads its first window. On failure the
+// diagnostics hold the message and the reader holds no file.
+void openReader(LogInput& input, const char* path);
+// The reader's part of a line end: counts the record, reports progress and
+// refills the window when the line ended past the refill limit. Returns the
+// line-end token.
+int16_t endOfRecord(LogInput& input);
+void releaseReader(LogInput& input);

@@ -1,0 +1,142 @@
+// The log-line parser: a table-driven shift-reduce parser over the tokens of
+// the log-line scanner, always one token ahead. At every reduction that
+// carries a field action it calls its field handler, the way a SAX parser
+// calls its content handler; it counts line ends and rejected lines, and
+// recovers from a line it cannot parse by skipping to the end of that line.
+//
+// Contract
+// - The handler is told three things: a field was reduced (field(action,
+//   production); the current token, input.token, is the field's text), the
+//   line being read was rejected (lineRejected(): undo what its fields did),
+//   and the log ended (logEnded(production)). field() and logEnded() return
+//   false when they reported an error; the parse then stops.
+// - parseLog returns true when the whole log was read, false when a step
+//   failed (the diagnostics hold its message).
+// - The parser is a template over the handler so that the per-field call is
+//   a direct one; it knows nothing of what a field means.
+#pragma once
+
+#include <concepts>
+
+#include "logread/grammar.h"
+#include "logread/log_input.h"
+#include "logread/scanner.h"
+
+template <typename H>
+concept FieldHandler = requires(H handler, FieldAction action, int production) {
+    { handler.field(action, production) } -> std::same_as<bool>;
+    { handler.lineRejected() } -> std::same_as<void>;
+    { handler.logEnded(production) } -> std::same_as<bool>;
+};
+
+namespace parser_detail {
+
+inline void push(LineParser& parser, int16_t state) {
+    // The guard only keeps a broken table from writing past the stack.
+    if (parser.depth < parserStackDepth) parser.stack[static_cast<size_t>(parser.depth++)] = state;
+}
+
+inline int16_t top(const LineParser& parser) {
+    return parser.depth > 0 ? parser.stack[static_cast<size_t>(parser.depth - 1)] : 0;
+}
+
+// Reduces production p (and any reduction its goto asks for). False when a
+// field action failed: the parse stops.
+template <FieldHandler H>
+bool reduce(LineParser& parser, H& handler, int p) {
+    for (;;) {
+        const Production& production = productions[static_cast<size_t>(p)];
+        if (production.rightLength >= 1) {
+            parser.depth -= production.rightLength - 1;
+            if (parser.depth < 0) parser.depth = 0;
+        } else {
+            push(parser, parser.state);
+        }
+        if (production.runsAction && !handler.field(production.action, p)) return false;
+        const ParseCell next = parseTable[static_cast<size_t>(top(parser))].onNonterminal[production.left];
+        if (next.op == ParseOp::reduce) {
+            p = next.value;
+            continue;
+        }
+        parser.state = next.value;
+        return true;
+    }
+}
+
+template <FieldHandler H>
+bool finish(LogInput& input, H& handler) {
+    input.reader.recordCount -= 1;
+    return handler.logEnded(logProduction) && !input.failed();
+}
+
+}  // namespace parser_detail
+
+// REQUIRES: openReader succeeded and resetLineScanner ran.
+template <FieldHandler H>
+bool parseLog(LogInput& input, H& handler) {
+    using namespace parser_detail;
+    LineParser& parser = input.parser;
+    LineScanner& scanner = input.lineScanner;
+    parser.state = 0;
+    parser.depth = 0;
+    int16_t t = nextToken(input);
+    bool tokenActionDue = true;
+    for (;;) {
+        if (tokenActionDue) {
+            if (t == tokenError) {
+                t = skipBadCharacters(input);
+            } else if (t == tokenEol) {
+                t = endOfRecord(input);
+            }
+            if (input.failed()) return false;
+        }
+        tokenActionDue = true;
+        const ParseState& state = parseTable[static_cast<size_t>(parser.state)];
+        const ParseCell cell = state.onTerminal[static_cast<size_t>(terminalColumn(t))];
+        if (cell.op == ParseOp::shift) {
+            push(parser, parser.state);
+            parser.state = cell.value;
+            t = nextToken(input);
+            continue;
+        }
+        if (cell.op == ParseOp::shiftReduce) {
+            push(parser, parser.state);
+            t = nextToken(input);
+            if (!reduce(parser, handler, cell.value)) return false;
+            continue;
+        }
+        if (state.otherwise.op == ParseOp::reduce) {
+            if (!reduce(parser, handler, state.otherwise.value)) return false;
+            tokenActionDue = false;  // the same lookahead, its action already ran
+            continue;
+        }
+        if (state.otherwise.op == ParseOp::accept) return finish(input, handler);
+
+        // Error recovery: the line is rejected and skipped to its end.
+        input.reader.badRecordCount += 1;
+        if (t == tokenEol) {
+            parser.state = 0;
+            parser.depth = 0;
+            handler.lineRejected();
+            tokenActionDue = false;  // state 0 shifts it like an empty line
+            continue;
+        }
+        if (t == tokenEof) {
+            handler.lineRejected();
+            return finish(input, handler);
+        }
+        if (t == tokenError && scanner.scanPosition <= scanner.tokenStart) ++scanner.scanPosition;
+        for (;;) {
+            t = nextToken(input);
+            if (t == tokenEol || t == tokenEof) break;
+            if (t == tokenError && scanner.scanPosition == scanner.tokenStart) ++scanner.scanPosition;
+        }
+        if (t == tokenEof) {
+            handler.lineRejected();
+            return finish(input, handler);
+        }
+        parser.state = 0;  // and the line end's action runs as usual
+        parser.depth = 0;
+        handler.lineRejected();
+    }
+}

@@ -1,0 +1,31 @@
+// Counting: the replay handler that gives every symbol its hits or bytes
+// under the filter, and the totals the general statistics and the names
+// pane read.
+//
+// Contract
+// - accumulate() rebuilds the counts of every symbol but sizes, times and
+//   keywords (whose counts are the load's) from a full walk: an unfiltered
+//   record counts for the twelve symbols of its fields, a filtered one only
+//   for its filtered symbols. Filter marks survive (symbols/symbol_table.h).
+// - It also rebuilds the member counters of the types (the links of file
+//   types, domain types and countries) and returns the totals.
+// - Without a loaded table it changes nothing and returns empty totals.
+#pragma once
+
+#include <cstdint>
+
+#include "symbols/history.h"
+#include "symbols/symbol_table.h"
+#include "symbols/vocabulary.h"
+
+struct ReportTotals {
+    int32_t days = 0;
+    int64_t bytesTransferred = 0;
+    int64_t countTotal = 0;
+    int32_t webFiles = 0, fileTypes = 0, fileCodes = 0, visitors = 0, domains = 0,
+            domainTypes = 0, countries = 0, ipVisitors = 0, userNames = 0, referringSites = 0,
+            newsgroups = 0, searches = 0, keywords = 0;
+};
+
+ReportTotals accumulate(SymbolTable& symbols, const KindTables& kinds, const History& history,
+                        bool countBytes, bool filterOn);

@@ -1,0 +1,163 @@
+// The replay walk: rebuilds every field of every record in the cursor's
+// registers, one item at a time by the replay action of the item's kind,
+// and at each record's closing {Time} item hands the record to the handler
+// with its filter and selection verdicts.
+#include "replay/replay.h"
+
+#include "logread/grammar.h"
+
+namespace {
+
+// The replay actions, in the numbering replayActionOf holds: the field
+// action that stored the kind's symbols (the hour's symbols come from the
+// date's second production, whose action is the parse's end).
+enum ReplayAction : int16_t {
+    actionClient = 0,
+    actionCode = 1,
+    actionDns = 2,
+    actionDate = 3,
+    actionFile = 4,
+    actionSearch = 5,
+    actionSize = 6,
+    actionSource = 7,
+    actionTime = 8,
+    actionUser = 9,
+    actionHour = 10,
+};
+static_assert(actionClient == static_cast<int16_t>(FieldAction::clientHostName));
+static_assert(actionCode == static_cast<int16_t>(FieldAction::statusCode));
+static_assert(actionDns == static_cast<int16_t>(FieldAction::clientAddress));
+static_assert(actionDate == static_cast<int16_t>(FieldAction::dateAndTime));
+static_assert(actionFile == static_cast<int16_t>(FieldAction::request));
+static_assert(actionSearch == static_cast<int16_t>(FieldAction::search));
+static_assert(actionSize == static_cast<int16_t>(FieldAction::size));
+static_assert(actionSource == static_cast<int16_t>(FieldAction::referrer));
+static_assert(actionTime == static_cast<int16_t>(FieldAction::endOfRecord));
+static_assert(actionUser == static_cast<int16_t>(FieldAction::userName));
+static_assert(actionHour == static_cast<int16_t>(FieldAction::finishParse));
+
+// Bits of ReplayCursor::filteredFields: the fields that exclude a record.
+constexpr uint8_t filteredVisitor = 1;
+constexpr uint8_t filteredUser = 2;
+constexpr uint8_t filteredCode = 4;
+constexpr uint8_t filteredFile = 8;
+
+bool isFiltered(const SymbolTable& symbols, int32_t symbol) {
+    return symbol > 0 && symbol < symbols.symbolCount && symbols.entries[symbol].count < 0;
+}
+
+int32_t linkOf(const SymbolTable& symbols, int32_t symbol) {
+    return symbol > 0 && symbol < symbols.symbolCount ? symbols.entries[symbol].link : 0;
+}
+
+bool matchesSelection(const Selection& sel, const RecordRegisters& r) {
+    auto pass = [](int32_t wanted, int32_t value) { return wanted == 0 || wanted == value; };
+    return pass(sel.selDate, r.date) && pass(sel.selFile, r.file) &&
+           pass(sel.selFileType, r.fileType) && pass(sel.selCode, r.code) &&
+           pass(sel.selClient, r.client) && pass(sel.selDomain, r.domain) &&
+           pass(sel.selDomainType, r.siteType) && pass(sel.selCountry, r.siteType) &&
+           pass(sel.selUser, r.user) && pass(sel.selSource, r.source) &&
+           pass(sel.selNewsgroup, r.sourceLink) && pass(sel.selSearch, r.search);
+}
+
+struct Walk {
+    const ReplaySource& source;
+    const Selection& selection;
+    ReplayCursor& cursor;
+    RecordHandler& handler;
+
+    // Rebuilds the registers by one item; false when the handler stopped.
+    bool step(int16_t action, int32_t s);
+};
+
+bool Walk::step(int16_t action, int32_t s) {
+    ReplayCursor& state = cursor;
+    RecordRegisters& r = state.current;
+    const SymbolTable& symbols = source.symbols;
+    const bool filterOn = source.filterOn;
+    switch (action) {
+    case actionClient: {
+        state.filteredFields &= static_cast<uint8_t>(~filteredVisitor);
+        r.client = s;
+        r.domain = linkOf(symbols, s);
+        r.siteType = linkOf(symbols, r.domain);
+        if (r.siteType <= 0) {  // the client links straight to its type or country
+            r.siteType = linkOf(symbols, s);
+            r.domain = 0;
+        }
+        if (filterOn && (isFiltered(symbols, r.siteType) || isFiltered(symbols, r.domain) || isFiltered(symbols, s))) {
+            state.filteredFields |= filteredVisitor;
+        }
+        break;
+    }
+    case actionDns:
+        state.filteredFields &= static_cast<uint8_t>(~filteredVisitor);
+        r.client = s;
+        r.domain = 0;
+        r.siteType = 0;
+        if (filterOn && isFiltered(symbols, s)) state.filteredFields |= filteredVisitor;
+        break;
+    case actionUser:
+        state.filteredFields &= static_cast<uint8_t>(~filteredUser);
+        r.user = s;
+        if (filterOn && isFiltered(symbols, s)) state.filteredFields |= filteredUser;
+        break;
+    case actionCode:
+        state.filteredFields &= static_cast<uint8_t>(~filteredCode);
+        r.code = s;
+        if (filterOn && isFiltered(symbols, s)) state.filteredFields |= filteredCode;
+        break;
+    case actionFile:
+        state.filteredFields &= static_cast<uint8_t>(~filteredFile);
+        r.file = s;
+        r.fileType = linkOf(symbols, s);
+        if (filterOn && (isFiltered(symbols, s) || isFiltered(symbols, r.fileType))) {
+            state.filteredFields |= filteredFile;
+        }
+        break;
+    case actionSource:
+        r.source = s;
+        r.sourceLink = linkOf(symbols, s);
+        break;
+    case actionDate: r.date = s; break;
+    case actionHour: r.hour = s; break;
+    case actionSize: r.size = s; break;
+    case actionSearch: r.search = s; break;
+    case actionTime: {
+        const ReplayRecord record{r, s, state.filteredFields != 0, matchesSelection(selection, r)};
+        return handler.record(record);
+    }
+    default: break;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool replay(const ReplaySource& source, const Selection& selection, ReplayCursor& cursor,
+            RecordHandler& handler) {
+    if (!source.history.present() || !source.symbols.present()) return false;
+    const int32_t* items = source.history.items.get();
+    const SymbolEntry* entries = source.symbols.entries.get();
+    const int32_t symbolCount = source.symbols.symbolCount;
+    const int32_t end = source.history.historyCount;
+    const auto& actionOf = source.kinds.replayActionOf;
+    Walk walk{source, selection, cursor, handler};
+
+    int32_t i = cursor.position != 0 ? cursor.position : firstHistoryPosition;
+    if (i < firstHistoryPosition) i = firstHistoryPosition;
+    const int32_t first = i;
+    bool stopped = false;
+    for (; i < end; ++i) {
+        const int32_t s = items[i];
+        if (s < 0 || s >= symbolCount) continue;
+        const int16_t kind = entries[s].kind;
+        if (kind < 0 || kind >= replayActionTableLength) continue;
+        if (!walk.step(actionOf[static_cast<size_t>(kind)], s)) {
+            stopped = true;
+            break;
+        }
+    }
+    cursor.position = stopped && i > first ? i : 0;
+    return stopped;
+}

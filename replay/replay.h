@@ -1,0 +1,74 @@
+// Replay of the history: one walk over the items that rebuilds every field
+// of every record and hands each record, at its closing {Time} item, to a
+// handler, the way a write batch is iterated into its handler. Counting
+// (replay/counts.h), the history printer and the day tracker (reports/) are
+// such handlers; the replay itself writes nothing.
+//
+// Contract
+// - A walk goes from the cursor's position (0: the first record) to the end
+//   of the history, or until the handler asks to stop. A stopped walk
+//   leaves the cursor on the stopping record's time item, its registers as
+//   they were there, so that the next walk on the same cursor hands the
+//   same record over again first. A walk that stopped at the very item it
+//   started from leaves the cursor at 0.
+// - `filtered` says that the filter (when on) excludes the record: its
+//   visitor, user, code or file (or their domain, type or country) is in the
+//   filter. `selected` says that the record carries every item of the
+//   selection (an empty selection selects every record).
+// - Items that name no symbol, or a symbol of a kind without a replay
+//   action, are passed over.
+#pragma once
+
+#include <cstdint>
+
+#include "symbols/history.h"
+#include "symbols/symbol_table.h"
+#include "symbols/vocabulary.h"
+
+// Registers of one record as the replay reconstructs it.
+struct RecordRegisters {
+    int32_t date = 0, hour = 0, file = 0, fileType = 0, code = 0, client = 0, domain = 0,
+            siteType = 0, user = 0, source = 0, sourceLink = 0, search = 0, size = 0;
+};
+
+// The items a record must carry (0: any).
+struct Selection {
+    int32_t selDate = 0, selFile = 0, selFileType = 0, selCode = 0, selClient = 0, selDomain = 0,
+            selDomainType = 0, selCountry = 0, selUser = 0, selSource = 0, selNewsgroup = 0,
+            selSearch = 0;
+};
+
+// Where a walk stands: the next item and what the items before it built.
+struct ReplayCursor {
+    int32_t position = 0;        // 0: start at the first record
+    RecordRegisters current;
+    uint8_t filteredFields = 0;  // 1 visitor, 2 user, 4 code, 8 file
+};
+
+// One record as the handler sees it.
+struct ReplayRecord {
+    const RecordRegisters& fields;
+    int32_t timeSymbol;
+    bool filtered;
+    bool selected;
+};
+
+class RecordHandler {
+public:
+    virtual ~RecordHandler() = default;
+    // False stops the walk at this record.
+    virtual bool record(const ReplayRecord& record) = 0;
+};
+
+// The loaded log a walk reads.
+struct ReplaySource {
+    const SymbolTable& symbols;
+    const KindTables& kinds;
+    const History& history;
+    bool filterOn;
+};
+
+// Walks the history from `cursor` into `handler`. Returns true when the
+// handler stopped the walk.
+bool replay(const ReplaySource& source, const Selection& selection, ReplayCursor& cursor,
+            RecordHandler& handler);

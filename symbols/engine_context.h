@@ -1,0 +1,69 @@
+// A loaded log: the symbol table, the kinds, the history and the filter
+// file of one log, with what the load measured, and the two entries that
+// load and close it.
+//
+// Contract
+// - run() closes the previous load, then loads and parses the log named by
+//   argv[1] (the option words follow it); close() writes the filter file and
+//   releases the tables. Both return 0; success is an empty error text
+//   afterwards. The first step that fails leaves its message in the
+//   diagnostics (some also on the report list) and the steps after it are
+//   not carried out. Nothing throws.
+// - The tables are sized by configuredLimits, copied into limits when run()
+//   starts and fixed for the whole load.
+// - The a, s and t option words dump the symbols to `dumpStream` after the
+//   parse (none: not written).
+// - The engine is single-threaded and not reentrant; each front end owns its
+//   context.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "base/diagnostics.h"
+#include "base/limits.h"
+#include "symbols/filter_file.h"
+#include "symbols/history.h"
+#include "symbols/symbol_table.h"
+#include "symbols/vocabulary.h"
+
+struct RunOptions {
+    uint8_t a = 0, d = 0, e = 0, h = 0, i = 0, s = 0, t = 0, v = 0;
+};
+
+// What the load measured, for the general statistics.
+struct LoadStatistics {
+    std::string fileName;
+    int32_t fileSize = 0;
+    int32_t recordCount = 0;
+    int32_t badRecordCount = 0;
+    int32_t overlongLines = 0;
+    int32_t loadSeconds = 0;
+    int32_t loadHundredths = 0;
+    int32_t symbolSpaceUsed = 0;
+    int32_t historySpaceUsed = 0;
+};
+
+struct EngineContext {
+    Diagnostics diagnostics;        // error text and message sink
+    bool loaded = false;
+    RunOptions options;
+    EngineLimits configuredLimits;  // what the next run() will use
+    EngineLimits limits;            // fixed for the current load
+    SymbolTable symbols;
+    KindTables kindTables;
+    History history;
+    FilterFileState filterFile;
+    LoadStatistics load;
+
+    bool failed() const { return diagnostics.failed(); }
+    std::string_view error() const { return diagnostics.error(); }
+};
+
+int run(EngineContext& ctx, int argc, const char* const* argv, FILE* dumpStream = nullptr);
+int close(EngineContext& ctx);
+
+// Splits a loading time into whole seconds and hundredths (truncating).
+void recordLoadTime(LoadStatistics& load, int64_t elapsedMilliseconds);

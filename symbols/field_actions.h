@@ -1,0 +1,62 @@
+// The field actions: the parser's field handler during a load. They turn
+// each parsed field's text in the window into symbols, classify and link new
+// symbols, keep the parse-time counts and append symbol indexes to the
+// history, only for fields that changed since the previous record. The end
+// of a line closes the record with its time item.
+//
+// Contract
+// - Every read stays inside the current token (or the one byte before it and
+//   the lookahead that the parser has already scanned); malformed field text
+//   gives defined symbols, never a read outside the field.
+// - A full symbol table or history is reported through the diagnostics and
+//   stops the parse (field() returns false).
+// - A rejected line leaves no trace: lineRejected() rolls the history and
+//   the registers back to the end of the last stored record.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "logread/grammar.h"
+#include "logread/log_input.h"
+#include "symbols/history.h"
+#include "symbols/symbol_table.h"
+#include "symbols/vocabulary.h"
+
+// The last value of each field, for the change-only history.
+struct FieldRegisters {
+    int32_t lastClient = 0, lastUser = 0, lastDate = 0, lastHour = 0, lastFile = 0, lastCode = 0,
+            lastSize = 0, lastSource = 0, lastSearch = 0;
+    int32_t currentTime = 0;
+};
+
+// Seconds of an hour: the {Time} symbols the load remembers by their second.
+inline constexpr int secondsPerHourOfTimes = 3600;
+
+struct FieldLoader {
+    FieldLoader(LogInput& input, SymbolTable& symbols, KindTables& kindTables, History& history,
+                const EngineLimits& limits);
+
+    // The parser's field handler (see logread/parser.h).
+    bool field(FieldAction action, int production);
+    void lineRejected();
+    bool logEnded(int production);
+
+    LogInput& input;
+    TokenRange& token;          // the field being reduced
+    LineScanner& lineScanner;   // its lookahead
+    SymbolTable& symbols;
+    KindTables& kindTables;
+    History& history;
+    FieldRegisters registers;
+    FieldRegisters storedRegisters;  // registers as the last stored record left them
+    // Scratch text for the names the actions build (companions, user names,
+    // keywords, phrases); reserved once to hold the longest token the window
+    // can carry, so building a name never allocates or cuts.
+    std::string nameScratch;
+    // The {Time} symbol of each well-formed ":mm:ss" text met in this load
+    // (0 = not met yet), so that the one field that changes in nearly every
+    // record is found without a hash lookup.
+    std::array<int32_t, secondsPerHourOfTimes> timeSymbols{};
+};

@@ -1,0 +1,104 @@
+// The symbol table: a fixed-capacity arena of entries, one name space and a
+// hashed index over the names, with exact and case-folded lookups.
+//
+// Contract
+// - The table is built by each load (createSymbolTable) and destroyed by
+//   close. Symbols are only added; an index never changes. Indexes 0..348
+//   mean the same in every run (grammar symbols, hours, domain types,
+//   countries, status codes, dash symbols, "/", "/?").
+// - A full table is an explicit result: the insert copies its message into
+//   the table's diagnostics, adds it to the report list and returns symbol 0.
+// - count >= 0: not filtered. count < 0: filtered with count -count, and
+//   INT32_MIN stands for "filtered, count 0". While counts are built a
+//   filtered symbol starts at INT32_MIN and is incremented; restoreFilterMarks
+//   turns INT32_MIN + n into -n. Additions saturate, so a count never wraps
+//   into (or out of) a filter mark.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "base/diagnostics.h"
+#include "base/limits.h"
+
+struct SymbolEntry {
+    const char* name;  // NUL-terminated; points into the name space or at a constant
+    int16_t kind;      // 0 unclassified, else a grammar-symbol number
+    int32_t link;      // a symbol index or a number, by kind
+    int32_t count;     // magnitude and filter mark (see above)
+    int32_t length;    // bytes of name compared by the lookups
+};
+
+// Bytes per symbol that the statistics count as symbol space.
+inline constexpr int32_t symbolEntryBytes = 16;
+// The count of a filtered symbol with no hits.
+inline constexpr int32_t filteredZero = INT32_MIN;
+
+struct SymbolTable {
+    std::unique_ptr<SymbolEntry[]> entries;
+    std::unique_ptr<char[]> nameSpace;
+    std::unique_ptr<int32_t[]> slots;  // -1 free, else a symbol index
+    int32_t symbolCount = 0;
+    int32_t nameCursor = 0;            // first free byte of the name space
+    // Slot where the last lookup stopped: the insert that follows a failed
+    // lookup fills it. A cache of the lookup, so lookups stay const.
+    mutable int32_t probeMemo = 0;
+    int32_t maxSymbols = 0;
+    int32_t nameSpaceBytes = 0;
+    int32_t hashSlots = 0;
+    uint32_t probeDivisor = 1;
+    Diagnostics* diagnostics = nullptr;  // where a full table is reported
+    bool present() const { return entries != nullptr; }
+};
+
+// Allocates the three areas, sized by `limits`; the table reports to
+// `diagnostics` from now on. On failure: "Not enough memory available for
+// symbol table." (error text and report list).
+void createSymbolTable(SymbolTable& table, const EngineLimits& limits, Diagnostics& diagnostics);
+void destroySymbolTable(SymbolTable& table);
+
+uint32_t hashName(std::string_view name);
+uint32_t hashNameFolded(std::string_view name);
+// -1 when no symbol has the name (also when no table exists); leaves the
+// probe memo at the stopping slot.
+int32_t lookup(const SymbolTable& table, std::string_view name);
+int32_t lookupFolded(const SymbolTable& table, std::string_view name);
+// REQUIRES: directly after a lookup (resp. lookupFolded) of the same name that
+// returned -1. Returns the new index, or 0 after a limit message.
+int32_t insert(SymbolTable& table, std::string_view name);
+int32_t insertFolded(SymbolTable& table, std::string_view name);
+int32_t findOrInsert(SymbolTable& table, std::string_view name);
+int32_t findOrInsertFolded(SymbolTable& table, std::string_view name);
+// As findOrInsert, but a symbol that already has another kind is passed
+// over: the text then gets a symbol of its own for this kind. The request and
+// referrer fields use it, so that an absolute request path and a referring
+// site with the same text stay a file and a site.
+int32_t findOrInsertOfKind(SymbolTable& table, std::string_view name, int16_t kind);
+int32_t findOrInsertFoldedOfKind(SymbolTable& table, std::string_view name, int16_t kind);
+
+inline SymbolEntry& entry(SymbolTable& table, int32_t index) {
+    return table.entries[static_cast<size_t>(index)];
+}
+inline const SymbolEntry& entry(const SymbolTable& table, int32_t index) {
+    return table.entries[static_cast<size_t>(index)];
+}
+inline std::string_view nameOf(const SymbolTable& table, int32_t index) {
+    const SymbolEntry& e = entry(table, index);
+    return {e.name, static_cast<size_t>(e.length)};
+}
+// True when `index` names a symbol of the table.
+inline bool validSymbol(const SymbolTable& table, int32_t index) {
+    return table.present() && index >= 0 && index < table.symbolCount;
+}
+int32_t spaceUsed(const SymbolTable& table);
+// True once the table's diagnostics hold an error (a full table among them).
+inline bool tableFailed(const SymbolTable& table) {
+    return table.diagnostics != nullptr && table.diagnostics->failed();
+}
+
+// Magnitude of a count: |count|, and 0 for INT32_MIN.
+int32_t countMagnitude(int32_t count);
+// count + amount without overflow: the magnitude saturates at INT32_MAX and a
+// filtered count being built up (INT32_MIN + n) saturates at -1.
+int32_t saturatingAdd(int32_t count, int64_t amount);
