@@ -25,6 +25,8 @@
 #include <string_view>
 #include <vector>
 
+#include "reports/catalog.h"
+#include "reports/report_sink.h"
 #include "reports/reports.h"
 
 // Exit statuses of the program.

@@ -11,7 +11,11 @@
 
 #include "cli/console.h"
 #include "cli/option_table.h"
-#include "engine/engine.h"
+#include "replay/counts.h"
+#include "reports/catalog.h"
+#include "reports/history_report.h"
+#include "reports/reports.h"
+#include "symbols/engine_context.h"
 
 namespace {
 
@@ -56,14 +60,26 @@ std::string reportName(int16_t number) {
     return std::string(reportCatalog().at(static_cast<size_t>(number)).consoleName);
 }
 
+// One run of the program: the loaded log and what the reports are given.
+struct Session {
+    EngineContext ctx;
+    ReportSettings settings;
+    ReportTotals totals;
+    HistoryPages pages;
+    ConsoleSink& sink;
+    bool needsAccumulation = false;
+
+    ReportRequest request() { return {ctx, totals, settings, sink}; }
+};
+
 // The symbol of an item named on the command line, or -1 with a message.
-int32_t findItem(EngineContext& ctx, const ItemQuery& query, FILE* err) {
-    const int32_t index = lookup(ctx, query.item);
+int32_t findItem(const EngineContext& ctx, const ItemQuery& query, FILE* err) {
+    const int32_t index = lookup(ctx.symbols, query.item);
     if (index < 0) {
         message(err, "no item '" + query.item + "' in this log");
         return -1;
     }
-    const int16_t kind = entry(ctx, index).kind;
+    const int16_t kind = entry(ctx.symbols, index).kind;
     const ReportKinds& allowed = reportKinds.at(static_cast<size_t>(query.report));
     const KindNumbers& kinds = ctx.kindTables.kinds;
     const bool fits = allowed.kind == nullptr ? kind != 0
@@ -76,18 +92,17 @@ int32_t findItem(EngineContext& ctx, const ItemQuery& query, FILE* err) {
     return index;
 }
 
-void accumulateNow(EngineContext& ctx) {
-    accumulate(ctx);
-    ctx.settings.needsAccumulation = 0;
+void accumulateNow(Session& s) {
+    s.totals = accumulateFor(s.ctx, s.settings);
+    s.needsAccumulation = false;
 }
 
 // An item of the filter list is filtered, so its history and tracking are
 // shown with the filter off, as the desktop program does.
-void filterOffForFilterList(EngineContext& ctx, int16_t report) {
-    if (report == reportFilterListNumber && ctx.settings.filterOn == 1) {
-        ctx.settings.filterOn = 0;
-        ctx.settings.needsAccumulation = 1;
-        accumulateNow(ctx);
+void filterOffForFilterList(Session& s, int16_t report) {
+    if (report == reportFilterListNumber && s.settings.filterOn == 1) {
+        s.settings.filterOn = 0;
+        accumulateNow(s);
     }
 }
 
@@ -98,14 +113,15 @@ bool pageWasCut(const ConsoleSink& sink) {
     return false;
 }
 
-int failedCall(EngineContext& ctx, ConsoleSink& sink, FILE* err) {
+int failedCall(const EngineContext& ctx, ConsoleSink& sink, FILE* err) {
     sink.discardReport();
     message(err, ctx.error());
     return exitFailure;
 }
 
-int printHistory(EngineContext& ctx, ConsoleSink& sink, ProgressBar& progress,
-                 const CliOptions& o, FILE* err) {
+int printHistory(Session& s, ProgressBar& progress, const CliOptions& o, FILE* err) {
+    const EngineContext& ctx = s.ctx;
+    ConsoleSink& sink = s.sink;
     const ItemQuery& first = *o.history;
     const int32_t firstSymbol = findItem(ctx, first, err);
     if (firstSymbol < 0) return exitFailure;
@@ -114,33 +130,23 @@ int printHistory(EngineContext& ctx, ConsoleSink& sink, ProgressBar& progress,
         secondSymbol = findItem(ctx, *o.subset, err);
         if (secondSymbol < 0) return exitFailure;
     }
-    filterOffForFilterList(ctx, first.report);
+    filterOffForFilterList(s, first.report);
 
     // The query of every page: the item itself, or for a two-item history the
-    // second item added to the selection that the first one left.
+    // second item added to the selection of the first one.
     const ItemQuery& query = o.subset ? *o.subset : first;
-    const int32_t querySymbol = o.subset ? secondSymbol : firstSymbol;
-    const int16_t reset = o.subset ? 0 : 1;
-    ctx.settings.continueHistory = 0;
+    HistoryQuery page{query.report, query.item, o.subset ? secondSymbol : firstSymbol, !o.subset, false};
     if (o.subset) {
-        // Select the first item by a history of it that nobody sees; a page of
-        // one line is enough to fill the selection registers.
-        NullSink hidden;
-        ctx.sink = &hidden;
-        const int32_t limit = ctx.settings.lengthLimit;
-        ctx.settings.lengthLimit = 1;
-        const int16_t handled = historyReport(ctx, first.report, first.item, firstSymbol, 1);
-        ctx.settings.lengthLimit = limit;
-        ctx.sink = &sink;
-        if (handled == 0) {
+        const HistoryQuery firstItem{first.report, first.item, firstSymbol, true, false};
+        if (selectItem(ctx, s.pages.selection, firstItem) < 0) {
             message(err, "no history for '" + first.item + "'");
             return exitFailure;
         }
     }
 
     for (;;) {
-        const int32_t printedBefore = ctx.historyState.printedRecords;
-        const int16_t handled = historyReport(ctx, query.report, query.item, querySymbol, reset);
+        const int32_t printedBefore = s.pages.printedRecords;
+        const int16_t handled = historyReport(s.request(), s.pages, page);
         progress.finish();
         if (ctx.failed()) return failedCall(ctx, sink, err);
         if (handled == 0) {
@@ -151,90 +157,86 @@ int printHistory(EngineContext& ctx, ConsoleSink& sink, ProgressBar& progress,
         const bool cut = pageWasCut(sink);
         sink.flushReport();
         if (!o.allPages || !cut) break;
-        if (ctx.settings.continueHistory == 1 && ctx.historyState.printedRecords == printedBefore) {
+        if (page.continuing && s.pages.printedRecords == printedBefore) {
             message(err, "the history stopped advancing; output ends here");
             return exitFailure;
         }
-        ctx.settings.continueHistory = 1;
+        page.continuing = true;
     }
-    ctx.settings.continueHistory = 0;
     return exitSuccess;
 }
 
-int printTracking(EngineContext& ctx, ConsoleSink& sink, ProgressBar& progress,
-                  const CliOptions& o, FILE* err) {
+int printTracking(Session& s, ProgressBar& progress, const CliOptions& o, FILE* err) {
     const ItemQuery& query = *o.tracking;
-    const int32_t symbol = findItem(ctx, query, err);
+    const int32_t symbol = findItem(s.ctx, query, err);
     if (symbol < 0) return exitFailure;
-    filterOffForFilterList(ctx, query.report);
-    const int16_t handled = trackingReport(ctx, query.report, query.item, symbol);
+    filterOffForFilterList(s, query.report);
+    const int16_t handled = trackingReport(s.request(), s.pages, query.report, query.item, symbol);
     progress.finish();
-    if (ctx.failed()) return failedCall(ctx, sink, err);
+    if (s.ctx.failed()) return failedCall(s.ctx, s.sink, err);
     if (handled == 0) {
-        sink.discardReport();
+        s.sink.discardReport();
         message(err, "no tracking for '" + query.item + "'");
         return exitFailure;
     }
-    sink.flushReport();
+    s.sink.flushReport();
     return exitSuccess;
 }
 
-int printReport(EngineContext& ctx, ConsoleSink& sink, const CliOptions& o, int16_t number,
-                FILE* err) {
-    runReport(ctx, number, ctx.settings.sortMode, o.typeFilter);
-    if (ctx.failed()) return failedCall(ctx, sink, err);
-    sink.flushReport();
+int printReport(Session& s, const CliOptions& o, int16_t number, FILE* err) {
+    runReport(s.request(), number, s.settings.sortMode, o.typeFilter);
+    if (s.ctx.failed()) return failedCall(s.ctx, s.sink, err);
+    s.sink.flushReport();
     return exitSuccess;
 }
 
-int printAll(EngineContext& ctx, ConsoleSink& sink, const CliOptions& o, FILE* out, FILE* err) {
+int printAll(Session& s, const CliOptions& o, FILE* out, FILE* err) {
     for (int16_t number = 0; number < reportCount; ++number) {
         if (number > 0) std::fputc('\n', out);
         const std::string caption = captionOf(number, o.typeFilter);
         std::fprintf(out, "%s\n%s\n", caption.c_str(), std::string(caption.size(), '=').c_str());
-        const int status = printReport(ctx, sink, o, number, err);
+        const int status = printReport(s, o, number, err);
         if (status != exitSuccess) return status;
     }
     return exitSuccess;
 }
 
-int printTypes(EngineContext& ctx, ConsoleSink& sink, const CliOptions& o, FILE* err) {
+int printTypes(Session& s, const CliOptions& o, FILE* err) {
     if (o.report == reportWebFilesNumber) {
-        listFileTypes(ctx);
+        listFileTypes(s.request());
     } else {
-        listDomainTypes(ctx);
+        listDomainTypes(s.request());
     }
-    if (ctx.failed()) return failedCall(ctx, sink, err);
-    sink.flushTypes();
+    if (s.ctx.failed()) return failedCall(s.ctx, s.sink, err);
+    s.sink.flushTypes();
     return exitSuccess;
 }
 
-int applyFilterEdits(EngineContext& ctx, const CliOptions& o, FILE* err) {
+int applyFilterEdits(Session& s, const CliOptions& o, FILE* err) {
     for (const FilterEdit& edit : o.filterEdits) {
-        const int32_t symbol = findItem(ctx, edit.query, err);
+        const int32_t symbol = findItem(s.ctx, edit.query, err);
         if (symbol < 0) return exitFailure;
         if (edit.add) {
-            addToFilter(ctx, edit.query.item, symbol);
+            addToFilter(s.ctx.symbols, edit.query.item, symbol);
         } else {
-            removeFromFilter(ctx, edit.query.item, symbol);
+            removeFromFilter(s.ctx.symbols, edit.query.item, symbol);
         }
-        ctx.settings.needsAccumulation = 1;
+        s.needsAccumulation = true;
     }
-    if (ctx.settings.needsAccumulation) accumulateNow(ctx);
+    if (s.needsAccumulation) accumulateNow(s);
     return exitSuccess;
 }
 
-int produceOutput(EngineContext& ctx, ConsoleSink& sink, ProgressBar& progress,
-                  const CliOptions& o, FILE* out, FILE* err) {
-    accumulateNow(ctx);
-    if (ctx.failed()) return failedCall(ctx, sink, err);
-    if (const int status = applyFilterEdits(ctx, o, err); status != exitSuccess) return status;
-    if (ctx.failed()) return failedCall(ctx, sink, err);
-    if (o.types) return printTypes(ctx, sink, o, err);
-    if (o.history) return printHistory(ctx, sink, progress, o, err);
-    if (o.tracking) return printTracking(ctx, sink, progress, o, err);
-    if (o.all) return printAll(ctx, sink, o, out, err);
-    return printReport(ctx, sink, o, o.report, err);
+int produceOutput(Session& s, ProgressBar& progress, const CliOptions& o, FILE* out, FILE* err) {
+    accumulateNow(s);
+    if (s.ctx.failed()) return failedCall(s.ctx, s.sink, err);
+    if (const int status = applyFilterEdits(s, o, err); status != exitSuccess) return status;
+    if (s.ctx.failed()) return failedCall(s.ctx, s.sink, err);
+    if (o.types) return printTypes(s, o, err);
+    if (o.history) return printHistory(s, progress, o, err);
+    if (o.tracking) return printTracking(s, progress, o, err);
+    if (o.all) return printAll(s, o, out, err);
+    return printReport(s, o, o.report, err);
 }
 
 }  // namespace
@@ -248,25 +250,24 @@ std::string captionOf(int16_t number, std::string_view typeFilter) {
 }
 
 int runConsoleProgram(const CliOptions& o, FILE* out, FILE* err) {
-    // The context holds the engine's fixed tables; keep it off the stack.
-    auto ctx = std::make_unique<EngineContext>();
     ProgressBar progress(err, isatty(fileno(err)) == 1);
     ConsoleSink sink(out, &progress);
-    ctx->sink = &sink;
-    ctx->settings = o.settings;
-    ctx->dumpStream = out;
+    // The session holds the engine's tables; keep it off the stack.
+    auto session = std::make_unique<Session>(Session{{}, o.settings, {}, {}, sink});
+    EngineContext* ctx = &session->ctx;
+    ctx->diagnostics.sink = &sink;
 
     const std::string program(programName);
     std::vector<const char*> argv{program.c_str(), o.logPath.c_str()};
     for (const std::string& word : o.engineWords) argv.push_back(word.c_str());
-    run(*ctx, static_cast<int>(argv.size()), argv.data());
+    run(*ctx, static_cast<int>(argv.size()), argv.data(), out);
     progress.finish();
 
     int status = exitSuccess;
     if (ctx->failed()) {
         status = failedCall(*ctx, sink, err);
     } else {
-        status = produceOutput(*ctx, sink, progress, o, out, err);
+        status = produceOutput(*session, progress, o, out, err);
     }
     close(*ctx);
     if (std::fflush(out) != 0 || std::ferror(out)) {

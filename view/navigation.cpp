@@ -104,11 +104,11 @@ std::optional<PickedItem> ViewModel::pickFromHistoryLine() const {
 void ViewModel::filterOffForFilterList() {
     if (currentReport_ != reportFilterListNumber || settings().filterOn != 1) return;
     settings().filterOn = 0;
-    settings().needsAccumulation = 1;
+    needsAccumulation_ = true;
     accumulateAndRebuild();
     // The accumulation is done; leaving the flag set would make the next
     // display accumulate again, which restarts a history being continued.
-    settings().needsAccumulation = 0;
+    needsAccumulation_ = false;
 }
 
 // A drill-down needs a loaded log: after a failed run only its message is
@@ -119,9 +119,9 @@ bool ViewModel::canDrillDown() const { return logOpen() && report_ && !ctx_->fai
 
 void ViewModel::showHistory() {
     if (!canDrillDown()) return;
-    if (settings().needsAccumulation) {
+    if (needsAccumulation_) {
         accumulateAndRebuild();
-        settings().needsAccumulation = 0;
+        needsAccumulation_ = false;
     }
     if (refill_) {
         if (subsetHistory_) {
@@ -157,8 +157,10 @@ void ViewModel::showHistory() {
     report_->repaintNow();
     WaitCursor wait(host_);
     runWithProgress(true);
-    const int16_t handled = historyReport(*ctx_, static_cast<int16_t>(historyQuery_.kind), historyQuery_.text,
-                                          historyQuery_.symbol, historyQuery_.singleItem);
+    const int16_t handled = historyReport(
+        request(), pages_,
+        {static_cast<int16_t>(historyQuery_.kind), historyQuery_.text, historyQuery_.symbol,
+         historyQuery_.singleItem != 0, continueHistory_});
     if (handled != 0) historyShown_ = true;
     if (restorePosition_) restoreReportPane(positions_.historyTopLine, positions_.historySelection);
     runWithProgress(false);
@@ -166,9 +168,9 @@ void ViewModel::showHistory() {
 
 void ViewModel::showTracking() {
     if (!canDrillDown()) return;
-    if (settings().needsAccumulation) {
+    if (needsAccumulation_) {
         accumulateAndRebuild();
-        settings().needsAccumulation = 0;
+        needsAccumulation_ = false;
     }
     if (refill_) {
         trackingQuery_ = trackedItem_;
@@ -187,7 +189,7 @@ void ViewModel::showTracking() {
         backAvailable_ = true;
         filterOffForFilterList();
     }
-    settings().continueHistory = 0;
+    continueHistory_ = false;
     refill_ = false;
 
     report_->clear();
@@ -195,8 +197,8 @@ void ViewModel::showTracking() {
     report_->repaintNow();
     WaitCursor wait(host_);
     runWithProgress(true);
-    const int16_t handled = trackingReport(*ctx_, static_cast<int16_t>(trackingQuery_.kind), trackingQuery_.text,
-                                           trackingQuery_.symbol);
+    const int16_t handled = trackingReport(request(), pages_, static_cast<int16_t>(trackingQuery_.kind),
+                                           trackingQuery_.text, trackingQuery_.symbol);
     if (handled != 0) {
         historyShown_ = false;
         trackingShown_ = true;
@@ -214,7 +216,7 @@ void ViewModel::back() {
         redisplay();
         return;
     }
-    settings().continueHistory = 0;
+    continueHistory_ = false;
     refill_ = true;
     subsetHistory_ = false;
     restorePosition_ = true;
@@ -232,7 +234,7 @@ void ViewModel::doubleClick() {
     if (historyShown_) {
         const std::string line = report_->lineText(report_->selection());
         if (!line.empty() && line.front() == continuationMark) {
-            settings().continueHistory = 1;
+            continueHistory_ = true;
             refill_ = true;
         } else {
             subsetHistory_ = false;
@@ -262,22 +264,22 @@ void ViewModel::addItemToFilter() {
     if (historyShown_) {
         const std::optional<PickedItem> picked = pickFromHistoryLine();
         if (!picked) return;
-        addToFilter(*ctx_, picked->text, 0);
+        addToFilter(ctx_->symbols, picked->text, 0);
         refill_ = true;
         if (settings().filterOn == 0) settings().filterOn = 1;
         // The counts change with every filtered item, whether or not the
         // filter was on; the history is produced again from its first page.
-        settings().needsAccumulation = 1;
-        settings().continueHistory = 0;
+        needsAccumulation_ = true;
+        continueHistory_ = false;
         showHistory();
         return;
     }
     const std::optional<PickedItem> picked = pickFromReportLine();
     if (!picked) return;
-    addToFilter(*ctx_, picked->text, picked->symbol);
+    addToFilter(ctx_->symbols, picked->text, picked->symbol);
     report_->deleteLine(line);
     report_->setSelection(-1);
-    settings().needsAccumulation = 1;
+    needsAccumulation_ = true;
 }
 
 void ViewModel::removeItemFromFilter() {
@@ -285,15 +287,15 @@ void ViewModel::removeItemFromFilter() {
     const int32_t line = report_->selection();
     const std::optional<PickedItem> picked = pickFromReportLine();
     if (!picked) return;
-    removeFromFilter(*ctx_, picked->text, picked->symbol);
+    removeFromFilter(ctx_->symbols, picked->text, picked->symbol);
     report_->deleteLine(line);
     report_->setSelection(-1);
-    settings().needsAccumulation = 1;
-    reportFilterList(*ctx_, settings().sortMode);
+    needsAccumulation_ = true;
+    reportFilterList(request(), settings().sortMode);
 }
 
 void ViewModel::refresh() {
-    settings().continueHistory = 0;
+    continueHistory_ = false;
     resized_ = false;
     refill_ = true;
     if (historyShown_) {

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "reports/reports.h"
-#include "symbols/symbols.h"
+#include "replay/counts.h"
 
 enum class TypesList : uint8_t { none, fileTypes, domainTypes };
 

@@ -82,18 +82,19 @@ private:
 
 ViewModel::ViewModel(ViewHost& host)
     : host_(host), ctx_(std::make_unique<EngineContext>()), sink_(std::make_unique<PaneSink>(*this)) {
-    ctx_->sink = sink_.get();
-    ctx_->settings = ReportSettings{};
+    ctx_->diagnostics.sink = sink_.get();
     resetPositions();
 }
 
 ViewModel::~ViewModel() {
     // Never lose the filter: closing writes it beside the log.
     close(*ctx_);
-    ctx_->sink = nullptr;
+    ctx_->diagnostics.sink = nullptr;
 }
 
 void ViewModel::shutdown() { close(*ctx_); }
+
+ReportRequest ViewModel::request() { return {*ctx_, totals_, settings_, *sink_}; }
 
 void ViewModel::initialUpdate(std::string_view path, int32_t fontSize) {
     logPath_ = std::string(path);
@@ -148,7 +149,7 @@ void ViewModel::runWithProgress(bool on) {
 void ViewModel::openLog() {
     if (logPath_.empty()) return;
     ctx_->kindTables.topSource = 0;
-    settings().needsAccumulation = 1;
+    needsAccumulation_ = true;
     WaitCursor wait(host_);
     host_.setWindowTitle(logPath_);
     host_.repaintWindow();
@@ -161,8 +162,8 @@ void ViewModel::openLog() {
     run(*ctx_, 2, argv);
     // A failed run still accumulates (nothing) and fills the names pane; its
     // message stays in the report pane because redisplay shows nothing over it.
-    accumulate(*ctx_);
-    settings().needsAccumulation = 0;
+    totals_ = accumulateFor(*ctx_, settings_);
+    needsAccumulation_ = false;
     rebuildReportNames();
     runWithProgress(false);
 }
@@ -174,7 +175,7 @@ std::string ViewModel::namesEntry(int16_t number) const {
     const std::string_view format = reportCatalog().at(static_cast<size_t>(number)).namesEntry;
     const ViewReport& row = viewReport(number);
     if (row.count == nullptr && row.fixedCount < 0) return std::string(format);
-    const int32_t count = row.count ? ctx_->totals.*row.count : row.fixedCount;
+    const int32_t count = row.count ? totals_.*row.count : row.fixedCount;
     return replaceFirst(format, "%d", std::to_string(count));
 }
 
@@ -197,7 +198,7 @@ void ViewModel::rebuildReportNames() {
 }
 
 void ViewModel::accumulateAndRebuild() {
-    accumulate(*ctx_);
+    totals_ = accumulateFor(*ctx_, settings_);
     rebuildReportNames();
 }
 
@@ -213,18 +214,18 @@ void ViewModel::resetPositions() {
 // ---- Showing a report ----
 
 void ViewModel::refillTypesIfDue(int16_t report) {
-    const bool due = settings().needsAccumulation != 0 || refill_ || resized_;
+    const bool due = needsAccumulation_ || refill_ || resized_;
     switch (viewReport(report).types) {
     case TypesList::fileTypes:
         if (due || lastReport_ != reportWebFilesNumber) {
-            listFileTypes(*ctx_);
+            listFileTypes(request());
             types_->setSelection(positions_.types.fileTypeSelection);
             types_->setTopLine(positions_.types.fileTypeTopLine);
         }
         break;
     case TypesList::domainTypes:
         if (due || (lastReport_ != reportVisitorsNumber && lastReport_ != reportDomainsNumber)) {
-            listDomainTypes(*ctx_);
+            listDomainTypes(request());
             types_->setSelection(positions_.types.domainTypeSelection);
             types_->setTopLine(positions_.types.domainTypeTopLine);
         }
@@ -241,10 +242,10 @@ void ViewModel::restoreReportPane(int32_t topLine, int32_t selection) {
 void ViewModel::redisplay() {
     historyShown_ = false;
     trackingShown_ = false;
-    settings().continueHistory = 0;
+    continueHistory_ = false;
     backAvailable_ = false;
     if (ctx_->failed() || logPath_.empty() || !report_ || !types_) return;
-    if (settings().needsAccumulation) accumulateAndRebuild();
+    if (needsAccumulation_) accumulateAndRebuild();
 
     types_->setCaption(typesCaption);
     report_->clear();
@@ -257,7 +258,7 @@ void ViewModel::redisplay() {
                                                                           : allTypes;
     {
         WaitCursor wait(host_);
-        runReport(*ctx_, currentReport_, settings().sortMode, typeFilter);
+        runReport(request(), currentReport_, settings().sortMode, typeFilter);
     }
     refillTypesIfDue(currentReport_);
 
@@ -266,7 +267,7 @@ void ViewModel::redisplay() {
     restoreReportPane(positions_.topLine[index], positions_.selection[index]);
     positions_.historySelection = positions_.historyTopLine = -1;
     positions_.trackingSelection = positions_.trackingTopLine = -1;
-    settings().needsAccumulation = 0;
+    needsAccumulation_ = false;
     resized_ = false;
     refill_ = false;
 }
@@ -339,7 +340,7 @@ void ViewModel::closeLog() {
     logPath_.clear();
     // Nothing is shown any more, so nothing can be gone back to.
     historyShown_ = trackingShown_ = backAvailable_ = false;
-    settings().continueHistory = 0;
+    continueHistory_ = false;
     resized_ = false;
     host_.resetDocument();
     host_.setWindowTitle(closedTitle);
@@ -359,7 +360,7 @@ void ViewModel::applyFont(int32_t tenths) {
 void ViewModel::changeCount(int16_t value) {
     if (settings().countBytes == value) return;
     settings().countBytes = value;
-    accumulate(*ctx_);
+    totals_ = accumulateFor(*ctx_, settings_);
     refill_ = true;
     if (trackingShown_) {
         showTracking();
@@ -371,10 +372,10 @@ void ViewModel::changeCount(int16_t value) {
 void ViewModel::changeFilter(int16_t value) {
     if (settings().filterOn == value) return;
     settings().filterOn = value;
-    settings().needsAccumulation = 1;
+    needsAccumulation_ = true;
     swapFilterMode(value);
     if (historyShown_) {
-        settings().continueHistory = 0;
+        continueHistory_ = false;
         refill_ = true;
         showHistory();
     } else if (trackingShown_) {

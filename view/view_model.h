@@ -25,7 +25,10 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/engine.h"
+#include "reports/catalog.h"
+#include "reports/history_report.h"
+#include "reports/reports.h"
+#include "symbols/engine_context.h"
 #include "view/commands.h"
 
 // ---- Panes ----
@@ -201,8 +204,10 @@ public:
     const std::string& logPath() const { return logPath_; }
     EngineContext& engine() { return *ctx_; }
     const EngineContext& engine() const { return *ctx_; }
-    ReportSettings& settings() { return ctx_->settings; }
-    const ReportSettings& settings() const { return ctx_->settings; }
+    ReportSettings& settings() { return settings_; }
+    const ReportSettings& settings() const { return settings_; }
+    // The counts need an accumulation before they are read again.
+    bool accumulationDue() const { return needsAccumulation_; }
     int16_t currentReport() const { return currentReport_; }
     int32_t fontSize() const { return fontSize_; }
     const std::string& fileTypeFilter() const { return fileTypeFilter_; }
@@ -262,8 +267,17 @@ private:
     void runWithProgress(bool on);
 
     ViewHost& host_;
+    // What a report is given: the loaded log, the last totals, the settings
+    // and the panes.
+    ReportRequest request();
+
     std::unique_ptr<EngineContext> ctx_;
     std::unique_ptr<PaneSink> sink_;
+    ReportSettings settings_;
+    ReportTotals totals_;
+    HistoryPages pages_;
+    bool needsAccumulation_ = false;  // accumulate before the counts are used
+    bool continueHistory_ = false;    // the next history continues the last one
     ListPane* names_ = nullptr;
     ListPane* types_ = nullptr;
     ListPane* report_ = nullptr;

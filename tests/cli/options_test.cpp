@@ -20,9 +20,7 @@ std::string describe(const CliOptions& o) {
                        " variable=" + std::to_string(s.variableWidth) +
                        " length=" + std::to_string(s.lengthLimit) +
                        " top=" + std::to_string(s.topItems) + " bytes=" + std::to_string(s.countBytes) +
-                       " sort=" + std::to_string(s.sortMode) + " filter=" + std::to_string(s.filterOn) +
-                       " continue=" + std::to_string(s.continueHistory) +
-                       " accumulate=" + std::to_string(s.needsAccumulation);
+                       " sort=" + std::to_string(s.sortMode) + " filter=" + std::to_string(s.filterOn);
     auto query = [](const char* name, const std::optional<ItemQuery>& q) {
         return q ? std::string(" ") + name + "=" + std::to_string(q->report) + ":" + q->item : "";
     };

@@ -264,7 +264,7 @@ TEST_F(viewDrillDown, HistoryFromTheFilterListTurnsTheFilterOff) {
     EXPECT_TRUE(view.historyShown());
     // The own site's history is refused by the engine, with its message.
     EXPECT_NE(report().find(" Cannot show history for your domain name. "), -1);
-    EXPECT_EQ(view.settings().needsAccumulation, 0);
+    EXPECT_FALSE(view.accumulationDue());
 }
 
 TEST_F(viewDrillDown, AFilteredItemShowsItsHistoryWithTheFilterOff) {
