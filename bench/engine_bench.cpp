@@ -19,7 +19,8 @@
 #include <unistd.h>
 
 #include "bench/log_generator.h"
-#include "engine/engine.h"
+#include "reports/catalog.h"
+#include "reports/report_session.h"
 
 namespace fs = std::filesystem;
 
@@ -62,7 +63,7 @@ constexpr std::array<SortName, 3> sortNames{{{sortByCount, "count"}, {sortByName
 // when a benchmark of another log runs.
 struct LoadedLog {
     std::string label;
-    std::unique_ptr<EngineContext> ctx;
+    std::unique_ptr<ReportSession> session;
 };
 LoadedLog& loadedLog() {
     static LoadedLog loaded;
@@ -70,24 +71,24 @@ LoadedLog& loadedLog() {
 }
 
 // Loads `log` (or reuses it) with default settings and fresh counts.
-EngineContext* contextFor(const BenchLog& log, CountingSink& sink, benchmark::State& state) {
+ReportSession* sessionFor(const BenchLog& log, CountingSink& sink, benchmark::State& state) {
     LoadedLog& loaded = loadedLog();
-    if (loaded.label != log.label || !loaded.ctx) {
-        if (loaded.ctx) close(*loaded.ctx);
-        loaded.ctx = std::make_unique<EngineContext>();
+    if (loaded.label != log.label || !loaded.session) {
+        if (loaded.session) close(loaded.session->log);
+        loaded.session = std::make_unique<ReportSession>();
         loaded.label = log.label;
         const char* argv[] = {"zembrat-bench", log.path.c_str()};
-        run(*loaded.ctx, 2, argv);
+        run(loaded.session->log, 2, argv);
     }
-    EngineContext& ctx = *loaded.ctx;
-    ctx.sink = &sink;
-    if (ctx.failed()) {
-        state.SkipWithError(std::string(ctx.error()).c_str());
+    ReportSession& session = *loaded.session;
+    session.log.diagnostics.sink = &sink;
+    if (session.log.failed()) {
+        state.SkipWithError(std::string(session.log.error()).c_str());
         return nullptr;
     }
-    ctx.settings = ReportSettings{};
-    accumulate(ctx);
-    return &ctx;
+    session.settings = ReportSettings{};
+    session.accumulate();
+    return &session;
 }
 
 void addLogCounters(benchmark::State& state, const EngineContext& ctx) {
@@ -98,7 +99,7 @@ void addLogCounters(benchmark::State& state, const EngineContext& ctx) {
 void benchLoad(benchmark::State& state, const BenchLog& log) {
     auto ctx = std::make_unique<EngineContext>();
     CountingSink sink;
-    ctx->sink = &sink;
+    ctx->diagnostics.sink = &sink;
     const char* argv[] = {"zembrat-bench", log.path.c_str()};
     for (auto _ : state) {
         run(*ctx, 2, argv);
@@ -107,7 +108,7 @@ void benchLoad(benchmark::State& state, const BenchLog& log) {
         state.SkipWithError(std::string(ctx->error()).c_str());
     } else {
         state.SetBytesProcessed(state.iterations() * log.bytes);
-        state.SetItemsProcessed(state.iterations() * ctx->reader.recordCount);
+        state.SetItemsProcessed(state.iterations() * ctx->load.recordCount);
         addLogCounters(state, *ctx);
     }
     close(*ctx);
@@ -115,24 +116,24 @@ void benchLoad(benchmark::State& state, const BenchLog& log) {
 
 void benchAccumulate(benchmark::State& state, const BenchLog& log, int16_t countBytes) {
     CountingSink sink;
-    EngineContext* ctx = contextFor(log, sink, state);
-    if (ctx == nullptr) return;
-    ctx->settings.countBytes = countBytes;
+    ReportSession* session = sessionFor(log, sink, state);
+    if (session == nullptr) return;
+    session->settings.countBytes = countBytes;
     for (auto _ : state) {
-        accumulate(*ctx);
+        session->accumulate();
     }
-    state.SetItemsProcessed(state.iterations() * (ctx->history.historyCount - 1));
-    addLogCounters(state, *ctx);
+    state.SetItemsProcessed(state.iterations() * (session->log.history.historyCount - 1));
+    addLogCounters(state, session->log);
 }
 
 void benchReport(benchmark::State& state, const BenchLog& log, int16_t number, int16_t sortMode) {
     CountingSink sink;
-    EngineContext* ctx = contextFor(log, sink, state);
-    if (ctx == nullptr) return;
-    ctx->settings.sortMode = sortMode;
+    ReportSession* session = sessionFor(log, sink, state);
+    if (session == nullptr) return;
+    session->settings.sortMode = sortMode;
     for (auto _ : state) {
         sink.lines = 0;
-        runReport(*ctx, number, sortMode, "*");
+        runReport(session->request(sink), number, sortMode, "*");
     }
     state.counters["lines"] = static_cast<double>(sink.lines);
 }
@@ -142,7 +143,7 @@ int32_t busiestFile(const EngineContext& ctx) {
     int32_t best = 0;
     int32_t bestCount = -1;
     for (int32_t i = grammarSymbolCount; i < ctx.symbols.symbolCount; ++i) {
-        const SymbolEntry& e = entry(ctx, i);
+        const SymbolEntry& e = entry(ctx.symbols, i);
         if (e.kind == ctx.kindTables.kinds.file && countMagnitude(e.count) > bestCount) {
             best = i;
             bestCount = countMagnitude(e.count);
@@ -153,37 +154,36 @@ int32_t busiestFile(const EngineContext& ctx) {
 
 void benchHistory(benchmark::State& state, const BenchLog& log) {
     CountingSink sink;
-    EngineContext* ctx = contextFor(log, sink, state);
-    if (ctx == nullptr) return;
-    const int32_t file = busiestFile(*ctx);
-    const std::string name(nameOf(*ctx, file));
+    ReportSession* session = sessionFor(log, sink, state);
+    if (session == nullptr) return;
+    const int32_t file = busiestFile(session->log);
+    const std::string name(nameOf(session->log.symbols, file));
     int64_t pages = 0;
     for (auto _ : state) {
         pages = 0;
-        ctx->settings.continueHistory = 0;
+        HistoryQuery query{reportWebFilesNumber, name, file, true, false};
         do {
             sink.pageCut = false;
-            historyReport(*ctx, reportWebFilesNumber, name, file, 1);
-            ctx->settings.continueHistory = 1;
+            historyReport(session->request(sink), session->pages, query);
+            query.continuing = true;
             ++pages;
         } while (sink.pageCut);
     }
-    ctx->settings.continueHistory = 0;
-    state.counters["records"] = ctx->historyState.printedRecords;
+    state.counters["records"] = session->pages.printedRecords;
     state.counters["pages"] = static_cast<double>(pages);
-    state.SetItemsProcessed(state.iterations() * (ctx->history.historyCount - 1));
+    state.SetItemsProcessed(state.iterations() * (session->log.history.historyCount - 1));
 }
 
 void benchTracking(benchmark::State& state, const BenchLog& log) {
     CountingSink sink;
-    EngineContext* ctx = contextFor(log, sink, state);
-    if (ctx == nullptr) return;
-    const int32_t file = busiestFile(*ctx);
-    const std::string name(nameOf(*ctx, file));
+    ReportSession* session = sessionFor(log, sink, state);
+    if (session == nullptr) return;
+    const int32_t file = busiestFile(session->log);
+    const std::string name(nameOf(session->log.symbols, file));
     for (auto _ : state) {
-        trackingReport(*ctx, reportWebFilesNumber, name, file);
+        trackingReport(session->request(sink), session->pages, reportWebFilesNumber, name, file);
     }
-    state.SetItemsProcessed(state.iterations() * (ctx->history.historyCount - 1));
+    state.SetItemsProcessed(state.iterations() * (session->log.history.historyCount - 1));
 }
 
 void registerLog(const BenchLog& log) {
@@ -225,9 +225,19 @@ std::vector<BenchLog> prepareLogs(const fs::path& work) {
         }
         logs.push_back({"gen:" + std::string(profile.name), path.string(), bytes});
     }
-    // Real logs, each file name once (the shared folder holds copies of some).
+    // Real logs, each file name once: the bundled examples and the folders
+    // that ZEMBRAT_BENCH_LOGS names (separated by ':'; they may hold copies).
+    std::vector<std::string> folders{ZEMBRAT_EXAMPLES_DIR};
+    if (const char* extra = std::getenv("ZEMBRAT_BENCH_LOGS")) {
+        std::string list(extra);
+        for (size_t from = 0; from <= list.size();) {
+            const size_t colon = std::min(list.find(':', from), list.size());
+            if (colon > from) folders.push_back(list.substr(from, colon - from));
+            from = colon + 1;
+        }
+    }
     std::vector<fs::path> found;
-    for (const char* dir : {ZEMBRAT_EXAMPLES_DIR, ZEMBRAT_SHARED_DATA_DIR}) {
+    for (const std::string& dir : folders) {
         std::error_code ec;
         for (const auto& item : fs::directory_iterator(dir, ec)) {
             if (item.path().extension() != ".log") continue;
@@ -275,7 +285,7 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (loadedLog().ctx) close(*loadedLog().ctx);
+    if (loadedLog().session) close(loadedLog().session->log);
     removeWork(work);
     return 0;
 }

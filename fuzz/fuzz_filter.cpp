@@ -10,6 +10,8 @@
 #include <string>
 
 #include "fuzz_support.h"
+#include "reports/catalog.h"
+#include "reports/report_session.h"
 
 namespace {
 
@@ -25,13 +27,14 @@ constexpr std::string_view fixedLog =
 constexpr int16_t sortModes[] = {sortByCount, sortByName, sortByReversedName};
 
 struct Load {
-    std::unique_ptr<EngineContext> ctx = std::make_unique<EngineContext>();
+    std::unique_ptr<ReportSession> session = std::make_unique<ReportSession>();
+    EngineContext* ctx = &session->log;
     std::unique_ptr<CheckingSink> sink = std::make_unique<CheckingSink>(*ctx);
 };
 
 Load load(const std::string& logPath) {
     Load l;
-    l.ctx->sink = l.sink.get();
+    l.ctx->diagnostics.sink = l.sink.get();
     const char* argv[] = {"zembrat", logPath.c_str()};
     run(*l.ctx, 2, argv);
     return l;
@@ -40,7 +43,7 @@ Load load(const std::string& logPath) {
 std::set<std::string> filteredNames(const EngineContext& ctx) {
     std::set<std::string> names;
     for (int32_t s = 0; s < ctx.symbols.symbolCount; ++s) {
-        if (entry(ctx, s).count < 0) names.emplace(nameOf(ctx, s));
+        if (entry(ctx.symbols, s).count < 0) names.emplace(nameOf(ctx.symbols, s));
     }
     return names;
 }
@@ -68,18 +71,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzzCheck(readBytes(filterFile) == input, "a filter file not taken whole was overwritten");
         return 0;
     }
-    accumulate(ctx);
+    first.session->accumulate();
     for (const int16_t sort : sortModes) {
         first.sink->begin();
-        runReport(ctx, reportFilterListNumber, sort, "*");
+        runReport(first.session->request(*first.sink), reportFilterListNumber, sort, "*");
         fuzzCheck(!ctx.failed(), "the filter list left an error");
     }
     first.sink->begin();
-    runReport(ctx, reportGeneral, sortByCount, "*");
+    runReport(first.session->request(*first.sink), reportGeneral, sortByCount, "*");
     fuzzCheck(!ctx.failed(), "the general statistics left an error");
     const std::set<std::string> marked = filteredNames(ctx);
     const std::string ownSite =
-        ctx.kindTables.topSource > 0 ? std::string(nameOf(ctx, ctx.kindTables.topSource)) : std::string();
+        ctx.kindTables.topSource > 0 ? std::string(nameOf(ctx.symbols, ctx.kindTables.topSource)) : std::string();
     close(ctx);
 
     const std::string written = readBytes(filterFile);
@@ -96,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The written file loads back to the same names.
     Load second = load(log.string());
     fuzzCheck(!second.ctx->failed(), "the written filter file does not load");
-    accumulate(*second.ctx);
+    second.session->accumulate();
     fuzzCheck(filteredNames(*second.ctx) == marked, "the written filter file reads back differently");
     close(*second.ctx);
     return 0;

@@ -15,7 +15,8 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "reports/report_support.h"
+#include "reports/catalog.h"
+#include "reports/report_session.h"
 
 namespace {
 
@@ -44,8 +45,8 @@ constexpr int16_t sortModes[] = {sortByCount, sortByName, sortByReversedName};
 // Items picked per report that has a history.
 constexpr int itemsPerReport = 2;
 
-void checkNoError(const EngineContext& ctx, std::string_view what) {
-    fuzzCheck(!ctx.failed(), what);
+void checkNoError(const ReportSession& session, std::string_view what) {
+    fuzzCheck(!session.log.failed(), what);
 }
 
 // One item of a report: a symbol of the report's kind.
@@ -60,9 +61,9 @@ std::vector<Item> pickItems(const EngineContext& ctx) {
     std::array<int, reportCount> taken{};
     for (int pass = 0; pass < 2; ++pass) {
         for (int32_t s = grammarSymbolCount; s < ctx.symbols.symbolCount; ++s) {
-            const SymbolEntry& e = entry(ctx, s);
+            const SymbolEntry& e = entry(ctx.symbols, s);
             if ((countMagnitude(e.count) != 0) != (pass == 0)) continue;
-            const int16_t report = historyReportForKind(ctx, e.kind);
+            const int16_t report = historyReportForKind(ctx.kindTables, e.kind);
             if (report == 0) continue;
             int& n = taken[static_cast<size_t>(report)];
             if (n >= itemsPerReport) continue;
@@ -73,42 +74,41 @@ std::vector<Item> pickItems(const EngineContext& ctx) {
     return items;
 }
 
-void allSummaryReports(EngineContext& ctx, CheckingSink& sink) {
+void allSummaryReports(ReportSession& ctx, CheckingSink& sink) {
     for (const int16_t sort : sortModes) {
         for (int16_t number = 0; number < reportCount; ++number) {
             sink.begin();
-            runReport(ctx, number, sort, "*");
+            runReport(ctx.request(sink), number, sort, "*");
             checkNoError(ctx, "a summary report left an error");
         }
     }
     sink.begin();
-    listFileTypes(ctx);
-    listDomainTypes(ctx);
+    listFileTypes(ctx.request(sink));
+    listDomainTypes(ctx.request(sink));
     checkNoError(ctx, "a types list left an error");
 }
 
 // Every page of a history: continued while a page stops at the length limit.
-void wholeHistory(EngineContext& ctx, CheckingSink& sink, const Item& item, int16_t reset) {
-    const std::string name(nameOf(ctx, item.symbol));
-    ctx.settings.continueHistory = 0;
+void wholeHistory(ReportSession& ctx, CheckingSink& sink, const Item& item, int16_t reset) {
+    const std::string name(nameOf(ctx.log.symbols, item.symbol));
+    HistoryQuery query{item.report, name, item.symbol, reset != 0, false};
     // A page prints at least one record, so there are never more pages than
     // records in the history.
-    const int32_t maxPages = ctx.history.historyCount + 1;
+    const int32_t maxPages = ctx.log.history.historyCount + 1;
     for (int32_t page = 0;; ++page) {
         fuzzCheck(page <= maxPages, "a history does not advance from page to page");
         sink.begin();
-        const int32_t before = ctx.historyState.printedRecords;
-        historyReport(ctx, item.report, name, item.symbol, reset);
+        const int32_t before = ctx.pages.printedRecords;
+        historyReport(ctx.request(sink), ctx.pages, query);
         checkNoError(ctx, "a history report left an error");
         if (!sink.pageWasCut()) break;
-        fuzzCheck(page == 0 || ctx.historyState.printedRecords > before,
+        fuzzCheck(page == 0 || ctx.pages.printedRecords > before,
                   "a continued history page printed no record");
-        ctx.settings.continueHistory = 1;
+        query.continuing = true;
     }
-    ctx.settings.continueHistory = 0;
 }
 
-void drillDown(EngineContext& ctx, CheckingSink& sink, const std::vector<Item>& items) {
+void drillDown(ReportSession& ctx, CheckingSink& sink, const std::vector<Item>& items) {
     for (const int32_t length : pageLengths) {
         ctx.settings.lengthLimit = length;
         for (const Item& item : items) wholeHistory(ctx, sink, item, 1);
@@ -120,30 +120,29 @@ void drillDown(EngineContext& ctx, CheckingSink& sink, const std::vector<Item>& 
     }
     for (const Item& item : items) {
         sink.begin();
-        trackingReport(ctx, item.report, std::string(nameOf(ctx, item.symbol)), item.symbol);
+        trackingReport(ctx.request(sink), ctx.pages, item.report, std::string(nameOf(ctx.log.symbols, item.symbol)), item.symbol);
         checkNoError(ctx, "a tracking report left an error");
     }
     ctx.settings.lengthLimit = ReportSettings{}.lengthLimit;
 }
 
-void reaccumulate(EngineContext& ctx) {
-    accumulate(ctx);
-    ctx.settings.needsAccumulation = 0;
+void reaccumulate(ReportSession& ctx) {
+    ctx.accumulate();
     checkNoError(ctx, "accumulate left an error");
 }
 
-void everything(EngineContext& ctx, CheckingSink& sink) {
+void everything(ReportSession& ctx, CheckingSink& sink) {
     reaccumulate(ctx);
     allSummaryReports(ctx, sink);
-    const std::vector<Item> items = pickItems(ctx);
+    const std::vector<Item> items = pickItems(ctx.log);
     drillDown(ctx, sink, items);
 
     // Put every picked item under the filter, then look again.
-    for (const Item& item : items) addToFilter(ctx, nameOf(ctx, item.symbol), item.symbol);
+    for (const Item& item : items) addToFilter(ctx.log.symbols, nameOf(ctx.log.symbols, item.symbol), item.symbol);
     reaccumulate(ctx);
     for (const int16_t number : {reportGeneral, reportVisitorsNumber, reportFilterListNumber}) {
         sink.begin();
-        runReport(ctx, number, sortByCount, "*");
+        runReport(ctx.request(sink), number, sortByCount, "*");
         checkNoError(ctx, "a report after filter edits left an error");
     }
     drillDown(ctx, sink, {items.begin(), items.begin() + std::min<size_t>(items.size(), 3)});
@@ -157,31 +156,31 @@ void everything(EngineContext& ctx, CheckingSink& sink) {
 
     // Take half of them out of the filter again; the close writes the rest.
     for (size_t i = 0; i < items.size(); i += 2) {
-        removeFromFilter(ctx, nameOf(ctx, items[i].symbol), items[i].symbol);
+        removeFromFilter(ctx.log.symbols, nameOf(ctx.log.symbols, items[i].symbol), items[i].symbol);
     }
-    ctx.settings.needsAccumulation = 1;
+    ctx.accumulate();
 }
 
 // What the second load of the same log in the same context goes through.
-void secondLoad(EngineContext& ctx, CheckingSink& sink) {
+void secondLoad(ReportSession& ctx, CheckingSink& sink) {
     reaccumulate(ctx);
-    const std::vector<Item> items = pickItems(ctx);
+    const std::vector<Item> items = pickItems(ctx.log);
     if (!items.empty()) {
-        ctx.settings.continueHistory = 1;
         sink.begin();
-        historyReport(ctx, items.front().report, nameOf(ctx, items.front().symbol), items.front().symbol, 1);
+        const Item& item = items.front();
+        historyReport(ctx.request(sink), ctx.pages,
+                      {item.report, nameOf(ctx.log.symbols, item.symbol), item.symbol, true, true});
         checkNoError(ctx, "a history continued across loads left an error");
-        ctx.settings.continueHistory = 0;
     }
     for (const int16_t number : {reportGeneral, reportWebFilesNumber, reportFilterListNumber}) {
         sink.begin();
-        runReport(ctx, number, sortByName, "*");
+        runReport(ctx.request(sink), number, sortByName, "*");
         checkNoError(ctx, "a report of the second load left an error");
     }
     drillDown(ctx, sink, {items.begin(), items.begin() + std::min<size_t>(items.size(), 2)});
 }
 
-// The classic capacities, and small ones under which a log of a few
+// The default capacities, and small ones under which a log of a few
 // kilobytes refills the window, meets overlong lines and fills the symbol
 // table, the history, the report lists and the tracking's day list.
 EngineLimits smallLimits() {
@@ -202,9 +201,10 @@ void loadAndReport(const uint8_t* data, size_t size, const EngineLimits& limits)
     removeFile(scratchFolder() / std::string(filterFileName));
     writeBytes(log, data, size);
 
-    auto ctx = std::make_unique<EngineContext>();
+    auto session = std::make_unique<ReportSession>();
+    EngineContext* ctx = &session->log;
     CheckingSink sink(*ctx);
-    ctx->sink = &sink;
+    ctx->diagnostics.sink = &sink;
     ctx->configuredLimits = limits;
     const std::string path = log.string();
     const char* argv[] = {"zembrat", path.c_str()};
@@ -213,19 +213,19 @@ void loadAndReport(const uint8_t* data, size_t size, const EngineLimits& limits)
         fuzzCheck(acceptedLoadFailure(ctx->error()), "the load failed with an unexpected message");
         fuzzCheck(size > 0 || ctx->error() == acceptedLoadMessages[0], "an empty log was not refused");
     } else {
-        everything(*ctx, sink);
+        everything(*session, sink);
         // The same context loads the log again, as the desktop program does
         // with the next log: run() closes this load first (writing the filter
         // file, which the new load reads back). A history asked to continue
         // where a page of the last load stopped must not trip over it.
-        ctx->settings = ReportSettings{};
+        session->settings = ReportSettings{};
         run(*ctx, 2, argv);
         // The filtered names come first in the second load and may take
         // symbols that the first load shared, so a full table is possible.
         if (ctx->failed()) {
             fuzzCheck(acceptedLoadFailure(ctx->error()), "the second load failed with an unexpected message");
         } else {
-            secondLoad(*ctx, sink);
+            secondLoad(*session, sink);
         }
     }
     close(*ctx);

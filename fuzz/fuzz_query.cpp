@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "fuzz_support.h"
+#include "logread/scanner.h"
 
 namespace {
 
@@ -24,23 +25,20 @@ bool knownCode(int16_t code) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::unique_ptr<uint8_t[]> text(new uint8_t[size]);
     std::copy(data, data + size, text.get());
-    static EngineContext ctx;
     uint8_t* const end = text.get() + size;
-    ctx.token.start = ctx.token.end = text.get();
-    ctx.queryScanner.end = end;
-    resetQueryScanner(ctx);
+    TokenRange token{text.get(), text.get()};
     for (;;) {
-        uint8_t* const from = ctx.token.end;
-        const int16_t code = nextQueryToken(ctx);
+        uint8_t* const from = token.end;
+        const int16_t code = nextQueryToken(token, end);
         fuzzCheck(knownCode(code), "unknown query token code");
-        fuzzCheck(ctx.token.start == from, "a query token does not start where the last ended");
-        fuzzCheck(ctx.token.end >= ctx.token.start && ctx.token.end <= end,
+        fuzzCheck(token.start == from, "a query token does not start where the last ended");
+        fuzzCheck(token.end >= token.start && token.end <= end,
                   "a query token lies outside the text");
         if (from == end) {
-            fuzzCheck(code == queryEnd && ctx.token.end == end, "the end of the text is no end token");
+            fuzzCheck(code == queryEnd && token.end == end, "the end of the text is no end token");
             break;
         }
-        fuzzCheck(ctx.token.end > from, "the query scanner did not move on");
+        fuzzCheck(token.end > from, "the query scanner did not move on");
     }
     return 0;
 }

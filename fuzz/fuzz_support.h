@@ -10,7 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/engine.h"
+#include "reports/report_sink.h"
+#include "symbols/engine_context.h"
 
 // Prints "zembrat fuzz: <what>" and aborts.
 [[noreturn]] void fuzzFailure(std::string_view what);

@@ -8,6 +8,36 @@
 #include <cstdint>
 #include <string_view>
 
+// The grammar's symbols, in their fixed numbering: the terminals (the line
+// scanner's token codes, logread/scanner.h), then the kinds a field's symbols
+// are classified by, then '-'. Every symbol table starts with them, so a
+// kind is also the index of the symbol that names it.
+inline constexpr int grammarSymbolCount = 26;
+inline constexpr std::array<std::string_view, grammarSymbolCount> grammarSymbolNames = {
+    "<error>", "<eol>", "<eof>", "<word>", "<numb>", "<brackets>", "<query>", "<string>",
+    "{Date}", "{Hour}", "{File}", "{FileType}", "{FileCode}", "{Client}", "{Domain}",
+    "{DomType}", "{Country}", "{DNS}", "{UserName}", "{Source}", "{Search}", "{Keyword}",
+    "{Size}", "{Time}", "{NewsGroup}", "'-'",
+};
+
+enum class Kind : int16_t {
+    unclassified = 0,
+    date = 8, hour, file, fileType, fileCode, client, domain, domType, country, dns, userName,
+    source, search, keyword, size, time, newsGroup,
+};
+constexpr int16_t kindNumber(Kind kind) { return static_cast<int16_t>(kind); }
+constexpr std::string_view kindName(Kind kind) { return grammarSymbolNames[static_cast<size_t>(kind)]; }
+static_assert(kindName(Kind::date) == "{Date}" && kindName(Kind::hour) == "{Hour}" &&
+              kindName(Kind::file) == "{File}" && kindName(Kind::fileType) == "{FileType}" &&
+              kindName(Kind::fileCode) == "{FileCode}" && kindName(Kind::client) == "{Client}" &&
+              kindName(Kind::domain) == "{Domain}" && kindName(Kind::domType) == "{DomType}" &&
+              kindName(Kind::country) == "{Country}" && kindName(Kind::dns) == "{DNS}" &&
+              kindName(Kind::userName) == "{UserName}" && kindName(Kind::source) == "{Source}" &&
+              kindName(Kind::search) == "{Search}" && kindName(Kind::keyword) == "{Keyword}" &&
+              kindName(Kind::size) == "{Size}" && kindName(Kind::time) == "{Time}" &&
+              kindName(Kind::newsGroup) == "{NewsGroup}",
+              "the kinds follow the grammar symbols' names");
+
 // Nonterminals with a goto column. `lines` also stands for `line`: the table
 // reduces a finished line straight into `lines`.
 enum Nonterminal : uint8_t {

@@ -68,10 +68,16 @@ constexpr ParseState row(std::initializer_list<TerminalCell> terminals, ParseCel
     return state;
 }
 
-constexpr int16_t kDate = 8, kHour = 9, kFile = 10, kFileType = 11, kFileCode = 12,
-                  kClient = 13, kDomain = 14, kDomType = 15, kCountry = 16, kDns = 17,
-                  kUserName = 18, kSource = 19, kSearch = 20, kKeyword = 21, kSize = 22,
-                  kTime = 23, kNewsGroup = 24;
+// The output kinds of the productions, by their short names.
+constexpr int16_t kDate = kindNumber(Kind::date), kHour = kindNumber(Kind::hour),
+                  kFile = kindNumber(Kind::file), kFileType = kindNumber(Kind::fileType),
+                  kFileCode = kindNumber(Kind::fileCode), kClient = kindNumber(Kind::client),
+                  kDomain = kindNumber(Kind::domain), kDomType = kindNumber(Kind::domType),
+                  kCountry = kindNumber(Kind::country), kDns = kindNumber(Kind::dns),
+                  kUserName = kindNumber(Kind::userName), kSource = kindNumber(Kind::source),
+                  kSearch = kindNumber(Kind::search), kKeyword = kindNumber(Kind::keyword),
+                  kSize = kindNumber(Kind::size), kTime = kindNumber(Kind::time),
+                  kNewsGroup = kindNumber(Kind::newsGroup);
 
 using A = FieldAction;
 

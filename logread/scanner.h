@@ -18,6 +18,8 @@ enum Token : int16_t {
     tokenError = 0, tokenEol = 1, tokenEof = 2, tokenWord = 3, tokenNumber = 4,
     tokenBrackets = 5, tokenQuery = 6, tokenString = 7, tokenDash = 25,
 };
+static_assert(tokenDash == 25, "'-' is the grammar's last symbol");
+
 // Token codes of the query scanner.
 enum QueryToken : int16_t {
     queryError = 0, queryKeyword = 1, queryJoiner = 2, queryEscape = 3, queryOtherParameter = 4,

@@ -23,7 +23,7 @@ struct HourNames {
     }
 };
 constexpr HourNames hourNames;
-constexpr int16_t hourKind = 9;  // the grammar symbol "{Hour}"
+constexpr int16_t hourKind = kindNumber(Kind::hour);
 
 constexpr std::string_view rootFileName = "/";
 constexpr std::string_view noExtensionName = "/?";

@@ -15,9 +15,9 @@
 #include <cstdint>
 #include <string_view>
 
+#include "logread/grammar.h"
 #include "symbols/symbol_table.h"
 
-inline constexpr int32_t grammarSymbolCount = 26;
 inline constexpr int32_t firstHour = 26;
 inline constexpr int32_t firstDomainType = 50;
 inline constexpr int32_t firstCountry = 59;

@@ -1,18 +1,11 @@
 // The built-in vocabularies, in the order of their fixed symbol indexes:
-// the grammar symbols (0..25), then domain types (50..58), countries
+// domain types (50..58), countries
 // (59..301) and status codes (302..321), each with the description the
 // reports print beside it. The hours (26..49) are generated. Read by
 // symbols/vocabulary.cpp.
 #include "symbols/vocabulary_tables.h"
 
 // clang-format off
-const std::array<std::string_view, grammarSymbolCount> grammarSymbolNames = {
-    "<error>", "<eol>", "<eof>", "<word>", "<numb>", "<brackets>", "<query>", "<string>",
-    "{Date}", "{Hour}", "{File}", "{FileType}", "{FileCode}", "{Client}", "{Domain}",
-    "{DomType}", "{Country}", "{DNS}", "{UserName}", "{Source}", "{Search}", "{Keyword}",
-    "{Size}", "{Time}", "{NewsGroup}", "'-'",
-};
-
 const std::array<Vocabulary, domainTypeCount> domainTypes = {{
     /*  50 */ {"com", "US Commercial"},
     /*  51 */ {"edu", "US Educational"},

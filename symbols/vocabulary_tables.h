@@ -1,4 +1,4 @@
-// The built-in vocabularies: grammar-symbol names, domain types, countries
+// The built-in vocabularies: domain types, countries
 // and status codes with their descriptions, in index order.
 #pragma once
 
@@ -21,7 +21,6 @@ static_assert(firstDomainType + domainTypeCount == firstCountry);
 static_assert(firstCountry + countryCount == firstStatusCode);
 static_assert(firstStatusCode + statusCodeCount == firstLogSymbol);
 
-extern const std::array<std::string_view, grammarSymbolCount> grammarSymbolNames;
 extern const std::array<Vocabulary, domainTypeCount> domainTypes;
 extern const std::array<Vocabulary, countryCount> countries;
 extern const std::array<Vocabulary, statusCodeCount> statusCodes;

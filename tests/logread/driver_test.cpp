@@ -22,7 +22,7 @@ TEST(Driver, OptionWords) {
     for (const Case& c : cases) {
         EngineContext ctx;
         RecordingSink sink;
-        ctx.sink = &sink;
+        ctx.diagnostics.sink = &sink;
         run(ctx, static_cast<int>(c.argv.size()), c.argv.data());
         EXPECT_EQ(ctx.error(), c.error);
         EXPECT_TRUE(sink.lines.empty()) << "option messages stay off the report list";
@@ -56,7 +56,7 @@ TEST(Driver, MissingFileThenCloseWritesNothing) {
     TempDir dir;
     EngineContext ctx;
     RecordingSink sink;
-    ctx.sink = &sink;
+    ctx.diagnostics.sink = &sink;
     const std::string path = (dir.path() / "none.log").string();
     runEngine(ctx, path);
     EXPECT_EQ(sink.texts(), (std::vector<std::string>{" ", "File \"" + path + "\" does not exist."}));
@@ -69,10 +69,10 @@ TEST(Driver, RecordsSpaceUsed) {
     EngineContext ctx;
     loadLog(ctx, dir, line + line);
     ASSERT_EQ(ctx.error(), "");
-    EXPECT_EQ(ctx.historySpaceUsed, (ctx.history.historyCount - 1) * 4);
-    EXPECT_EQ(ctx.symbolSpaceUsed, ctx.symbols.nameCursor + 16 * ctx.symbols.symbolCount);
-    EXPECT_GE(ctx.loadHundredths, 0);
-    EXPECT_LT(ctx.loadHundredths, 100);
+    EXPECT_EQ(ctx.load.historySpaceUsed, (ctx.history.historyCount - 1) * 4);
+    EXPECT_EQ(ctx.load.symbolSpaceUsed, ctx.symbols.nameCursor + 16 * ctx.symbols.symbolCount);
+    EXPECT_GE(ctx.load.loadHundredths, 0);
+    EXPECT_LT(ctx.load.loadHundredths, 100);
     close(ctx);
 }
 
@@ -83,10 +83,10 @@ TEST(Driver, LoadingTimeSplit) {
     };
     const Case cases[] = {{1234, 1, 23}, {9, 0, 0}, {10, 0, 1}, {99999, 99, 99}};
     for (const Case& c : cases) {
-        EngineContext ctx;
-        recordLoadTime(ctx, c.ms);
-        EXPECT_EQ(ctx.loadSeconds, c.seconds) << c.ms;
-        EXPECT_EQ(ctx.loadHundredths, c.hundredths) << c.ms;
+        LoadStatistics load;
+        recordLoadTime(load, c.ms);
+        EXPECT_EQ(load.loadSeconds, c.seconds) << c.ms;
+        EXPECT_EQ(load.loadHundredths, c.hundredths) << c.ms;
     }
 }
 
@@ -111,7 +111,7 @@ TEST(Driver, FullHistoryStopsTheParseAndStillCloses) {
     TempDir dir;
     EngineContext ctx;
     RecordingSink sink;
-    ctx.sink = &sink;
+    ctx.diagnostics.sink = &sink;
     ctx.configuredLimits.historyItems = 50;
     std::string log;
     for (int i = 0; i < 20; ++i) log += "c" + std::to_string(i) + " - - [10/Oct/1999:13:55:36 -0700] \"GET /" + std::to_string(i) + " HTTP/1.0\" 200 " + std::to_string(i) + "\n";
@@ -151,15 +151,16 @@ TEST(Driver, FailedLoadNeverWritesThePreviousLogsFilterFile) {
     EXPECT_EQ(readFile(first.path() / "Zembrat.dat"), kept);
 }
 
-TEST(Driver, ProcessContextBehindTheClassicEntries) {
+TEST(Driver, RunAndCloseReturnZero) {
     TempDir dir;
     const std::string path = dir.write("p.log", line);
     const char* argv[] = {"z", path.c_str()};
-    EXPECT_EQ(run(2, argv), 0);
-    EXPECT_EQ(processContext().error(), "");
-    EXPECT_EQ(processContext().reader.recordCount, 1);
-    EXPECT_EQ(close(), 0);
-    EXPECT_FALSE(processContext().loaded);
+    EngineContext ctx;
+    EXPECT_EQ(run(ctx, 2, argv), 0);
+    EXPECT_EQ(ctx.error(), "");
+    EXPECT_EQ(ctx.load.recordCount, 1);
+    EXPECT_EQ(close(ctx), 0);
+    EXPECT_FALSE(ctx.loaded);
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ Parsed parse(const std::string& content) {
     TempDir dir;
     EngineContext ctx;
     loadLog(ctx, dir, content);
-    Parsed p{ctx.reader.recordCount, ctx.reader.badRecordCount, historyText(ctx), std::string(ctx.error())};
+    Parsed p{ctx.load.recordCount, ctx.load.badRecordCount, historyText(ctx), std::string(ctx.error())};
     close(ctx);
     return p;
 }
@@ -105,8 +105,8 @@ TEST(Parser, RealCombinedLogLosesNoRecord) {
     EngineContext ctx;
     runEngine(ctx, copyExample(dir, "elastic_apache_logs.log"));
     EXPECT_EQ(ctx.error(), "");
-    EXPECT_EQ(ctx.reader.recordCount, 10000);
-    EXPECT_EQ(ctx.reader.badRecordCount, 0);
+    EXPECT_EQ(ctx.load.recordCount, 10000);
+    EXPECT_EQ(ctx.load.badRecordCount, 0);
     close(ctx);
 }
 

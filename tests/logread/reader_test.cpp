@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "logread/log_input.h"
 #include "support/fixtures.h"
 
 namespace {
@@ -34,9 +35,9 @@ Loaded load(const std::string& content) {
     TempDir dir;
     EngineContext ctx;
     RecordingSink sink;
-    ctx.sink = &sink;
+    ctx.diagnostics.sink = &sink;
     loadLog(ctx, dir, content);
-    Loaded result{ctx.reader.recordCount, ctx.reader.badRecordCount, std::string(ctx.error())};
+    Loaded result{ctx.load.recordCount, ctx.load.badRecordCount, std::string(ctx.error())};
     close(ctx);
     return result;
 }
@@ -45,19 +46,20 @@ TEST(Reader, SmallFileIsOneChunkWithTwoEndMarks) {
     TempDir dir;
     const std::string content = logOfLines(5, 100);
     const std::string path = dir.write("a.log", content);
-    EngineContext ctx;
-    ctx.limits = EngineLimits{};
-    openReader(ctx, path.c_str());
-    ASSERT_FALSE(ctx.failed());
-    const uint8_t* b = ctx.reader.buffer.get();
+    Diagnostics diagnostics;
+    const EngineLimits limits;
+    LogInput input(diagnostics, limits);
+    openReader(input, path.c_str());
+    ASSERT_FALSE(input.failed());
+    const uint8_t* b = input.reader.buffer.get();
     EXPECT_EQ(b[0], '\n');
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(b + 1), content.size()), content);
     EXPECT_EQ(b[content.size() + 1], 0x1A);
     EXPECT_EQ(b[content.size() + 2], 0x1A);
-    EXPECT_EQ(ctx.reader.refillLimit, b + content.size() + 3);
-    EXPECT_EQ(ctx.reader.fileSize, 500);
-    EXPECT_EQ(ctx.reader.recordCount, 1);
-    releaseReader(ctx);
+    EXPECT_EQ(input.reader.refillLimit, b + content.size() + 3);
+    EXPECT_EQ(input.reader.fileSize, 500);
+    EXPECT_EQ(input.reader.recordCount, 1);
+    releaseReader(input);
 }
 
 TEST(Reader, FilesAroundTheWindowSizeLoadWhole) {
@@ -113,7 +115,7 @@ TEST(Reader, ProgressEveryHundredLineEnds) {
     TempDir dir;
     EngineContext ctx;
     RecordingSink sink;
-    ctx.sink = &sink;
+    ctx.diagnostics.sink = &sink;
     loadLog(ctx, dir, logOfLines(250, 100));
     // After the 99th and the 199th line end: bytes consumed * 101 / file size.
     EXPECT_EQ(sink.progress, (std::vector<int32_t>{99 * 100 * 101 / 25000, 199 * 100 * 101 / 25000}));
@@ -123,7 +125,7 @@ TEST(Reader, ProgressOfALargeFileDoesNotOverflow) {
     TempDir dir;
     EngineContext ctx;
     RecordingSink sink;
-    ctx.sink = &sink;
+    ctx.diagnostics.sink = &sink;
     ctx.configuredLimits.historyItems = 4000000;
     loadLog(ctx, dir, logOfLines(300000, 100));  // 30,000,000 bytes
     ASSERT_FALSE(sink.progress.empty());
@@ -166,8 +168,8 @@ TEST(Reader, ShortLineAfterAVeryLongOneIsReadWhole) {
         TempDir dir;
         EngineContext ctx;
         loadLog(ctx, dir, log);
-        EXPECT_EQ(ctx.reader.recordCount, 8);
-        EXPECT_EQ(ctx.reader.badRecordCount, 0) << (crlf ? "CR LF" : "LF");
+        EXPECT_EQ(ctx.load.recordCount, 8);
+        EXPECT_EQ(ctx.load.badRecordCount, 0) << (crlf ? "CR LF" : "LF");
         const auto h = historyText(ctx);
         EXPECT_EQ(std::count(h.begin(), h.end(), "{Time} :55:36"), 8);
         close(ctx);
@@ -214,7 +216,7 @@ TEST(Reader, FileMessages) {
     for (const auto& [path, c] : cases) {
         EngineContext ctx;
         RecordingSink sink;
-        ctx.sink = &sink;
+        ctx.diagnostics.sink = &sink;
         runEngine(ctx, path);
         EXPECT_EQ(sink.texts(), c.lines) << c.name;
         EXPECT_EQ(ctx.error(), c.error) << c.name;

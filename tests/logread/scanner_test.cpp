@@ -5,8 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine.h"
-#include "engine/scanner_tables.h"
+#include "base/diagnostics.h"
+#include "base/limits.h"
+#include "logread/log_input.h"
+#include "logread/scanner.h"
+#include "logread/scanner_tables.h"
 
 namespace {
 
@@ -23,30 +26,32 @@ std::ostream& operator<<(std::ostream& out, const Scanned& s) {
 // Scans `text` as the parser would, up to the end-of-file token; error tokens
 // are stepped over with skipBadCharacters.
 std::vector<Scanned> scanLine(const std::string& text) {
-    EngineContext ctx;
+    Diagnostics diagnostics;
+    const EngineLimits limits;
+    LogInput input(diagnostics, limits);
     std::string window = text + "\x1a\x1a";
     auto* start = reinterpret_cast<uint8_t*>(window.data());
-    ctx.lineScanner.tokenStart = ctx.lineScanner.scanPosition = start;
+    input.lineScanner.tokenStart = input.lineScanner.scanPosition = start;
     std::vector<Scanned> tokens;
     for (int guard = 0; guard < 1000; ++guard) {
-        const int16_t t = nextToken(ctx);
-        tokens.push_back({t, std::string(reinterpret_cast<char*>(ctx.lineScanner.tokenStart),
-                                         reinterpret_cast<char*>(ctx.lineScanner.scanPosition))});
+        const int16_t t = nextToken(input);
+        tokens.push_back({t, std::string(reinterpret_cast<char*>(input.lineScanner.tokenStart),
+                                         reinterpret_cast<char*>(input.lineScanner.scanPosition))});
         if (t == tokenEof) break;
-        if (t == tokenError) skipBadCharacters(ctx);
+        if (t == tokenError) skipBadCharacters(input);
     }
     return tokens;
 }
 
 std::vector<Scanned> scanQuery(std::string text) {
-    EngineContext ctx;
     auto* start = reinterpret_cast<uint8_t*>(text.data());
-    ctx.token.start = ctx.token.end = start;
-    ctx.queryScanner.end = start + text.size();
+    TokenRange token;
+    token.start = token.end = start;
+    const uint8_t* end = start + text.size();
     std::vector<Scanned> tokens;
     for (int guard = 0; guard < 1000; ++guard) {
-        const int16_t t = nextQueryToken(ctx);
-        tokens.push_back({t, std::string(ctx.token.text())});
+        const int16_t t = nextQueryToken(token, end);
+        tokens.push_back({t, std::string(token.text())});
         if (t == queryEnd) break;
     }
     return tokens;

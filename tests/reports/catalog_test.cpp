@@ -2,6 +2,7 @@
 // runReport reaching the producer of every number.
 #include <gtest/gtest.h>
 
+#include "reports/catalog.h"
 #include "reports/golden.h"
 
 namespace {
@@ -52,18 +53,18 @@ TEST(ReportCatalog, RunReportRunsTheProducerOfEachNumber) {
         "site/filter.txt",
     };
     static_assert(std::size(expected) == reportCount);
-    auto log = loadReportFixture("site.log");
-    log->ctx.loadSeconds = 1;
-    log->ctx.loadHundredths = 23;
+    auto site = loadReportFixture("site.log");
+    site->log.load.loadSeconds = 1;
+    site->log.load.loadHundredths = 23;
     for (int16_t number = 0; number < reportCount; ++number) {
         SCOPED_TRACE(number);
-        resetSink(log->sink);
-        runReport(log->ctx, number, sortByCount, "*");
-        expectGolden(*log, expected[number]);
+        resetSink(site->sink);
+        runReport(site->request(), number, sortByCount, "*");
+        expectGolden(*site, expected[number]);
     }
-    resetSink(log->sink);
-    runReport(log->ctx, reportCount, sortByCount, "*");
-    EXPECT_TRUE(log->sink.lines.empty());
+    resetSink(site->sink);
+    runReport(site->request(), reportCount, sortByCount, "*");
+    EXPECT_TRUE(site->sink.lines.empty());
 }
 
 }  // namespace
@@ -77,28 +78,28 @@ TEST(ReportCatalog, EveryReportRunsWithoutALoadedLog) {
     for (const bool failedRun : {false, true}) {
         SCOPED_TRACE(failedRun ? "after a failed run" : "before any run");
         TempDir dir;
-        EngineContext ctx;
-        RecordingSink sink;
-        ctx.sink = &sink;
+        TestSession session;
+        EngineContext& ctx = session.log;
+        RecordingSink& sink = session.sink;
         if (failedRun) {
             runEngine(ctx, (dir.path() / "missing.log").string());
             ASSERT_NE(ctx.error(), "");
-            clearError(ctx);
+            ctx.diagnostics.clear();
         }
-        accumulate(ctx);
+        session.accumulate();
         for (int16_t number = 0; number < reportCount; ++number) {
             SCOPED_TRACE(number);
             resetSink(sink);
-            runReport(ctx, number, sortByName, "*");
+            runReport(session.request(), number, sortByName, "*");
             EXPECT_FALSE(sink.lines.empty());
             EXPECT_EQ(ctx.error(), "");
         }
-        listFileTypes(ctx);
+        listFileTypes(session.request());
         EXPECT_EQ(sink.typeLines, std::vector<std::string>{"*\t(all)"});
-        EXPECT_EQ(historyReport(ctx, reportWebFilesNumber, "/a", 0, 1), 0);
-        EXPECT_EQ(trackingReport(ctx, reportWebFilesNumber, "/a", 0), 0);
-        addToFilter(ctx, "/a", 0);
-        removeFromFilter(ctx, "/a", 0);
+        EXPECT_EQ(session.history(reportWebFilesNumber, "/a", 0), 0);
+        EXPECT_EQ(session.tracking(reportWebFilesNumber, "/a", 0), 0);
+        addToFilter(ctx.symbols, "/a", 0);
+        removeFromFilter(ctx.symbols, "/a", 0);
         close(ctx);
     }
 }

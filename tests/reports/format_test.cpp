@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "reports/reports.h"
+#include "reports/format.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 // boundary, and the smallest load time it divides by.
 #include <gtest/gtest.h>
 
+#include "reports/format.h"
 #include "reports/golden.h"
 
 namespace {
@@ -20,31 +21,31 @@ TEST(GeneralStatistics, GoldenFixtures) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.expected);
-        auto log = loadReportFixture("site.log", [&](ReportSettings& s) {
+        auto site = loadReportFixture("site.log", [&](ReportSettings& s) {
             s.countBytes = row.countBytes;
             s.filterOn = row.filterOn;
         });
         // The measured time varies; the page shows what the driver recorded.
-        log->ctx.loadSeconds = 1;
-        log->ctx.loadHundredths = 23;
-        showGeneralStatistics(log->ctx);
-        EXPECT_EQ(log->sink.clears, 1);
-        expectGolden(*log, row.expected);
-        EXPECT_EQ(log->ctx.error(), "");
+        site->log.load.loadSeconds = 1;
+        site->log.load.loadHundredths = 23;
+        showGeneralStatistics(site->request());
+        EXPECT_EQ(site->sink.clears, 1);
+        expectGolden(*site, row.expected);
+        EXPECT_EQ(site->log.error(), "");
     }
 }
 
 // The line at `index` of a page produced for a log of `content`.
 std::vector<std::string> pageOf(const std::string& content, int32_t seconds = 1, int32_t hundredths = 0) {
     TempDir dir;
-    EngineContext ctx;
-    RecordingSink sink;
-    ctx.sink = &sink;
+    TestSession session;
+    EngineContext& ctx = session.log;
+    RecordingSink& sink = session.sink;
     loadLog(ctx, dir, content);
-    accumulate(ctx);
-    ctx.loadSeconds = seconds;
-    ctx.loadHundredths = hundredths;
-    showGeneralStatistics(ctx);
+    session.accumulate();
+    ctx.load.loadSeconds = seconds;
+    ctx.load.loadHundredths = hundredths;
+    showGeneralStatistics(session.request());
     return sink.texts();
 }
 
@@ -110,21 +111,20 @@ TEST(GeneralStatistics, WarnsWhenMoreThanHalfTheRecordsAreBad) {
 
 TEST(GeneralStatistics, ZeroLoadTimeCountsAsOneHundredth) {
     TempDir dir;
-    EngineContext ctx;
-    RecordingSink sink;
-    ctx.sink = &sink;
+    TestSession session;
+    EngineContext& ctx = session.log;
+    RecordingSink& sink = session.sink;
     const std::string content = "10.0.0.1 - - [01/Jan/2000:10:00:00 +0000] \"GET /a HTTP/1.0\" 200 10\n";
     loadLog(ctx, dir, content);
-    accumulate(ctx);
-    ctx.loadSeconds = 0;
-    ctx.loadHundredths = 0;
-    showGeneralStatistics(ctx);
+    session.accumulate();
+    ctx.load.loadSeconds = 0;
+    ctx.load.loadHundredths = 0;
+    showGeneralStatistics(session.request());
     const auto page = sink.texts();
     const auto time = std::find(page.begin(), page.end(), " Loading time:                    0.01 seconds");
     ASSERT_NE(time, page.end());
     const std::string rate = formatCount(static_cast<int64_t>(content.size()) * 100).data();
     EXPECT_EQ(*(time + 1), " Rate:                   " + rate + " bytes/sec");
-    EXPECT_EQ(ctx.loadHundredths, 1);
 }
 
 }  // namespace

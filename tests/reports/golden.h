@@ -15,10 +15,9 @@
 
 #include "support/fixtures.h"
 
-struct LoadedLog {
+// A fixture log loaded into a session of its own.
+struct LoadedLog : TestSession {
     TempDir dir;
-    EngineContext ctx;
-    RecordingSink sink;
     std::string logPath;
 };
 
@@ -34,15 +33,14 @@ inline void resetSink(RecordingSink& sink) {
 // accumulates, and empties the sink.
 template <typename Prepare>
 std::unique_ptr<LoadedLog> loadReportFixture(std::string_view logName, Prepare prepare) {
-    auto log = std::make_unique<LoadedLog>();
-    log->ctx.sink = &log->sink;
-    log->logPath = log->dir.write(logName, readFile(fixturePath("reports/" + std::string(logName))));
-    runEngine(log->ctx, log->logPath);
-    EXPECT_EQ(log->ctx.error(), "") << logName;
-    prepare(log->ctx.settings);
-    accumulate(log->ctx);
-    resetSink(log->sink);
-    return log;
+    auto loaded = std::make_unique<LoadedLog>();
+    loaded->logPath = loaded->dir.write(logName, readFile(fixturePath("reports/" + std::string(logName))));
+    runEngine(loaded->log, loaded->logPath);
+    EXPECT_EQ(loaded->log.error(), "") << logName;
+    prepare(loaded->settings);
+    loaded->accumulate();
+    resetSink(loaded->sink);
+    return loaded;
 }
 
 inline std::unique_ptr<LoadedLog> loadReportFixture(std::string_view logName) {
@@ -59,18 +57,19 @@ inline std::string withLogPath(std::string text, const std::string& logPath) {
 }
 
 // Compares the recorded report with tests/fixtures/reports/<expectedName>.
-inline void expectGolden(const LoadedLog& log, const std::string& expectedName) {
+inline void expectGolden(const LoadedLog& loaded, const std::string& expectedName) {
     const std::string path = fixturePath("reports/" + expectedName);
-    const std::string actual = log.sink.taggedText();
+    const std::string actual = loaded.sink.taggedText();
+    const std::string& logPath = loaded.logPath;
     if (std::getenv("ZEMBRAT_UPDATE_GOLDEN")) {
         std::string stored = actual;
-        for (size_t at = stored.find(log.logPath); at != std::string::npos; at = stored.find(log.logPath, at)) {
-            stored.replace(at, log.logPath.size(), "{log}");
+        for (size_t at = stored.find(logPath); at != std::string::npos; at = stored.find(logPath, at)) {
+            stored.replace(at, logPath.size(), "{log}");
         }
         std::ofstream(path, std::ios::binary) << stored;
         return;
     }
-    EXPECT_EQ(actual, withLogPath(readFile(path), log.logPath)) << "expected lines: " << path;
+    EXPECT_EQ(actual, withLogPath(readFile(path), logPath)) << "expected lines: " << path;
 }
 
 // The type lines as one text, one per line.

@@ -27,19 +27,19 @@ TEST(HistoryReport, GoldenFixtures) {
     };
     for (const HistoryRow& row : rows) {
         SCOPED_TRACE(row.expected);
-        auto log = loadReportFixture("site.log");
-        EXPECT_EQ(historyReport(log->ctx, row.report, row.item, 0, 1), 1);
-        expectGolden(*log, row.expected);
-        EXPECT_EQ(log->ctx.error(), "");
+        auto site = loadReportFixture("site.log");
+        EXPECT_EQ(site->history(row.report, row.item, 0), 1);
+        expectGolden(*site, row.expected);
+        EXPECT_EQ(site->log.error(), "");
     }
 }
 
 TEST(HistoryReport, SubsetOfAFileOnOneDay) {
-    auto log = loadReportFixture("site.log");
-    ASSERT_EQ(historyReport(log->ctx, reportWebFilesNumber, "/index.html", 0, 1), 1);
-    resetSink(log->sink);
-    ASSERT_EQ(historyReport(log->ctx, reportDaysNumber, "03/Jan/2000", 0, 0), 1);
-    expectGolden(*log, "site/history-subset-file-day.txt");
+    auto site = loadReportFixture("site.log");
+    ASSERT_EQ(site->history(reportWebFilesNumber, "/index.html", 0), 1);
+    resetSink(site->sink);
+    ASSERT_EQ(site->history(reportDaysNumber, "03/Jan/2000", 0, false), 1);
+    expectGolden(*site, "site/history-subset-file-day.txt");
 }
 
 TEST(HistoryReport, ReportsWithoutAHistoryAreNotHandled) {
@@ -56,13 +56,13 @@ TEST(HistoryReport, ReportsWithoutAHistoryAreNotHandled) {
         {17, "x"},
         {-1, "x"},
     };
-    auto log = loadReportFixture("site.log");
+    auto site = loadReportFixture("site.log");
     for (const Row& row : rows) {
         SCOPED_TRACE(row.report);
-        EXPECT_EQ(historyReport(log->ctx, row.report, row.item, 0, 1), 0);
-        EXPECT_EQ(trackingReport(log->ctx, row.report, row.item, 0), 0);
+        EXPECT_EQ(site->history(row.report, row.item, 0), 0);
+        EXPECT_EQ(site->tracking(row.report, row.item, 0), 0);
     }
-    EXPECT_TRUE(log->sink.lines.empty());
+    EXPECT_TRUE(site->sink.lines.empty());
 }
 
 std::string record(const char* client, const char* time, const char* file, const char* referrer = "-") {
@@ -72,9 +72,9 @@ std::string record(const char* client, const char* time, const char* file, const
 
 TEST(HistoryReport, TimeSpentUntilTheVisitorsNextRequest) {
     TempDir dir;
-    EngineContext ctx;
-    RecordingSink sink;
-    ctx.sink = &sink;
+    TestSession session;
+    EngineContext& ctx = session.log;
+    RecordingSink& sink = session.sink;
     loadLog(ctx, dir,
             record("a.example.com", "01/Mar/2001:10:00:00", "/1") +  // 40 s
                 record("a.example.com", "01/Mar/2001:10:00:40", "/2") +  // 2 min
@@ -82,9 +82,9 @@ TEST(HistoryReport, TimeSpentUntilTheVisitorsNextRequest) {
                 record("a.example.com", "01/Mar/2001:10:47:40", "/4") +  // clock goes back
                 record("a.example.com", "01/Mar/2001:10:47:10", "/5") +  // next day
                 record("a.example.com", "02/Mar/2001:10:47:20", "/6"));
-    accumulate(ctx);
+    session.accumulate();
     resetSink(sink);
-    ASSERT_EQ(historyReport(ctx, reportVisitorsNumber, "a.example.com", 0, 1), 1);
+    ASSERT_EQ(session.history(reportVisitorsNumber, "a.example.com", 0), 1);
     const std::vector<RecordedLine> expected{
         {" ", 0},
         {"Total number of hits =             6 ", 0},
@@ -114,19 +114,17 @@ struct Page {
 };
 
 // Every page of a history with `lengthLimit`, continuing while a page stops.
-std::vector<Page> allPages(EngineContext& ctx, RecordingSink& sink, int16_t report, const std::string& item,
-                           int32_t lengthLimit) {
+std::vector<Page> allPages(TestSession& session, int16_t report, const std::string& item, int32_t lengthLimit) {
     std::vector<Page> pages;
-    ctx.settings.lengthLimit = lengthLimit;
-    ctx.settings.continueHistory = 0;
+    session.settings.lengthLimit = lengthLimit;
+    bool continuing = false;
     for (int guard = 0; guard < 10000; ++guard) {
-        resetSink(sink);
-        EXPECT_EQ(historyReport(ctx, report, item, 0, 1), 1);
-        pages.push_back({sink.texts()});
-        if (!ctx.replayState.stopRequested) break;
-        ctx.settings.continueHistory = 1;
+        resetSink(session.sink);
+        EXPECT_EQ(session.history(report, item, 0, true, continuing), 1);
+        pages.push_back({session.sink.texts()});
+        if (session.pages.cursor.position == 0) break;  // the page did not stop
+        continuing = true;
     }
-    ctx.settings.continueHistory = 0;
     return pages;
 }
 
@@ -164,20 +162,19 @@ std::string alternatingLog(int records) {
 
 TEST(HistoryReport, EveryRecordIsPrintedOnceOverAllPages) {
     TempDir dir;
-    EngineContext ctx;
-    RecordingSink sink;
-    ctx.sink = &sink;
+    TestSession session;
+    EngineContext& ctx = session.log;
     loadLog(ctx, dir, alternatingLog(120));
     ASSERT_EQ(ctx.error(), "");
-    accumulate(ctx);
-    const std::vector<Page> whole = allPages(ctx, sink, reportWebFilesNumber, "", 1000000);
+    session.accumulate();
+    const std::vector<Page> whole = allPages(session, reportWebFilesNumber, "", 1000000);
     ASSERT_EQ(whole.size(), 1u);
     const std::vector<std::string> expected = detailLines(whole);
     ASSERT_EQ(expected.size(), 123u);
 
     for (int32_t limit : {3, 4, 5, 6, 7, 10, 11, 50, 99}) {
         SCOPED_TRACE(testing::Message() << "lengthLimit " << limit);
-        const std::vector<Page> pages = allPages(ctx, sink, reportWebFilesNumber, "", limit);
+        const std::vector<Page> pages = allPages(session, reportWebFilesNumber, "", limit);
         ASSERT_GT(pages.size(), 1u);
         EXPECT_EQ(detailLines(pages), expected);
         const std::string stopLine = "* Length limit reached at " + std::to_string(limit) +
@@ -213,9 +210,8 @@ TEST(HistoryReport, RecordAfterTheStopIsNotPrintedBeforeTheNextPage) {
     // header that does not fit; its third continues the first visit and
     // needs no header, so it must not slip in after the "*" line.
     TempDir dir;
-    EngineContext ctx;
-    RecordingSink sink;
-    ctx.sink = &sink;
+    TestSession session;
+    EngineContext& ctx = session.log;
     const std::string log =
         record("t.example.org", "01/Mar/2001:09:00:00", "/t", "http://top.example/") +
         record("t.example.org", "01/Mar/2001:09:00:01", "/t", "http://top.example/") +
@@ -223,8 +219,8 @@ TEST(HistoryReport, RecordAfterTheStopIsNotPrintedBeforeTheNextPage) {
         record("a.example.org", "01/Mar/2001:10:01:00", "/second", "http://two.example/s?q=beta") +
         record("a.example.org", "01/Mar/2001:10:02:00", "/third", "http://one.example/s?q=alpha");
     loadLog(ctx, dir, log);
-    accumulate(ctx);
-    const std::vector<Page> pages = allPages(ctx, sink, reportVisitorsNumber, "a.example.org", 5);
+    session.accumulate();
+    const std::vector<Page> pages = allPages(session, reportVisitorsNumber, "a.example.org", 5);
     ASSERT_EQ(pages.size(), 3u);
     const std::vector<std::string> first{
         " ",
@@ -269,14 +265,13 @@ TEST(HistoryReport, RecordAfterTheStopIsNotPrintedBeforeTheNextPage) {
 
 TEST(HistoryReport, LastRecordThatReachesTheLimitOpensAPageOfItsOwn) {
     TempDir dir;
-    EngineContext ctx;
-    RecordingSink sink;
-    ctx.sink = &sink;
+    TestSession session;
+    EngineContext& ctx = session.log;
     loadLog(ctx, dir,
             record("a.example.org", "01/Mar/2001:10:00:00", "/x") +
                 record("b.example.org", "01/Mar/2001:10:00:05", "/x"));
-    accumulate(ctx);
-    const std::vector<Page> pages = allPages(ctx, sink, reportWebFilesNumber, "/x", 3);
+    session.accumulate();
+    const std::vector<Page> pages = allPages(session, reportWebFilesNumber, "/x", 3);
     ASSERT_EQ(pages.size(), 2u);
     const std::vector<std::string> first{
         " ", " ", " ", "01/Mar/2001  a.example.org  ", "             10:00:00 ?????  200       10  /x    ", " ",
@@ -293,9 +288,9 @@ TEST(HistoryReport, LastRecordThatReachesTheLimitOpensAPageOfItsOwn) {
 
 TEST(HistoryReport, ProgressEveryFiftyRecordsAndOneRepaint) {
     TempDir dir;
-    EngineContext ctx;
-    RecordingSink sink;
-    ctx.sink = &sink;
+    TestSession session;
+    EngineContext& ctx = session.log;
+    RecordingSink& sink = session.sink;
     std::string log;
     for (int i = 0; i < 100; ++i) {
         char time[32];
@@ -303,21 +298,21 @@ TEST(HistoryReport, ProgressEveryFiftyRecordsAndOneRepaint) {
         log += record(i % 2 ? "a.example.org" : "b.example.org", time, "/x");
     }
     loadLog(ctx, dir, log);
-    accumulate(ctx);
+    session.accumulate();
     resetSink(sink);
-    ASSERT_EQ(historyReport(ctx, reportWebFilesNumber, "/x", 0, 1), 1);
+    ASSERT_EQ(session.history(reportWebFilesNumber, "/x", 0), 1);
     EXPECT_EQ(sink.progress, (std::vector<int32_t>{50, 101}));
     EXPECT_EQ(sink.repaints, 1);
 }
 
 TEST(HistoryReport, OwnSiteIsRefusedAndChangesNothingElse) {
-    auto log = loadReportFixture("site.log");
-    const int32_t top = log->ctx.kindTables.topSource;
+    auto site = loadReportFixture("site.log");
+    const int32_t top = site->log.kindTables.topSource;
     ASSERT_NE(top, 0);
-    EXPECT_EQ(historyReport(log->ctx, reportReferringSitesNumber, "no such name", top, 1), 1);
+    EXPECT_EQ(site->history(reportReferringSitesNumber, "no such name", top), 1);
     const std::vector<std::string> expected{" ", " Cannot show history for your domain name. ", " "};
-    EXPECT_EQ(log->sink.texts(), expected);
-    EXPECT_EQ(log->ctx.error(), "");
+    EXPECT_EQ(site->sink.texts(), expected);
+    EXPECT_EQ(site->log.error(), "");
 }
 
 }  // namespace

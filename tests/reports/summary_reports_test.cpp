@@ -13,71 +13,71 @@ namespace {
 struct GoldenRow {
     const char* expected;                       // file under tests/fixtures/reports
     std::function<void(ReportSettings&)> prepare;
-    std::function<void(EngineContext&)> report;
+    std::function<void(const ReportRequest&)> report;
 };
 
 void defaults(ReportSettings&) {}
 
 const GoldenRow summaryRows[] = {
-    {"site/days.txt", defaults, [](EngineContext& c) { reportDays(c); }},
+    {"site/days.txt", defaults, [](const ReportRequest& r) { reportDays(r); }},
     {"site/days-bytes.txt", [](ReportSettings& s) { s.countBytes = 1; },
-     [](EngineContext& c) { reportDays(c); }},
-    {"site/hours.txt", defaults, [](EngineContext& c) { reportHours(c); }},
-    {"site/files.txt", defaults, [](EngineContext& c) { reportWebFiles(c, sortByCount, "*"); }},
-    {"site/files-by-name.txt", defaults, [](EngineContext& c) { reportWebFiles(c, sortByName, "*"); }},
+     [](const ReportRequest& r) { reportDays(r); }},
+    {"site/hours.txt", defaults, [](const ReportRequest& r) { reportHours(r); }},
+    {"site/files.txt", defaults, [](const ReportRequest& r) { reportWebFiles(r, sortByCount, "*"); }},
+    {"site/files-by-name.txt", defaults, [](const ReportRequest& r) { reportWebFiles(r, sortByName, "*"); }},
     {"site/files-top2-by-name.txt", [](ReportSettings& s) { s.topItems = 2; },
-     [](EngineContext& c) { reportWebFiles(c, sortByName, "*"); }},
-    {"site/files-type-gif.txt", defaults, [](EngineContext& c) { reportWebFiles(c, sortByCount, ".gif"); }},
+     [](const ReportRequest& r) { reportWebFiles(r, sortByName, "*"); }},
+    {"site/files-type-gif.txt", defaults, [](const ReportRequest& r) { reportWebFiles(r, sortByCount, ".gif"); }},
     {"site/files-fixed-width-30.txt",
      [](ReportSettings& s) {
          s.variableWidth = 0;
          s.columnWidth = 30;
      },
-     [](EngineContext& c) { reportWebFiles(c, sortByCount, "*"); }},
+     [](const ReportRequest& r) { reportWebFiles(r, sortByCount, "*"); }},
     {"site/files-bytes.txt", [](ReportSettings& s) { s.countBytes = 1; },
-     [](EngineContext& c) { reportWebFiles(c, sortByCount, "*"); }},
-    {"site/filetypes.txt", defaults, [](EngineContext& c) { reportFileTypes(c, sortByCount); }},
-    {"site/codes.txt", defaults, [](EngineContext& c) { reportFileCodes(c, sortByCount); }},
-    {"site/visitors.txt", defaults, [](EngineContext& c) { reportVisitors(c, sortByCount, "*"); }},
+     [](const ReportRequest& r) { reportWebFiles(r, sortByCount, "*"); }},
+    {"site/filetypes.txt", defaults, [](const ReportRequest& r) { reportFileTypes(r, sortByCount); }},
+    {"site/codes.txt", defaults, [](const ReportRequest& r) { reportFileCodes(r, sortByCount); }},
+    {"site/visitors.txt", defaults, [](const ReportRequest& r) { reportVisitors(r, sortByCount, "*"); }},
     {"site/visitors-reversed.txt", defaults,
-     [](EngineContext& c) { reportVisitors(c, sortByReversedName, "*"); }},
-    {"site/visitors-type-de.txt", defaults, [](EngineContext& c) { reportVisitors(c, sortByCount, "de"); }},
+     [](const ReportRequest& r) { reportVisitors(r, sortByReversedName, "*"); }},
+    {"site/visitors-type-de.txt", defaults, [](const ReportRequest& r) { reportVisitors(r, sortByCount, "de"); }},
     {"site/visitors-type-unknown.txt", defaults,
-     [](EngineContext& c) { reportVisitors(c, sortByCount, "nosuchtype"); }},
-    {"site/domains.txt", defaults, [](EngineContext& c) { reportDomains(c, sortByCount, "*"); }},
+     [](const ReportRequest& r) { reportVisitors(r, sortByCount, "nosuchtype"); }},
+    {"site/domains.txt", defaults, [](const ReportRequest& r) { reportDomains(r, sortByCount, "*"); }},
     {"site/domains-reversed.txt", defaults,
-     [](EngineContext& c) { reportDomains(c, sortByReversedName, "*"); }},
-    {"site/domtypes.txt", defaults, [](EngineContext& c) { reportDomainTypes(c, sortByCount); }},
-    {"site/countries.txt", defaults, [](EngineContext& c) { reportCountries(c, sortByCount); }},
-    {"site/unknowns.txt", defaults, [](EngineContext& c) { reportIpVisitors(c, sortByCount); }},
-    {"site/usernames.txt", defaults, [](EngineContext& c) { reportUserNames(c, sortByCount); }},
-    {"site/referrals.txt", defaults, [](EngineContext& c) { reportReferringSites(c, sortByCount); }},
+     [](const ReportRequest& r) { reportDomains(r, sortByReversedName, "*"); }},
+    {"site/domtypes.txt", defaults, [](const ReportRequest& r) { reportDomainTypes(r, sortByCount); }},
+    {"site/countries.txt", defaults, [](const ReportRequest& r) { reportCountries(r, sortByCount); }},
+    {"site/unknowns.txt", defaults, [](const ReportRequest& r) { reportIpVisitors(r, sortByCount); }},
+    {"site/usernames.txt", defaults, [](const ReportRequest& r) { reportUserNames(r, sortByCount); }},
+    {"site/referrals.txt", defaults, [](const ReportRequest& r) { reportReferringSites(r, sortByCount); }},
     {"site/referrals-filter-off.txt", [](ReportSettings& s) { s.filterOn = 0; },
-     [](EngineContext& c) { reportReferringSites(c, sortByCount); }},
-    {"site/newsgroups.txt", defaults, [](EngineContext& c) { reportNewsgroups(c, sortByCount); }},
-    {"site/searches.txt", defaults, [](EngineContext& c) { reportSearchPhrases(c, sortByCount); }},
-    {"site/keywords.txt", defaults, [](EngineContext& c) { reportKeywords(c, sortByCount); }},
-    {"site/filter.txt", defaults, [](EngineContext& c) { reportFilterList(c, sortByCount); }},
+     [](const ReportRequest& r) { reportReferringSites(r, sortByCount); }},
+    {"site/newsgroups.txt", defaults, [](const ReportRequest& r) { reportNewsgroups(r, sortByCount); }},
+    {"site/searches.txt", defaults, [](const ReportRequest& r) { reportSearchPhrases(r, sortByCount); }},
+    {"site/keywords.txt", defaults, [](const ReportRequest& r) { reportKeywords(r, sortByCount); }},
+    {"site/filter.txt", defaults, [](const ReportRequest& r) { reportFilterList(r, sortByCount); }},
 };
 
 TEST(SummaryReports, GoldenFixtures) {
     for (const GoldenRow& row : summaryRows) {
         SCOPED_TRACE(row.expected);
-        auto log = loadReportFixture("site.log", row.prepare);
-        row.report(log->ctx);
-        expectGolden(*log, row.expected);
-        EXPECT_EQ(log->ctx.error(), "");
+        auto site = loadReportFixture("site.log", row.prepare);
+        row.report(site->request());
+        expectGolden(*site, row.expected);
+        EXPECT_EQ(site->log.error(), "");
     }
 }
 
 TEST(SummaryReports, TypesListsCountMembersWithHits) {
-    auto log = loadReportFixture("site.log");
-    listFileTypes(log->ctx);
-    EXPECT_EQ(typeLinesText(log->sink), readFile(fixturePath("reports/site/types-files.txt")));
-    listDomainTypes(log->ctx);
-    EXPECT_EQ(typeLinesText(log->sink), readFile(fixturePath("reports/site/types-domains.txt")));
-    EXPECT_TRUE(log->sink.lines.empty());
-    EXPECT_EQ(log->ctx.error(), "");
+    auto site = loadReportFixture("site.log");
+    listFileTypes(site->request());
+    EXPECT_EQ(typeLinesText(site->sink), readFile(fixturePath("reports/site/types-files.txt")));
+    listDomainTypes(site->request());
+    EXPECT_EQ(typeLinesText(site->sink), readFile(fixturePath("reports/site/types-domains.txt")));
+    EXPECT_TRUE(site->sink.lines.empty());
+    EXPECT_EQ(site->log.error(), "");
 }
 
 // A log of `files` distinct files, each requested `hits` times.
@@ -101,15 +101,15 @@ TEST(SummaryReports, WorkingListHoldsExactlyItsCapacity) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.files);
         TempDir dir;
-        EngineContext ctx;
-        RecordingSink sink;
-        ctx.sink = &sink;
+        TestSession session;
+        EngineContext& ctx = session.log;
+        RecordingSink& sink = session.sink;
         loadLog(ctx, dir, manyFilesLog(row.files));
         ASSERT_EQ(ctx.error(), "");
         ASSERT_EQ(ctx.limits.reportListEntries, 10000);
-        accumulate(ctx);
+        session.accumulate();
         resetSink(sink);
-        reportWebFiles(ctx, sortByCount, "*");
+        reportWebFiles(session.request(), sortByCount, "*");
         const std::string footer = sink.lines[sink.lines.size() - 2].text;
         if (row.listed) {
             EXPECT_EQ(sink.lines.size(), static_cast<size_t>(row.files) + 4);
@@ -133,13 +133,13 @@ TEST(SummaryReports, RepaintsOnceAfterTheHundredAndFirstItem) {
     for (const Row row : {Row{100, 0}, Row{101, 1}, Row{250, 1}}) {
         SCOPED_TRACE(row.files);
         TempDir dir;
-        EngineContext ctx;
-        RecordingSink sink;
-        ctx.sink = &sink;
+        TestSession session;
+        EngineContext& ctx = session.log;
+        RecordingSink& sink = session.sink;
         loadLog(ctx, dir, manyFilesLog(row.files));
-        accumulate(ctx);
+        session.accumulate();
         resetSink(sink);
-        reportWebFiles(ctx, sortByName, "*");
+        reportWebFiles(session.request(), sortByName, "*");
         EXPECT_EQ(sink.repaints, row.repaints);
     }
 }
@@ -163,9 +163,9 @@ TEST(SummaryReports, ExchangeProcedureDecidesTheOrderOfTies) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         TempDir dir;
-        EngineContext ctx;
-        RecordingSink sink;
-        ctx.sink = &sink;
+        TestSession session;
+        EngineContext& ctx = session.log;
+        RecordingSink& sink = session.sink;
         std::string log;
         for (const auto& [name, hits] : row.files) {
             for (int h = 0; h < hits; ++h) {
@@ -173,9 +173,9 @@ TEST(SummaryReports, ExchangeProcedureDecidesTheOrderOfTies) {
             }
         }
         loadLog(ctx, dir, log);
-        accumulate(ctx);
+        session.accumulate();
         resetSink(sink);
-        reportWebFiles(ctx, row.sortMode, "*");
+        reportWebFiles(session.request(), row.sortMode, "*");
         ASSERT_GE(sink.lines.size(), row.order.size() + 1);
         std::vector<std::string> order;
         for (size_t i = 1; i <= row.order.size(); ++i) order.push_back(sink.lines[i].text.substr(1, 2));
@@ -188,17 +188,17 @@ TEST(SummaryReports, ReversedNamesOfVisitorsNamedByTheFilterFile) {
     // its reversed-name companion is not the symbol after it.
     TempDir dir;
     dir.write("Zembrat.dat", "b.aaa.net\r\nx\r\n");
-    EngineContext ctx;
-    RecordingSink sink;
-    ctx.sink = &sink;
+    TestSession session;
+    EngineContext& ctx = session.log;
+    RecordingSink& sink = session.sink;
     loadLog(ctx, dir,
             "a.zzz.org - - [01/Jan/2000:10:00:00 +0000] \"GET /a HTTP/1.0\" 200 10\n"
             "b.aaa.net - - [01/Jan/2000:10:00:01 +0000] \"GET /a HTTP/1.0\" 200 10\n");
     ASSERT_EQ(ctx.error(), "");
-    ctx.settings.filterOn = 0;
-    accumulate(ctx);
+    session.settings.filterOn = 0;
+    session.accumulate();
     resetSink(sink);
-    reportVisitors(ctx, sortByReversedName, "*");
+    reportVisitors(session.request(), sortByReversedName, "*");
     const std::vector<std::string> expected{
         " ",
         "  b.aaa.net         1  |]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]",  // net.aaa.b
@@ -214,17 +214,17 @@ TEST(SummaryReports, ByteTotalsBeyondThirtyTwoBitsKeepTheirBars) {
     // The example log moves about 2.7 GB: the day sums exceed 2^31 together,
     // and the footer shows the whole sum in its 13 characters.
     TempDir dir;
-    EngineContext ctx;
-    RecordingSink sink;
-    ctx.sink = &sink;
+    TestSession session;
+    EngineContext& ctx = session.log;
+    RecordingSink& sink = session.sink;
     const std::string path =
         dir.write("elastic.log", readFile(std::string(ZEMBRAT_EXAMPLES_DIR) + "/elastic_apache_logs.log"));
     runEngine(ctx, path);
     ASSERT_EQ(ctx.error(), "");
-    ctx.settings.countBytes = 1;
-    accumulate(ctx);
+    session.settings.countBytes = 1;
+    session.accumulate();
     resetSink(sink);
-    reportDays(ctx);
+    reportDays(session.request());
     const std::vector<std::string> expected{
         " ",
         " 17/May/2015  S   414,259,902  |]]]]]]]]]]]]]]",
@@ -236,29 +236,29 @@ TEST(SummaryReports, ByteTotalsBeyondThirtyTwoBitsKeepTheirBars) {
         " ",
     };
     EXPECT_EQ(sink.texts(), expected);
-    EXPECT_EQ(ctx.totals.bytesTransferred, 2'747'282'740);
+    EXPECT_EQ(session.totals.bytesTransferred, 2'747'282'740);
 }
 
 TEST(SummaryReports, VeryLongNamesAreCutNeverOverrun) {
     TempDir dir;
-    EngineContext ctx;
-    RecordingSink sink;
-    ctx.sink = &sink;
+    TestSession session;
+    EngineContext& ctx = session.log;
+    RecordingSink& sink = session.sink;
     const std::string longPath = "/" + std::string(5000, 'x') + ".html";
     loadLog(ctx, dir, "10.0.0.1 - - [01/Jan/2000:10:00:00 +0000] \"GET " + longPath + " HTTP/1.0\" 200 10\n");
     ASSERT_EQ(ctx.error(), "");
-    accumulate(ctx);
+    session.accumulate();
     resetSink(sink);
-    reportWebFiles(ctx, sortByCount, "*");
+    reportWebFiles(session.request(), sortByCount, "*");
     ASSERT_EQ(sink.lines.size(), 5u);
     const RecordedLine& line = sink.lines[1];
     EXPECT_EQ(line.text, " /" + std::string(39, 'x') + "         1  |]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]");
-    EXPECT_EQ(line.tag, lookup(ctx, longPath));
+    EXPECT_EQ(line.tag, lookup(ctx.symbols, longPath));
     resetSink(sink);
-    reportFilterList(ctx, sortByCount);
-    addToFilter(ctx, longPath, 0);
+    reportFilterList(session.request(), sortByCount);
+    addToFilter(ctx.symbols, longPath, 0);
     resetSink(sink);
-    reportFilterList(ctx, sortByCount);
+    reportFilterList(session.request(), sortByCount);
     ASSERT_EQ(sink.lines.size(), 5u);
     EXPECT_LE(sink.lines[1].text.size(), 1024u);
     EXPECT_EQ(sink.lines[1].text.substr(0, 3), " /x");

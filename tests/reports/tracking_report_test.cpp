@@ -3,6 +3,7 @@
 // its capacity and never more.
 #include <gtest/gtest.h>
 
+#include "reports/format.h"
 #include "reports/golden.h"
 
 namespace {
@@ -22,27 +23,27 @@ TEST(TrackingReport, GoldenFixtures) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.expected);
-        auto log = loadReportFixture("site.log", [&](ReportSettings& s) { s.countBytes = row.countBytes; });
-        EXPECT_EQ(trackingReport(log->ctx, row.report, row.item, 0), 1);
-        expectGolden(*log, row.expected);
-        EXPECT_EQ(log->ctx.error(), "");
+        auto site = loadReportFixture("site.log", [&](ReportSettings& s) { s.countBytes = row.countBytes; });
+        EXPECT_EQ(site->tracking(row.report, row.item, 0), 1);
+        expectGolden(*site, row.expected);
+        EXPECT_EQ(site->log.error(), "");
     }
 }
 
 TEST(TrackingReport, DatesAreNotTracked) {
-    auto log = loadReportFixture("site.log");
-    EXPECT_EQ(trackingReport(log->ctx, reportDaysNumber, "02/Jan/2000", 0), 0);
-    EXPECT_TRUE(log->sink.lines.empty());
+    auto site = loadReportFixture("site.log");
+    EXPECT_EQ(site->tracking(reportDaysNumber, "02/Jan/2000", 0), 0);
+    EXPECT_TRUE(site->sink.lines.empty());
 }
 
 TEST(TrackingReport, AnItemWithoutMatchesShowsEveryDayEmpty) {
     // With the filter on, the own site's records still count, but a filtered
     // visitor's never match.
-    auto log = loadReportFixture("site.log");
-    addToFilter(log->ctx, "www.shop.co.uk", 0);
-    accumulate(log->ctx);
-    resetSink(log->sink);
-    EXPECT_EQ(trackingReport(log->ctx, reportVisitorsNumber, "www.shop.co.uk", 0), 1);
+    auto site = loadReportFixture("site.log");
+    addToFilter(site->log.symbols, "www.shop.co.uk", 0);
+    site->accumulate();
+    resetSink(site->sink);
+    EXPECT_EQ(site->tracking(reportVisitorsNumber, "www.shop.co.uk", 0), 1);
     const std::vector<std::string> expected{
         " ",
         " 02/Jan/2000  S         0  |",
@@ -52,7 +53,7 @@ TEST(TrackingReport, AnItemWithoutMatchesShowsEveryDayEmpty) {
         " Total                  0 hits",
         " ",
     };
-    EXPECT_EQ(log->sink.texts(), expected);
+    EXPECT_EQ(site->sink.texts(), expected);
 }
 
 // One record a day from 1 January 2001 on, for `days` days.
@@ -88,16 +89,15 @@ TEST(TrackingReport, DayListKeepsItsFirstDaysAndNeverOverruns) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.days);
         TempDir dir;
-        EngineContext ctx;
-        RecordingSink sink;
-        ctx.sink = &sink;
+        TestSession session;
+        EngineContext& ctx = session.log;
+        RecordingSink& sink = session.sink;
         loadLog(ctx, dir, dailyLog(row.days));
         ASSERT_EQ(ctx.error(), "");
         ASSERT_EQ(ctx.limits.dayListDays, 366);
-        accumulate(ctx);
+        session.accumulate();
         resetSink(sink);
-        ASSERT_EQ(trackingReport(ctx, reportWebFilesNumber, "/x", 0), 1);
-        EXPECT_EQ(ctx.replayState.dayCount, row.listed);
+        ASSERT_EQ(session.tracking(reportWebFilesNumber, "/x", 0), 1);
         ASSERT_EQ(sink.lines.size(), static_cast<size_t>(row.listed) + 4);
         EXPECT_EQ(sink.lines[1].text, " 01/Jan/2001  M         1  |##############################");
         const std::string total = formatCount(row.listed).data();

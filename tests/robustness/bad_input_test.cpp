@@ -104,16 +104,16 @@ TEST(BadLogs, LoadReportAndCloseWithoutTouchingTheLog) {
         TempDir dir;
         const std::string path = dir.write("access.log", c.content);
         const FileSnapshot before = FileSnapshot::of(path);
-        EngineContext ctx;
-        RecordingSink sink;
-        ctx.sink = &sink;
+        TestSession session;
+        EngineContext& ctx = session.log;
+        RecordingSink& sink = session.sink;
         runEngine(ctx, path);
         EXPECT_EQ(ctx.error(), c.error) << c.name;
         if (c.error.empty()) {
-            EXPECT_EQ(ctx.reader.recordCount, c.records) << c.name;
-            EXPECT_EQ(ctx.reader.badRecordCount, c.bad) << c.name;
+            EXPECT_EQ(ctx.load.recordCount, c.records) << c.name;
+            EXPECT_EQ(ctx.load.badRecordCount, c.bad) << c.name;
             sink.lines.clear();
-            EXPECT_EQ(runEveryReport(ctx, sink), std::vector<std::string>{}) << c.name;
+            EXPECT_EQ(runEveryReport(session), std::vector<std::string>{}) << c.name;
         } else {
             EXPECT_EQ(sink.texts(), (std::vector<std::string>{" ", c.error})) << c.name;
         }
@@ -127,7 +127,8 @@ TEST(BadLogs, LoadReportAndCloseWithoutTouchingTheLog) {
 TEST(BadLogs, LongLinesKeepTheirWholeText) {
     // Lines of 3,001 bytes span the refill margin; their paths stay whole.
     TempDir dir;
-    EngineContext ctx;
+    TestSession session;
+    EngineContext& ctx = session.log;
     loadLog(ctx, dir, repeatLines(40, [](int) { return lineOfLength(3001); }));
     ASSERT_FALSE(ctx.failed());
     const std::string line = lineOfLength(3001);
@@ -135,8 +136,8 @@ TEST(BadLogs, LongLinesKeepTheirWholeText) {
     const std::string path = line.substr(pathStart, line.find(' ', pathStart) - pathStart);
     const int32_t s = symbolOf(ctx, path, "{File}");
     ASSERT_GE(s, 0);
-    accumulate(ctx);
-    EXPECT_EQ(entry(ctx, s).count, 40);
+    session.accumulate();
+    EXPECT_EQ(entry(ctx.symbols, s).count, 40);
     close(ctx);
 }
 
@@ -147,9 +148,9 @@ TEST(BadLogs, MissingPathsAndFolders) {
     fs::create_directory(folder);
     for (const std::string& path : {missing, folder}) {
         const FileSnapshot before = FileSnapshot::of(path);
-        EngineContext ctx;
-        RecordingSink sink;
-        ctx.sink = &sink;
+        TestSession session;
+        EngineContext& ctx = session.log;
+        RecordingSink& sink = session.sink;
         runEngine(ctx, path);
         const std::string message = "File \"" + path + "\" does not exist.";
         EXPECT_EQ(ctx.error(), message);
@@ -185,14 +186,13 @@ TEST(BadLogs, PathOf4000Characters) {
         std::fclose(f);
     }
     const FileSnapshot before = FileSnapshot::of(path);
-    EngineContext ctx;
-    RecordingSink sink;
-    ctx.sink = &sink;
+    TestSession session;
+    EngineContext& ctx = session.log;
     runEngine(ctx, path);
     ASSERT_EQ(ctx.error(), "");
-    EXPECT_EQ(ctx.reader.recordCount, 2);
-    EXPECT_EQ(runEveryReport(ctx, sink), std::vector<std::string>{});
-    addToFilter(ctx, "/a.html", 0);
+    EXPECT_EQ(ctx.load.recordCount, 2);
+    EXPECT_EQ(runEveryReport(session), std::vector<std::string>{});
+    addToFilter(ctx.symbols, "/a.html", 0);
     close(ctx);
     EXPECT_EQ(FileSnapshot::of(path), before);
     const fs::path filterFile = fs::path(path).parent_path() / "Zembrat.dat";
@@ -203,7 +203,7 @@ TEST(BadLogs, PathOf4000Characters) {
     const std::string missing = path.substr(0, path.size() - 4) + ".old";
     EngineContext ctx2;
     RecordingSink sink2;
-    ctx2.sink = &sink2;
+    ctx2.diagnostics.sink = &sink2;
     runEngine(ctx2, missing);
     const std::string message = ("File \"" + missing + "\" does not exist.").substr(0, errorTextBytes - 1);
     EXPECT_EQ(ctx2.error(), message);
@@ -219,7 +219,7 @@ TEST(BadLogs, PathWithoutAFolderPutsTheFilterFileInTheCurrentFolder) {
     EngineContext ctx;
     runEngine(ctx, "access.log");
     EXPECT_EQ(ctx.error(), "");
-    addToFilter(ctx, "/a.html", 0);
+    addToFilter(ctx.symbols, "/a.html", 0);
     close(ctx);
     fs::current_path(previous);
     EXPECT_EQ(readFile(dir.path() / "Zembrat.dat"), "/a.html\r\n");
@@ -231,18 +231,17 @@ TEST(BadLogs, CountsSaturateInsteadOfWrapping) {
     TempDir dir;
     std::string log;
     for (int i = 0; i < 3; ++i) log += logLine("a.example.com", "/big.iso", 10 + i, 2000000000);
-    EngineContext ctx;
-    RecordingSink sink;
-    ctx.sink = &sink;
+    TestSession session;
+    EngineContext& ctx = session.log;
     loadLog(ctx, dir, log);
     ASSERT_EQ(ctx.error(), "");
-    ctx.settings.countBytes = 1;
-    accumulate(ctx);
+    session.settings.countBytes = 1;
+    session.accumulate();
     const int32_t file = symbolOf(ctx, "/big.iso", "{File}");
     ASSERT_GE(file, 0);
-    EXPECT_EQ(entry(ctx, file).count, INT32_MAX);
-    EXPECT_EQ(ctx.totals.bytesTransferred, 6000000000);
-    EXPECT_EQ(runEveryReport(ctx, sink), std::vector<std::string>{});
+    EXPECT_EQ(entry(ctx.symbols, file).count, INT32_MAX);
+    EXPECT_EQ(session.totals.bytesTransferred, 6000000000);
+    EXPECT_EQ(runEveryReport(session), std::vector<std::string>{});
     close(ctx);
 }
 

@@ -80,9 +80,10 @@ TEST(ChangingLog, EndsCleanlyWhateverHappensToTheFile) {
     for (const Case& c : cases) {
         TempDir dir;
         const std::string path = dir.write("access.log", bigLog());
-        EngineContext ctx;
+        TestSession session;
+        EngineContext& ctx = session.log;
         ChangingSink sink([&] { c.change(path); });
-        ctx.sink = &sink;
+        ctx.diagnostics.sink = &sink;
         runEngine(ctx, path);
         if (c.readError) {
             const std::string message = "Read error on file \"" + path + "\".";
@@ -92,19 +93,18 @@ TEST(ChangingLog, EndsCleanlyWhateverHappensToTheFile) {
             EXPECT_EQ(sink.lines.back(), message) << c.name;
         } else {
             EXPECT_EQ(ctx.error(), "") << c.name;
-            EXPECT_EQ(ctx.reader.recordCount, c.records) << c.name;
-            EXPECT_EQ(ctx.reader.badRecordCount, 0) << c.name;
+            EXPECT_EQ(ctx.load.recordCount, c.records) << c.name;
+            EXPECT_EQ(ctx.load.badRecordCount, 0) << c.name;
         }
         close(ctx);
         EXPECT_TRUE(fs::exists(dir.path() / "Zembrat.dat")) << c.name;
 
         // The next load in the same context is not disturbed.
-        RecordingSink next;
-        ctx.sink = &next;
+        ctx.diagnostics.sink = &session.sink;
         runEngine(ctx, dir.write("next.log", bigLog()));
         EXPECT_EQ(ctx.error(), "") << c.name;
-        EXPECT_EQ(ctx.reader.recordCount, logLines) << c.name;
-        EXPECT_EQ(runEveryReport(ctx, next), std::vector<std::string>{}) << c.name;
+        EXPECT_EQ(ctx.load.recordCount, logLines) << c.name;
+        EXPECT_EQ(runEveryReport(session), std::vector<std::string>{}) << c.name;
         close(ctx);
     }
 }

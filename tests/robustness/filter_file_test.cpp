@@ -64,14 +64,13 @@ TEST(FilterFiles, EveryShapeReadsAndWritesBackItsNames) {
         const std::string path = dir.write("access.log", smallLog());
         dir.write("Zembrat.dat", c.file);
         const FileSnapshot before = FileSnapshot::of(path);
-        EngineContext ctx;
-        RecordingSink sink;
-        ctx.sink = &sink;
+        TestSession session;
+        EngineContext& ctx = session.log;
         runEngine(ctx, path);
         ASSERT_EQ(ctx.error(), "") << c.name;
-        accumulate(ctx);
+        session.accumulate();
         EXPECT_EQ(filteredNames(ctx), c.names) << c.name;
-        EXPECT_EQ(runEveryReport(ctx, sink), std::vector<std::string>{}) << c.name;
+        EXPECT_EQ(runEveryReport(session), std::vector<std::string>{}) << c.name;
         close(ctx);
         EXPECT_EQ(readFile(dir.path() / "Zembrat.dat"), crLfLines(c.names)) << c.name;
         EXPECT_EQ(FileSnapshot::of(path), before) << c.name << ": the log was written";
@@ -89,12 +88,12 @@ TEST(FilterFiles, AFolderInPlaceOfTheFileIsLeftAlone) {
     // reported and the folder stays.
     TempDir dir;
     fs::create_directory(dir.path() / "Zembrat.dat");
-    EngineContext ctx;
-    RecordingSink sink;
-    ctx.sink = &sink;
+    TestSession session;
+    EngineContext& ctx = session.log;
+    RecordingSink& sink = session.sink;
     loadLog(ctx, dir, smallLog());
     ASSERT_EQ(ctx.error(), "");
-    addToFilter(ctx, "/a.html", 0);
+    addToFilter(ctx.symbols, "/a.html", 0);
     sink.lines.clear();
     close(ctx);
     EXPECT_TRUE(sink.lines.empty());

@@ -50,9 +50,11 @@ TEST(TableLimits, SymbolTableFullStopsCleanlyAndKeepsTheFilterFile) {
         dir.write("Zembrat.dat", filterBefore);
         const FileSnapshot before = FileSnapshot::of(path);
 
-        EngineContext ctx;
-        RecordingSink sink;
-        ctx.sink = &sink;
+        TestSession session;
+
+        EngineContext& ctx = session.log;
+
+        RecordingSink& sink = session.sink;
         runEngine(ctx, path);
         EXPECT_EQ(ctx.error(), c.message) << c.name;
         ASSERT_FALSE(sink.lines.empty()) << c.name;
@@ -69,7 +71,7 @@ TEST(TableLimits, SymbolTableFullStopsCleanlyAndKeepsTheFilterFile) {
         // The engine is fit for the next log.
         runEngine(ctx, dir.write("small.log", logLine("host.example.de", "/y.html")));
         EXPECT_EQ(ctx.error(), "") << c.name;
-        EXPECT_EQ(runEveryReport(ctx, sink), std::vector<std::string>{}) << c.name;
+        EXPECT_EQ(runEveryReport(session), std::vector<std::string>{}) << c.name;
         close(ctx);
     }
 }
@@ -81,9 +83,8 @@ TEST(TableLimits, FilterFileNamesThatFillTheTableProtectTheFile) {
     std::string names;
     for (int i = 0; i < 21000; ++i) names += "name" + std::to_string(i) + "\r\n";
     dir.write("Zembrat.dat", names);
-    EngineContext ctx;
-    RecordingSink sink;
-    ctx.sink = &sink;
+    TestSession session;
+    EngineContext& ctx = session.log;
     loadLog(ctx, dir, logLine("host.example.de", "/y.html"));
     EXPECT_EQ(ctx.error(), tooManySymbols);
     close(ctx);
@@ -107,9 +108,9 @@ TEST(TableLimits, HistoryOfAMillionItemsStopsTheLoad) {
     TempDir dir;
     const std::string path = dir.write("access.log", logOfHistoryItems(1000004));
     const FileSnapshot before = FileSnapshot::of(path);
-    EngineContext ctx;
-    RecordingSink sink;
-    ctx.sink = &sink;
+    TestSession session;
+    EngineContext& ctx = session.log;
+    RecordingSink& sink = session.sink;
     runEngine(ctx, path);
     EXPECT_EQ(ctx.error(), historyFull);
     ASSERT_FALSE(sink.lines.empty());
@@ -141,15 +142,14 @@ TEST(TableLimits, HistoryCapacityBoundary) {
         std::string log = logLine("a.example.com", "/a.html");
         for (int64_t i = 10; i < c.items; ++i) log += logLine("a.example.com", "/a.html");
         TempDir dir;
-        EngineContext ctx;
-        RecordingSink sink;
-        ctx.sink = &sink;
+        TestSession session;
+        EngineContext& ctx = session.log;
         ctx.configuredLimits.historyItems = capacity;
         loadLog(ctx, dir, log);
         EXPECT_EQ(ctx.error(), c.fits ? std::string_view() : historyFull) << c.name;
         if (c.fits) {
             EXPECT_EQ(ctx.history.historyCount, c.items + 1) << c.name;
-            EXPECT_EQ(runEveryReport(ctx, sink), std::vector<std::string>{}) << c.name;
+            EXPECT_EQ(runEveryReport(session), std::vector<std::string>{}) << c.name;
         }
         close(ctx);
     }

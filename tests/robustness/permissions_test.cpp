@@ -51,9 +51,9 @@ TEST(Permissions, UnreadableLogIsReportedAsMissing) {
     fs::permissions(path, fs::perms::none);
     const FileSnapshot before = FileSnapshot::of(path);
     runChecked([&] {
-        EngineContext ctx;
-        RecordingSink sink;
-        ctx.sink = &sink;
+        TestSession session;
+        EngineContext& ctx = session.log;
+        RecordingSink& sink = session.sink;
         runEngine(ctx, path);
         const std::string message = "File \"" + path + "\" does not exist.";
         bool ok = expectText("error", ctx.error(), message);
@@ -79,15 +79,14 @@ TEST(Permissions, ReadOnlyFolderLoadsAndClosesSilently) {
     makeReadOnly(folder);
     const FileSnapshot before = FileSnapshot::of(path);
     runChecked([&] {
-        EngineContext ctx;
-        RecordingSink sink;
-        ctx.sink = &sink;
+        TestSession session;
+        EngineContext& ctx = session.log;
+        RecordingSink& sink = session.sink;
         runEngine(ctx, path);
         bool ok = expectText("load", ctx.error(), "");
         ok &= expectTrue("nothing reported by the load", sink.lines.empty());
-        ok &= expectTrue("every report", runEveryReport(ctx, sink).empty());
-        addToFilter(ctx, "/a.html", 0);
-        ctx.settings.needsAccumulation = 1;
+        ok &= expectTrue("every report", runEveryReport(session).empty());
+        addToFilter(ctx.symbols, "/a.html", 0);
         sink.lines.clear();
         close(ctx);
         ok &= expectText("close", ctx.error(), "");
@@ -109,14 +108,13 @@ TEST(Permissions, UnreadableFilterFileIsNotReplaced) {
     const FileSnapshot logBefore = FileSnapshot::of(path);
     const FileSnapshot filterBefore = FileSnapshot::of(filterFile);
     runChecked([&] {
-        EngineContext ctx;
-        RecordingSink sink;
-        ctx.sink = &sink;
+        TestSession session;
+        EngineContext& ctx = session.log;
         runEngine(ctx, path);
         bool ok = expectText("load", ctx.error(), "");
         const std::vector<std::string> filtered = filteredNames(ctx);
         ok &= expectTrue("only the own site filtered", filtered == std::vector<std::string>{"http://www.example.org"});
-        addToFilter(ctx, "/a.html", 0);
+        addToFilter(ctx.symbols, "/a.html", 0);
         close(ctx);
         ok &= expectText("close", ctx.error(), "");
         return ok;

@@ -7,7 +7,7 @@
 
 #include <array>
 
-#include "reports/report_support.h"
+#include "reports/catalog.h"
 
 namespace {
 
@@ -43,35 +43,36 @@ std::string logLine(std::string_view client, std::string_view file, int day, int
            " HTTP/1.0\" 200 " + std::to_string(size) + " \"" + std::string(referrer) + "\" \"Agent\"\n";
 }
 
-std::vector<std::string> runEveryReport(EngineContext& ctx, RecordingSink& sink) {
+std::vector<std::string> runEveryReport(TestSession& session) {
+    const EngineContext& ctx = session.log;
+    RecordingSink& sink = session.sink;
+    ReportSettings& settings = session.settings;
     std::vector<std::string> faults;
     const auto check = [&](const std::string& what) {
         if (ctx.failed()) faults.push_back(what + ": " + std::string(ctx.error()));
         if (sink.lines.empty()) faults.push_back(what + ": no line");
         sink.lines.clear();
     };
-    accumulate(ctx);
-    ctx.settings.needsAccumulation = 0;
+    session.accumulate();
     for (const int16_t sort : {sortByCount, sortByName, sortByReversedName}) {
         for (int16_t number = 0; number < reportCount; ++number) {
-            runReport(ctx, number, sort, "*");
+            runReport(session.request(), number, sort, "*");
             check("report " + std::to_string(number) + " sort " + std::to_string(sort));
         }
     }
-    listFileTypes(ctx);
-    listDomainTypes(ctx);
+    listFileTypes(session.request());
+    listDomainTypes(session.request());
     if (ctx.failed()) faults.push_back("types lists");
     // The first item of every report that has a history, on pages of 3 lines.
     std::array<bool, reportCount> done{};
-    ctx.settings.lengthLimit = 3;
+    settings.lengthLimit = 3;
     for (int32_t s = firstLogSymbol; s < ctx.symbols.symbolCount; ++s) {
-        const int16_t report = historyReportForKind(ctx, entry(ctx, s).kind);
-        if (report == 0 || done[static_cast<size_t>(report)] || countMagnitude(entry(ctx, s).count) == 0) continue;
+        const int16_t report = historyReportForKind(ctx.kindTables, entry(ctx.symbols, s).kind);
+        if (report == 0 || done[static_cast<size_t>(report)] || countMagnitude(entry(ctx.symbols, s).count) == 0) continue;
         done[static_cast<size_t>(report)] = true;
-        const std::string name(nameOf(ctx, s));
-        ctx.settings.continueHistory = 0;
+        const std::string name(nameOf(ctx.symbols, s));
         for (int page = 0;; ++page) {
-            const int16_t handled = historyReport(ctx, report, name, s, 1);
+            const int16_t handled = session.history(report, name, s, true, page > 0);
             bool cut = false;
             for (const RecordedLine& line : sink.lines) cut |= line.text.starts_with(lengthLimitLine);
             check("history of " + name + " page " + std::to_string(page));
@@ -80,23 +81,21 @@ std::vector<std::string> runEveryReport(EngineContext& ctx, RecordingSink& sink)
                 faults.push_back("history of " + name + " does not end");
                 break;
             }
-            ctx.settings.continueHistory = 1;
         }
-        ctx.settings.continueHistory = 0;
-        if (trackingReport(ctx, report, name, s) != 0) {
+        if (session.tracking(report, name, s) != 0) {
             check("tracking of " + name);
         } else {
             sink.lines.clear();
         }
     }
-    ctx.settings.lengthLimit = ReportSettings{}.lengthLimit;
+    settings.lengthLimit = ReportSettings{}.lengthLimit;
     return faults;
 }
 
 std::vector<std::string> filteredNames(const EngineContext& ctx) {
     std::vector<std::string> names;
     for (int32_t s = 0; s < ctx.symbols.symbolCount; ++s) {
-        if (entry(ctx, s).count < 0) names.emplace_back(nameOf(ctx, s));
+        if (entry(ctx.symbols, s).count < 0) names.emplace_back(nameOf(ctx.symbols, s));
     }
     return names;
 }

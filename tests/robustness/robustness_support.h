@@ -32,8 +32,9 @@ std::string logLine(std::string_view client, std::string_view file, int day = 10
 
 // Accumulates, runs every report in every sort mode, the types lists and the
 // history (every page) and tracking of the first item of every report that
-// has them. Returns the reports that left an error or no line at all.
-std::vector<std::string> runEveryReport(EngineContext& ctx, RecordingSink& sink);
+// has them, all into the session's sink. Returns the reports that left an
+// error or no line at all.
+std::vector<std::string> runEveryReport(TestSession& session);
 
 // The names of the symbols that are filtered, in index order.
 std::vector<std::string> filteredNames(const EngineContext& ctx);

@@ -38,9 +38,9 @@ TEST(SpecialFiles, NamedPipeAsTheLogReadsAsEmpty) {
     TempDir dir;
     const std::string path = makePipe(dir.path() / "access.log");
     HangGuard guard;
-    EngineContext ctx;
-    RecordingSink sink;
-    ctx.sink = &sink;
+    TestSession session;
+    EngineContext& ctx = session.log;
+    RecordingSink& sink = session.sink;
     runEngine(ctx, path);
     EXPECT_EQ(ctx.error(), "File is empty.");
     EXPECT_EQ(sink.texts(), (std::vector<std::string>{" ", "File is empty."}));
@@ -55,16 +55,15 @@ TEST(SpecialFiles, NamedPipeAsTheFilterFileIsLeftAlone) {
     const std::string filterFile = makePipe(dir.path() / "Zembrat.dat");
     const FileSnapshot before = FileSnapshot::of(log);
     HangGuard guard;
-    EngineContext ctx;
-    RecordingSink sink;
-    ctx.sink = &sink;
+    TestSession session;
+    EngineContext& ctx = session.log;
     runEngine(ctx, log);
     ASSERT_EQ(ctx.error(), "");
-    EXPECT_EQ(ctx.reader.recordCount, 2);
+    EXPECT_EQ(ctx.load.recordCount, 2);
     // Only the site taken as the log's own address is filtered.
     EXPECT_EQ(filteredNames(ctx), std::vector<std::string>{"http://www.example.org"});
-    EXPECT_EQ(runEveryReport(ctx, sink), std::vector<std::string>{});
-    addToFilter(ctx, "/a.html", 0);
+    EXPECT_EQ(runEveryReport(session), std::vector<std::string>{});
+    addToFilter(ctx.symbols, "/a.html", 0);
     close(ctx);
     EXPECT_TRUE(fs::is_fifo(filterFile)) << "the pipe was replaced";
     EXPECT_EQ(FileSnapshot::of(log), before);

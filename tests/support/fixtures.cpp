@@ -47,16 +47,16 @@ std::string fixturePath(std::string_view name) {
 }
 
 void runEngine(EngineContext& ctx, const std::string& logPath,
-               std::initializer_list<const char*> options) {
+               std::initializer_list<const char*> options, FILE* dumpStream) {
     std::vector<const char*> argv{"zembrat", logPath.c_str()};
     argv.insert(argv.end(), options.begin(), options.end());
-    run(ctx, static_cast<int>(argv.size()), argv.data());
+    run(ctx, static_cast<int>(argv.size()), argv.data(), dumpStream);
 }
 
 std::string loadLog(EngineContext& ctx, const TempDir& dir, std::string_view content,
-                    std::initializer_list<const char*> options) {
+                    std::initializer_list<const char*> options, FILE* dumpStream) {
     const std::string path = dir.write("access.log", content);
-    runEngine(ctx, path, options);
+    runEngine(ctx, path, options, dumpStream);
     return path;
 }
 
@@ -64,14 +64,15 @@ std::vector<std::string> historyText(const EngineContext& ctx) {
     std::vector<std::string> out;
     for (int32_t i = 1; i < ctx.history.historyCount; ++i) {
         const int32_t s = ctx.history.items[static_cast<size_t>(i)];
-        out.push_back(std::string(nameOf(ctx, entry(ctx, s).kind)) + " " + std::string(nameOf(ctx, s)));
+        out.push_back(std::string(nameOf(ctx.symbols, entry(ctx.symbols, s).kind)) + " " +
+                      std::string(nameOf(ctx.symbols, s)));
     }
     return out;
 }
 
 int32_t symbolOf(const EngineContext& ctx, std::string_view name, std::string_view kindName) {
     for (int32_t i = 0; i < ctx.symbols.symbolCount; ++i) {
-        if (nameOf(ctx, i) == name && nameOf(ctx, entry(ctx, i).kind) == kindName) return i;
+        if (nameOf(ctx.symbols, i) == name && nameOf(ctx.symbols, entry(ctx.symbols, i).kind) == kindName) return i;
     }
     return -1;
 }

@@ -2,10 +2,12 @@
 // their tags, the type lines, progress positions and repaint calls.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "reports/reports.h"
+#include "reports/report_sink.h"
 
 struct RecordedLine {
     std::string text;

@@ -1,10 +1,11 @@
 // The diagnostic dumps of the option letters t, s and a: exact listings for
-// a small log, written to the context's dump stream and nowhere else.
+// a small log, written to the dump stream run() is given and nowhere else.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 
+#include "symbols/dumps.h"
 #include "support/fixtures.h"
 
 namespace {
@@ -43,8 +44,7 @@ TEST(Dumps, GrammarSymbols) {
     TempDir dir;
     EngineContext ctx;
     DumpCapture capture;
-    ctx.dumpStream = capture.stream();
-    loadLog(ctx, dir, twoRecords, {"t"});
+    loadLog(ctx, dir, twoRecords, {"t"}, capture.stream());
     ASSERT_EQ(ctx.error(), "");
     const char* const names[] = {"<error>", "<eol>", "<eof>", "<word>", "<numb>", "<brackets>", "<query>",
                                  "<string>", "{Date}", "{Hour}", "{File}", "{FileType}", "{FileCode}",
@@ -60,14 +60,13 @@ TEST(Dumps, SymbolTableByKindLeavesOutFilteredAndUncounted) {
     dir.write("Zembrat.dat", "404\r\n");
     EngineContext ctx;
     DumpCapture capture;
-    ctx.dumpStream = capture.stream();
-    loadLog(ctx, dir, twoRecords, {"s"});
+    loadLog(ctx, dir, twoRecords, {"s"}, capture.stream());
     ASSERT_EQ(ctx.error(), "");
     auto row = [&](const char* kind, const char* name) {
-        const int32_t s = lookup(ctx, name);
+        const int32_t s = lookup(ctx.symbols, name);
         EXPECT_GE(s, 0) << name;
         char line[160];
-        std::snprintf(line, sizeof line, "; %6d %6d  %-15s %-50s\n", s, s < 0 ? 0 : entry(ctx, s).count, kind, name);
+        std::snprintf(line, sizeof line, "; %6d %6d  %-15s %-50s\n", s, s < 0 ? 0 : entry(ctx.symbols, s).count, kind, name);
         return std::string(line);
     };
     const std::string expected = "\n; Symbol Table.\n\n;    No.   Hits  What            Symbol\n\n" +
@@ -83,8 +82,7 @@ TEST(Dumps, SyntaxTreeHeaderAndTheOrderOfAllThree) {
     TempDir dir;
     EngineContext ctx;
     DumpCapture capture;
-    ctx.dumpStream = capture.stream();
-    loadLog(ctx, dir, twoRecords, {"a", "s", "t"});
+    loadLog(ctx, dir, twoRecords, {"a", "s", "t"}, capture.stream());
     ASSERT_EQ(ctx.error(), "");
     const std::string text = capture.text();
     const size_t grammar = text.find("; Grammar symbols.");
@@ -102,9 +100,9 @@ TEST(Dumps, NothingWithoutAStream) {
     EngineContext ctx;
     loadLog(ctx, dir, twoRecords, {"a", "s", "t"});
     EXPECT_EQ(ctx.error(), "");
-    dumpGrammarSymbols(ctx);
-    dumpSymbolTable(ctx);
-    dumpSyntaxTree(ctx);
+    dumpGrammarSymbols(ctx.symbols, nullptr);
+    dumpSymbolTable(ctx.symbols, ctx.kindTables, nullptr);
+    dumpSyntaxTree(nullptr);
 }
 
 }  // namespace

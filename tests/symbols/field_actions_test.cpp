@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "support/fixtures.h"
+#include "symbols/names.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ struct Expected {
 
 std::string linkText(const EngineContext& ctx, const std::string& kind, int32_t link) {
     if (kind == "{Client}" || kind == "{Domain}" || kind == "{File}" || kind == "{Source}") {
-        return link == 0 ? "0" : std::string(nameOf(ctx, link));
+        return link == 0 ? "0" : std::string(nameOf(ctx.symbols, link));
     }
     return std::to_string(link);
 }
@@ -28,8 +29,8 @@ TEST(FieldActions, EveryFieldOfAFixtureLog) {
         return dir.write("fields.log", readFile(fixturePath("symbols/fields.log")));
     }());
     ASSERT_EQ(ctx.error(), "");
-    EXPECT_EQ(ctx.reader.recordCount, 5);
-    EXPECT_EQ(ctx.reader.badRecordCount, 0);
+    EXPECT_EQ(ctx.load.recordCount, 5);
+    EXPECT_EQ(ctx.load.badRecordCount, 0);
     const std::vector<Expected> symbols = {
         {"a.b.c.de", "{Client}", 1, "b.c.de"},
         {"b.c.de", "{Domain}", 1, "de"},
@@ -69,8 +70,8 @@ TEST(FieldActions, EveryFieldOfAFixtureLog) {
     for (const Expected& e : symbols) {
         const int32_t s = symbolOf(ctx, e.name, e.kind);
         ASSERT_GE(s, 0) << e.name << " " << e.kind;
-        EXPECT_EQ(entry(ctx, s).count, e.count) << e.name;
-        EXPECT_EQ(linkText(ctx, e.kind, entry(ctx, s).link), e.link) << e.name;
+        EXPECT_EQ(entry(ctx.symbols, s).count, e.count) << e.name;
+        EXPECT_EQ(linkText(ctx, e.kind, entry(ctx.symbols, s).link), e.link) << e.name;
     }
     EXPECT_EQ(symbolOf(ctx, "de", "{Country}"), 112);
     EXPECT_EQ(symbolOf(ctx, "com", "{DomType}"), 50);
@@ -79,11 +80,11 @@ TEST(FieldActions, EveryFieldOfAFixtureLog) {
     // Companions right after a new client and a new domain, reversed labels.
     const int32_t client = symbolOf(ctx, "a.b.c.de", "{Client}");
     const int32_t domain = symbolOf(ctx, "b.c.de", "{Domain}");
-    EXPECT_EQ(nameOf(ctx, client + 1), "\x01" "de.c.b.a");
-    EXPECT_EQ(nameOf(ctx, domain + 1), "\x02" "de.c.b");
-    EXPECT_EQ(entry(ctx, client + 1).kind, 0);
-    EXPECT_EQ(nameOf(ctx, symbolOf(ctx, "x.com", "{Client}") + 1), "\x01" "com.x");
-    EXPECT_NE(nameOf(ctx, symbolOf(ctx, "192.168.1.2", "{DNS}") + 1).front(), '\x01') << "no companion for an address";
+    EXPECT_EQ(nameOf(ctx.symbols, client + 1), "\x01" "de.c.b.a");
+    EXPECT_EQ(nameOf(ctx.symbols, domain + 1), "\x02" "de.c.b");
+    EXPECT_EQ(entry(ctx.symbols, client + 1).kind, 0);
+    EXPECT_EQ(nameOf(ctx.symbols, symbolOf(ctx, "x.com", "{Client}") + 1), "\x01" "com.x");
+    EXPECT_NE(nameOf(ctx.symbols, symbolOf(ctx, "192.168.1.2", "{DNS}") + 1).front(), '\x01') << "no companion for an address";
 
     EXPECT_EQ(historyText(ctx),
               (std::vector<std::string>{
@@ -122,7 +123,7 @@ TEST(FieldActions, RejectedLineLeavesThePreviousRecordWhole) {
     const std::string values = "b.example - bob [11/Oct/1999:14:56:37 -0700] \"GET /two HTTP/1.0\" 404 20 \"http://r2.example/?q=two\" \"A\"";
     loadLog(ctx, dir, first + values + " \"extra\"\n" + values + "\n");
     ASSERT_EQ(ctx.error(), "");
-    EXPECT_EQ(ctx.reader.badRecordCount, 1);
+    EXPECT_EQ(ctx.load.badRecordCount, 1);
     const auto h = historyText(ctx);
     ASSERT_EQ(h.size(), 20u);
     EXPECT_EQ(h[9], "{Time} :55:36") << "the first record keeps its time item";
@@ -159,7 +160,7 @@ TEST(FieldActions, SearchFromAFilteredClientIsNotRecorded) {
     loadLog(ctx, dir, "blocked.example" + tail + "open.example" + tail);
     const int32_t foo = symbolOf(ctx, "'foo'", "{Keyword}");
     ASSERT_GE(foo, 0);
-    EXPECT_EQ(entry(ctx, foo).count, 1) << "only the unfiltered client's query counts";
+    EXPECT_EQ(entry(ctx.symbols, foo).count, 1) << "only the unfiltered client's query counts";
     const auto h = historyText(ctx);
     EXPECT_EQ(std::count(h.begin(), h.end(), "{Search} [Foo BAR]"), 1);
     close(ctx);
@@ -208,7 +209,7 @@ TEST(FieldActions, MalformedFieldsGiveDefinedSymbols) {
         EngineContext ctx;
         loadLog(ctx, dir, c.line);
         EXPECT_EQ(ctx.error(), "") << c.name;
-        EXPECT_EQ(ctx.reader.badRecordCount, 0) << c.name;
+        EXPECT_EQ(ctx.load.badRecordCount, 0) << c.name;
         const auto h = historyText(ctx);
         for (const std::string& item : c.expectedItems) {
             EXPECT_NE(std::find(h.begin(), h.end(), item), h.end()) << c.name << ": " << item;
@@ -218,8 +219,8 @@ TEST(FieldActions, MalformedFieldsGiveDefinedSymbols) {
     TempDir dir;
     EngineContext ctx;
     loadLog(ctx, dir, "h - - " + ts + " \"GET / HTTP/1.0\" 200 99999999999 \"news:x%2\" \"A\"\n");
-    EXPECT_EQ(entry(ctx, symbolOf(ctx, " 99999999999", "{Size}")).link, INT32_MAX) << "sizes saturate";
-    EXPECT_EQ(entry(ctx, symbolOf(ctx, "news:x%2", "{Source}")).link, 0) << "no newsgroup text";
+    EXPECT_EQ(entry(ctx.symbols, symbolOf(ctx, " 99999999999", "{Size}")).link, INT32_MAX) << "sizes saturate";
+    EXPECT_EQ(entry(ctx.symbols, symbolOf(ctx, "news:x%2", "{Source}")).link, 0) << "no newsgroup text";
     close(ctx);
 }
 
@@ -235,8 +236,8 @@ TEST(FieldActions, LongNamesAreNeverCut) {
     ASSERT_EQ(ctx.error(), "");
     const int32_t client = symbolOf(ctx, host, "{Client}");
     ASSERT_GE(client, 0);
-    EXPECT_EQ(nameOf(ctx, client + 1).size(), host.size() + 1);
-    EXPECT_EQ(nameOf(ctx, client + 1).substr(0, 13), "\x01" "com.example.");
+    EXPECT_EQ(nameOf(ctx.symbols, client + 1).size(), host.size() + 1);
+    EXPECT_EQ(nameOf(ctx.symbols, client + 1).substr(0, 13), "\x01" "com.example.");
     const auto h = historyText(ctx);
     const auto search = std::find_if(h.begin(), h.end(), [](const std::string& s) { return s.rfind("{Search} [", 0) == 0; });
     ASSERT_NE(search, h.end());

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "replay/counts.h"
 #include "support/fixtures.h"
 
 namespace fs = std::filesystem;
@@ -43,7 +44,7 @@ TEST(FilterFile, PathBesideTheLog) {
 
 class FilterFileTest : public testing::Test {
 protected:
-    void SetUp() override { ctx.sink = &sink; }
+    void SetUp() override { ctx.diagnostics.sink = &sink; }
     fs::path filterPath() const { return dir.path() / "Zembrat.dat"; }
     void writeFilter(std::string_view content) const {
         std::error_code ec;
@@ -51,8 +52,8 @@ protected:
         dir.write("Zembrat.dat", content);
     }
     bool filtered(std::string_view name) {
-        const int32_t s = lookup(ctx, name);
-        return s >= 0 && entry(ctx, s).count < 0;
+        const int32_t s = lookup(ctx.symbols, name);
+        return s >= 0 && entry(ctx.symbols, s).count < 0;
     }
     TempDir dir;
     EngineContext ctx;
@@ -80,7 +81,7 @@ TEST_F(FilterFileTest, CloseWritesTheOwnSiteReadOnlyWithCrLf) {
     // the read-only file.
     loadLog(ctx, dir, oneRecord);
     EXPECT_TRUE(filtered("http://www.site.example"));
-    addToFilter(ctx, "/a.html", 0);
+    addToFilter(ctx.symbols, "/a.html", 0);
     close(ctx);
     EXPECT_EQ(readFile(filterPath()), "http://www.site.example\r\n/a.html\r\n");
 }
@@ -115,9 +116,9 @@ TEST_F(FilterFileTest, ReadingTheFile) {
 TEST_F(FilterFileTest, NamesTheLogNeverProducedAreCarriedOver) {
     writeFilter("from.another.log\r\n");
     loadLog(ctx, dir, oneRecord);
-    const int32_t s = lookup(ctx, "from.another.log");
+    const int32_t s = lookup(ctx.symbols, "from.another.log");
     ASSERT_GE(s, 0);
-    EXPECT_EQ(entry(ctx, s).kind, 0);
+    EXPECT_EQ(entry(ctx.symbols, s).kind, 0);
     close(ctx);
     EXPECT_EQ(readFile(filterPath()), "from.another.log\r\nhttp://www.site.example\r\n");
 }
@@ -144,7 +145,7 @@ TEST_F(FilterFileTest, UnreadableFileIsNeverReplaced) {
     loadLog(ctx, dir, oneRecord);
     ASSERT_EQ(ctx.error(), "");
     EXPECT_TRUE(ctx.filterFile.protect);
-    addToFilter(ctx, "/a.html", 0);
+    addToFilter(ctx.symbols, "/a.html", 0);
     close(ctx);
     EXPECT_TRUE(fs::is_directory(filterPath()));
     EXPECT_TRUE(fs::is_empty(filterPath()));
@@ -172,7 +173,7 @@ TEST_F(FilterFileTest, NamesTheTableCannotTakeAreNotLost) {
     loadLog(ctx, dir, oneRecord);
     EXPECT_EQ(ctx.error(), "Number of symbol names exceeds the limit.");
     EXPECT_TRUE(ctx.filterFile.protect);
-    EXPECT_GE(entry(ctx, 0).count, 0);  // the symbol a failed insert returns stays unmarked
+    EXPECT_GE(entry(ctx.symbols, 0).count, 0);  // the symbol a failed insert returns stays unmarked
     close(ctx);
     EXPECT_EQ(readFile(filterPath()), content);
 }
@@ -182,7 +183,7 @@ TEST_F(FilterFileTest, FailedWriteLeavesTheOldFileWhole) {
     writeFilter("old.name\r\n");
     loadLog(ctx, dir, oneRecord);
     ASSERT_EQ(ctx.error(), "");
-    addToFilter(ctx, "/a.html", 0);
+    addToFilter(ctx.symbols, "/a.html", 0);
     rlimit saved{};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
     const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
@@ -203,8 +204,8 @@ TEST_F(FilterFileTest, FailedWriteLeavesTheOldFileWhole) {
 
 TEST_F(FilterFileTest, AddAndRemoveFlipTheSign) {
     loadLog(ctx, dir, oneRecord);
-    accumulate(ctx);
-    const int32_t file = lookup(ctx, "/a.html");
+    accumulate(ctx.symbols, ctx.kindTables, ctx.history, false, true);
+    const int32_t file = lookup(ctx.symbols, "/a.html");
     ASSERT_GE(file, 0);
     struct Row {
         const char* name;
@@ -223,21 +224,21 @@ TEST_F(FilterFileTest, AddAndRemoveFlipTheSign) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        entry(ctx, file).count = row.before;
+        entry(ctx.symbols, file).count = row.before;
         if (row.add) {
-            addToFilter(ctx, "/a.html", 0);
+            addToFilter(ctx.symbols, "/a.html", 0);
         } else {
-            removeFromFilter(ctx, "/a.html", 0);
+            removeFromFilter(ctx.symbols, "/a.html", 0);
         }
-        EXPECT_EQ(entry(ctx, file).count, row.after);
+        EXPECT_EQ(entry(ctx.symbols, file).count, row.after);
     }
     // A name no symbol has falls back to the given index; a bad index is ignored.
-    entry(ctx, file).count = 3;
-    addToFilter(ctx, "/a.htm", file);
-    EXPECT_EQ(entry(ctx, file).count, -3);
-    removeFromFilter(ctx, "no such name", ctx.symbols.symbolCount + 5);
-    removeFromFilter(ctx, "no such name", -1);
-    EXPECT_EQ(entry(ctx, file).count, -3);
+    entry(ctx.symbols, file).count = 3;
+    addToFilter(ctx.symbols, "/a.htm", file);
+    EXPECT_EQ(entry(ctx.symbols, file).count, -3);
+    removeFromFilter(ctx.symbols, "no such name", ctx.symbols.symbolCount + 5);
+    removeFromFilter(ctx.symbols, "no such name", -1);
+    EXPECT_EQ(entry(ctx.symbols, file).count, -3);
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 // resumes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "replay/replay.h"
 #include "support/fixtures.h"
 
 namespace {
@@ -14,26 +17,45 @@ std::string line(const char* client, const char* date, const char* file, const c
            size + " \"" + referrer + "\" \"Agent\"\n";
 }
 
+// Counts the records a walk hands over and those it calls filtered; stops
+// the walk at record `stopAt` (0: never).
+class RecordTally final : public RecordHandler {
+public:
+    explicit RecordTally(int32_t stopAt = 0) : stopAt_(stopAt) {}
+    bool record(const ReplayRecord& record) override {
+        ++records;
+        if (record.filtered) ++filtered;
+        return stopAt_ == 0 || records < stopAt_;
+    }
+    int32_t records = 0;
+    int32_t filtered = 0;
+
+private:
+    int32_t stopAt_;
+};
+
 class ReplayTest : public testing::Test {
 protected:
     void load(const std::string& content) {
-        ctx.sink = &sink;
         loadLog(ctx, dir, content);
         ASSERT_EQ(ctx.error(), "");
     }
+    ReplaySource source(bool filterOn) const { return {ctx.symbols, ctx.kindTables, ctx.history, filterOn}; }
     int32_t countOf(std::string_view name) {
-        const int32_t s = lookup(ctx, name);
+        const int32_t s = lookup(ctx.symbols, name);
         EXPECT_GE(s, 0) << name;
-        return s < 0 ? 0 : entry(ctx, s).count;
+        return s < 0 ? 0 : entry(ctx.symbols, s).count;
     }
     int32_t linkOf(std::string_view name) {
-        const int32_t s = lookup(ctx, name);
+        const int32_t s = lookup(ctx.symbols, name);
         EXPECT_GE(s, 0) << name;
-        return s < 0 ? 0 : entry(ctx, s).link;
+        return s < 0 ? 0 : entry(ctx.symbols, s).link;
     }
     TempDir dir;
-    EngineContext ctx;
-    RecordingSink sink;
+    TestSession session;
+    EngineContext& ctx = session.log;
+    ReportSettings& settings = session.settings;
+    const ReportTotals& totals = session.totals;
 };
 
 const std::string threeRecords = line("a.example.de", "01/Jan/2000", "/one.html", "200", "100") +
@@ -61,18 +83,22 @@ TEST_F(ReplayTest, HitsAndBytesWithTheFilterOnAndOff) {
     const char* const names[] = {"a.example.de", "01/Jan/2000", "/one.html", "/two.gif", "404", ".html", "de"};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        ASSERT_GE(lookup(ctx, "404"), 0);
+        ASSERT_GE(lookup(ctx.symbols, "404"), 0);
         if (row.filterCode404) {
-            addToFilter(ctx, "404", 0);
+            addToFilter(ctx.symbols, "404", 0);
         } else {
-            removeFromFilter(ctx, "404", 0);
+            removeFromFilter(ctx.symbols, "404", 0);
         }
-        ctx.settings.countBytes = row.countBytes;
-        ctx.settings.filterOn = row.filterOn;
-        accumulate(ctx);
+        settings.countBytes = row.countBytes;
+        settings.filterOn = row.filterOn;
+        session.accumulate();
         for (size_t i = 0; i < row.counts.size(); ++i) EXPECT_EQ(countOf(names[i]), row.counts[i]) << names[i];
         if (!row.filterOn) {
-            EXPECT_EQ(ctx.replayState.filteredFields, 0);
+            RecordTally tally;
+            ReplayCursor cursor;
+            replay(source(false), Selection{}, cursor, tally);
+            EXPECT_EQ(tally.records, 3);
+            EXPECT_EQ(tally.filtered, 0);
         }
     }
 }
@@ -80,8 +106,8 @@ TEST_F(ReplayTest, HitsAndBytesWithTheFilterOnAndOff) {
 TEST_F(ReplayTest, TotalsAndMemberCounters) {
     load(threeRecords + line("b.example.de", "02/Jan/2000", "/three.html", "200", "50") +
          line("x.com", "02/Jan/2000", "/", "200", "50"));
-    accumulate(ctx);
-    const ReportTotals& t = ctx.totals;
+    session.accumulate();
+    const ReportTotals& t = totals;
     EXPECT_EQ(t.days, 2);
     EXPECT_EQ(t.bytesTransferred, 100 + 250 + 50 + 50);
     EXPECT_EQ(t.countTotal, 5);
@@ -102,34 +128,34 @@ TEST_F(ReplayTest, TotalsAndMemberCounters) {
     EXPECT_EQ(linkOf("com"), 0);  // x.com links to com directly: no domain
 
     // In bytes mode the file without bytes drops out of the distinct counts.
-    ctx.settings.countBytes = 1;
-    accumulate(ctx);
-    EXPECT_EQ(ctx.totals.countTotal, 450);
-    EXPECT_EQ(ctx.totals.webFiles, 3);
+    settings.countBytes = 1;
+    session.accumulate();
+    EXPECT_EQ(totals.countTotal, 450);
+    EXPECT_EQ(totals.webFiles, 3);
     EXPECT_EQ(linkOf(".gif"), 0);
-    EXPECT_EQ(ctx.totals.bytesTransferred, 450);
+    EXPECT_EQ(totals.bytesTransferred, 450);
 }
 
 TEST_F(ReplayTest, FilteredDomainTypeExcludesItsVisitors) {
     load(line("host.x.com", "01/Jan/2000", "/a", "200", "1") + line("x2.com", "01/Jan/2000", "/b", "200", "1") +
          line("a.example.de", "01/Jan/2000", "/c", "200", "1"));
-    addToFilter(ctx, "com", 0);
-    accumulate(ctx);
+    addToFilter(ctx.symbols, "com", 0);
+    session.accumulate();
     EXPECT_EQ(countOf("01/Jan/2000"), 1);
     EXPECT_EQ(countOf("/a"), 0);
     EXPECT_EQ(countOf("/b"), 0);
     EXPECT_EQ(countOf("/c"), 1);
     EXPECT_EQ(countOf("com"), -2);
-    EXPECT_EQ(ctx.totals.visitors, 1);
+    EXPECT_EQ(totals.visitors, 1);
 }
 
 TEST_F(ReplayTest, FilteredCountryWithoutRecordsHasNoCount) {
     load(threeRecords);
-    addToFilter(ctx, "fr", 0);  // preloaded, never met in the log
-    accumulate(ctx);
+    addToFilter(ctx.symbols, "fr", 0);  // preloaded, never met in the log
+    session.accumulate();
     EXPECT_EQ(countOf("fr"), filteredZero);
     EXPECT_EQ(countMagnitude(countOf("fr")), 0);
-    EXPECT_EQ(entry(ctx, 0).count, 0);  // fields no record carried count for nothing
+    EXPECT_EQ(entry(ctx.symbols, 0).count, 0);  // fields no record carried count for nothing
 }
 
 TEST_F(ReplayTest, CountsSaturateInsteadOfWrapping) {
@@ -138,19 +164,18 @@ TEST_F(ReplayTest, CountsSaturateInsteadOfWrapping) {
     // filtered one being built stops at -1 and stays filtered.
     const std::string path =
         dir.write("elastic.log", readFile(std::string(ZEMBRAT_EXAMPLES_DIR) + "/elastic_apache_logs.log"));
-    ctx.sink = &sink;
     runEngine(ctx, path);
     ASSERT_EQ(ctx.error(), "");
-    ctx.settings.countBytes = 1;
-    accumulate(ctx);
-    EXPECT_EQ(ctx.totals.bytesTransferred, 2'747'282'740);
-    EXPECT_EQ(ctx.totals.countTotal, 2'747'282'740);
+    settings.countBytes = 1;
+    session.accumulate();
+    EXPECT_EQ(totals.bytesTransferred, 2'747'282'740);
+    EXPECT_EQ(totals.countTotal, 2'747'282'740);
     EXPECT_EQ(countOf("200"), INT32_MAX);
     EXPECT_GT(countOf("17/May/2015"), 0);
 
-    addToFilter(ctx, "200", 0);
-    ctx.settings.filterOn = 0;  // every record still counts for the filtered code
-    accumulate(ctx);
+    addToFilter(ctx.symbols, "200", 0);
+    settings.filterOn = 0;  // every record still counts for the filtered code
+    session.accumulate();
     EXPECT_EQ(countOf("200"), -INT32_MAX);
     EXPECT_EQ(countMagnitude(countOf("200")), INT32_MAX);
 }
@@ -159,29 +184,27 @@ TEST_F(ReplayTest, TrackingClosesEveryDayItPasses) {
     load(line("10.0.0.1", "01/Jan/2000", "/a", "200", "10") + line("10.0.0.1", "02/Jan/2000", "/b", "200", "20") +
          line("10.0.0.1", "02/Jan/2000", "/a", "200", "30") + line("10.0.0.1", "02/Jan/2000", "/b", "200", "40") +
          line("10.0.0.1", "03/Jan/2000", "/a", "200", "50"));
-    accumulate(ctx);
+    session.accumulate();
     struct Row {
         int16_t countBytes;
         std::vector<int64_t> values;
     };
     for (const Row& row : {Row{0, {0, 2, 0}}, Row{1, {0, 60, 0}}}) {
         SCOPED_TRACE(row.countBytes);
-        ctx.settings.countBytes = row.countBytes;
-        ReplayState& state = ctx.replayState;
-        clearSelection(ctx);
-        state.selection.selFile = lookup(ctx, "/b");
-        state.mode = replayTracking;
-        state.trackDate = 0;
-        state.trackSum = 0;
-        state.dayCount = 0;
-        state.resumeAt = 0;
-        replay(ctx, 1);
-        finishReplay(ctx);
+        settings.countBytes = row.countBytes;
+        session.sink.lines.clear();
+        ASSERT_EQ(session.tracking(reportWebFilesNumber, "/b"), 1);
+        // A day line: " dd/Mon/yyyy  W" (name and weekday), the count, "  |" and the bar.
         std::vector<int64_t> values;
         std::vector<std::string> dates;
-        for (int32_t d = 0; d < state.dayCount; ++d) {
-            values.push_back(state.days[d].value);
-            dates.emplace_back(nameOf(ctx, state.days[d].date));
+        for (const std::string& text : session.sink.texts()) {
+            const size_t bar = text.find("  |");
+            if (bar == std::string::npos) continue;
+            dates.push_back(text.substr(1, 11));
+            std::string count = text.substr(0, bar);
+            count = count.substr(count.find_last_of(' ') + 1);
+            count.erase(std::remove(count.begin(), count.end(), ','), count.end());
+            values.push_back(std::stoll(count));
         }
         EXPECT_EQ(values, row.values);
         EXPECT_EQ(dates, (std::vector<std::string>{"01/Jan/2000", "02/Jan/2000", "03/Jan/2000"}));
@@ -195,39 +218,55 @@ TEST_F(ReplayTest, StoppedWalkResumesAtTheItemWhereItStopped) {
                         std::to_string(i + 1).c_str());
     }
     load(content);
-    accumulate(ctx);
-    ctx.settings.lengthLimit = 50;
-    ASSERT_EQ(historyReport(ctx, reportWebFilesNumber, "", 0, 1), 1);
-    ASSERT_TRUE(ctx.replayState.stopRequested);
-    const int32_t resumeAt = ctx.replayState.resumeAt;
-    ASSERT_GT(resumeAt, 1);
+    session.accumulate();
+    settings.lengthLimit = 50;
+    ASSERT_EQ(session.history(reportWebFilesNumber, ""), 1);
+    const int32_t resumeAt = session.pages.cursor.position;
+    ASSERT_GT(resumeAt, 1) << "the page stopped";
     // The walk stopped at the closing item of the record after the one that
     // did not fit: printed records, that one, and this one closed before it.
     const int16_t time = ctx.kindTables.kinds.time;
     int32_t closed = 0;
-    for (int32_t i = 1; i <= resumeAt; ++i) closed += entry(ctx, ctx.history.items[i]).kind == time;
-    EXPECT_EQ(entry(ctx, ctx.history.items[resumeAt]).kind, time);
-    EXPECT_EQ(closed, ctx.historyState.printedRecords + 2);
+    for (int32_t i = 1; i <= resumeAt; ++i) closed += entry(ctx.symbols, ctx.history.items[i]).kind == time;
+    EXPECT_EQ(entry(ctx.symbols, ctx.history.items[resumeAt]).kind, time);
+    EXPECT_EQ(closed, session.pages.printedRecords + 2);
 
     // A replay from position 1 starts there; one that runs to the end leaves
     // nothing to resume.
-    ctx.replayState.mode = replayTracking;
-    ctx.replayState.stopRequested = false;
-    replay(ctx, 1);
-    EXPECT_EQ(ctx.replayState.resumeAt, 0);
+    RecordTally tally;
+    ReplayCursor cursor;
+    cursor.position = 1;
+    EXPECT_FALSE(replay(source(true), Selection{}, cursor, tally));
+    EXPECT_EQ(tally.records, 200);
+    EXPECT_EQ(cursor.position, 0);
+}
+
+TEST_F(ReplayTest, StoppedWalkLeavesTheCursorOnTheStoppingRecord) {
+    load(threeRecords);
+    const int16_t time = ctx.kindTables.kinds.time;
+    RecordTally stopAtSecond(2);
+    ReplayCursor cursor;
+    EXPECT_TRUE(replay(source(true), Selection{}, cursor, stopAtSecond));
+    ASSERT_GT(cursor.position, 1);
+    EXPECT_EQ(entry(ctx.symbols, ctx.history.items[cursor.position]).kind, time);
+    // The next walk on the same cursor hands that record over again first.
+    RecordTally rest;
+    EXPECT_FALSE(replay(source(true), Selection{}, cursor, rest));
+    EXPECT_EQ(rest.records, 2);
+    EXPECT_EQ(cursor.position, 0);
 }
 
 TEST_F(ReplayTest, AccumulationStartsAfresh) {
     load(threeRecords);
-    accumulate(ctx);
-    const ReportTotals first = ctx.totals;
-    ctx.replayState.resumeAt = 5;
-    ctx.replayState.stopRequested = true;
-    accumulate(ctx);
-    EXPECT_EQ(ctx.totals.countTotal, first.countTotal);
+    session.accumulate();
+    const ReportTotals first = totals;
+    // A history page that stopped part-way does not disturb the next count.
+    settings.lengthLimit = 1;
+    ASSERT_EQ(session.history(reportWebFilesNumber, ""), 1);
+    ASSERT_NE(session.pages.cursor.position, 0);
+    session.accumulate();
+    EXPECT_EQ(totals.countTotal, first.countTotal);
     EXPECT_EQ(countOf("/one.html"), 2);
-    EXPECT_EQ(ctx.replayState.resumeAt, 0);
-    EXPECT_FALSE(ctx.replayState.stopRequested);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/fixtures.h"
+#include "symbols/vocabulary.h"
 
 namespace {
 
@@ -11,9 +12,10 @@ struct Table {
     EngineContext ctx;
     RecordingSink sink;
     explicit Table(EngineLimits limits = {}) {
-        ctx.sink = &sink;
+        ctx.diagnostics.sink = &sink;
         ctx.limits = limits;
-        createSymbolTable(ctx);
+        createSymbolTable(ctx.symbols, ctx.limits, ctx.diagnostics);
+        preloadVocabularies(ctx.symbols);
     }
 };
 
@@ -38,16 +40,16 @@ TEST(SymbolTable, GoldenHashes) {
 TEST(SymbolTable, ExactAndFoldedLookups) {
     Table t;
     EngineContext& ctx = t.ctx;
-    const int32_t abc = findOrInsert(ctx, "abc");
-    EXPECT_EQ(lookup(ctx, "Abc"), -1);
-    EXPECT_EQ(lookupFolded(ctx, "Abc"), abc);
-    EXPECT_EQ(lookup(ctx, "ab"), -1);
-    EXPECT_EQ(lookup(ctx, "abcd"), -1);
-    ASSERT_EQ(lookupFolded(ctx, "ABC.DEF\xC9"), -1);
-    const int32_t folded = insertFolded(ctx, "ABC.DEF\xC9");
-    EXPECT_EQ(nameOf(ctx, folded), "abc.def\xC9");
-    EXPECT_EQ(findOrInsertFolded(ctx, "abc.DEF\xC9"), folded);
-    const SymbolEntry& e = entry(ctx, abc);
+    const int32_t abc = findOrInsert(ctx.symbols, "abc");
+    EXPECT_EQ(lookup(ctx.symbols, "Abc"), -1);
+    EXPECT_EQ(lookupFolded(ctx.symbols, "Abc"), abc);
+    EXPECT_EQ(lookup(ctx.symbols, "ab"), -1);
+    EXPECT_EQ(lookup(ctx.symbols, "abcd"), -1);
+    ASSERT_EQ(lookupFolded(ctx.symbols, "ABC.DEF\xC9"), -1);
+    const int32_t folded = insertFolded(ctx.symbols, "ABC.DEF\xC9");
+    EXPECT_EQ(nameOf(ctx.symbols, folded), "abc.def\xC9");
+    EXPECT_EQ(findOrInsertFolded(ctx.symbols, "abc.DEF\xC9"), folded);
+    const SymbolEntry& e = entry(ctx.symbols, abc);
     EXPECT_EQ(e.kind, 0);
     EXPECT_EQ(e.link, 0);
     EXPECT_EQ(e.count, 0);
@@ -57,16 +59,16 @@ TEST(SymbolTable, SymbolLimitAtItsBoundary) {
     Table t;
     EngineContext& ctx = t.ctx;
     int32_t last = 0;
-    for (int i = ctx.symbols.symbolCount; i < 19999; ++i) findOrInsert(ctx, "s" + std::to_string(i));
+    for (int i = ctx.symbols.symbolCount; i < 19999; ++i) findOrInsert(ctx.symbols, "s" + std::to_string(i));
     ASSERT_EQ(ctx.symbols.symbolCount, 19999);
-    last = findOrInsert(ctx, "one more");
+    last = findOrInsert(ctx.symbols, "one more");
     EXPECT_EQ(last, 19999);
     EXPECT_FALSE(ctx.failed());
-    EXPECT_EQ(findOrInsert(ctx, "too many"), 0);
+    EXPECT_EQ(findOrInsert(ctx.symbols, "too many"), 0);
     EXPECT_EQ(ctx.error(), "Number of symbol names exceeds the limit.");
     EXPECT_EQ(t.sink.texts(), std::vector<std::string>{"Number of symbol names exceeds the limit."});
     EXPECT_EQ(ctx.symbols.symbolCount, 20000);
-    EXPECT_EQ(findOrInsert(ctx, "one more"), 19999) << "earlier symbols are still found";
+    EXPECT_EQ(findOrInsert(ctx.symbols, "one more"), 19999) << "earlier symbols are still found";
 }
 
 TEST(SymbolTable, NameSpaceAtItsBoundary) {
@@ -76,11 +78,11 @@ TEST(SymbolTable, NameSpaceAtItsBoundary) {
     EngineContext& ctx = t.ctx;
     const int32_t room = ctx.symbols.nameSpaceBytes - ctx.symbols.nameCursor;
     ASSERT_EQ(room, 100) << "preloaded names are not copied";
-    EXPECT_NE(findOrInsert(ctx, std::string(98, 'a')), 0);
-    EXPECT_EQ(findOrInsert(ctx, "b"), 0) << "needs 2 bytes, 1 is left";
+    EXPECT_NE(findOrInsert(ctx.symbols, std::string(98, 'a')), 0);
+    EXPECT_EQ(findOrInsert(ctx.symbols, "b"), 0) << "needs 2 bytes, 1 is left";
     EXPECT_EQ(ctx.error(), "Symbol name space too small.");
-    clearError(ctx);
-    EXPECT_NE(findOrInsert(ctx, ""), 0) << "the empty name and its NUL fill the last byte";
+    ctx.diagnostics.clear();
+    EXPECT_NE(findOrInsert(ctx.symbols, ""), 0) << "the empty name and its NUL fill the last byte";
     EXPECT_FALSE(ctx.failed());
 }
 
@@ -90,11 +92,11 @@ TEST(SymbolTable, CollidingNamesAreBothFound) {
     // Two names whose first slot is the same (3651).
     const std::string first = "x11", second = "x90";
     ASSERT_EQ(hashName(first) % 40000, hashName(second) % 40000);
-    const int32_t a = findOrInsert(ctx, first);
-    const int32_t b = findOrInsert(ctx, second);
+    const int32_t a = findOrInsert(ctx.symbols, first);
+    const int32_t b = findOrInsert(ctx.symbols, second);
     EXPECT_NE(a, b);
-    EXPECT_EQ(lookup(ctx, first), a);
-    EXPECT_EQ(lookup(ctx, second), b);
+    EXPECT_EQ(lookup(ctx.symbols, first), a);
+    EXPECT_EQ(lookup(ctx.symbols, second), b);
 }
 
 TEST(SymbolTable, ProbeThatCyclesStillEnds) {
@@ -105,22 +107,22 @@ TEST(SymbolTable, ProbeThatCyclesStillEnds) {
     std::string atSlotZero;
     for (int i = 0; atSlotZero.empty(); ++i) {
         const std::string candidate = "z" + std::to_string(i);
-        if (hashName(candidate) % 40000 == 0 && lookup(ctx, candidate) == -1) atSlotZero = candidate;
+        if (hashName(candidate) % 40000 == 0 && lookup(ctx.symbols, candidate) == -1) atSlotZero = candidate;
     }
-    const int32_t other = ctx.symbols.slots[0] >= 0 ? ctx.symbols.slots[0] : findOrInsert(ctx, atSlotZero);
+    const int32_t other = ctx.symbols.slots[0] >= 0 ? ctx.symbols.slots[0] : findOrInsert(ctx.symbols, atSlotZero);
     if (other != ctx.symbols.slots[0]) FAIL() << "slot 0 should hold " << atSlotZero;
-    atSlotZero = std::string(nameOf(ctx, other));
-    EXPECT_EQ(lookup(ctx, ""), -1);
-    const int32_t empty = insert(ctx, "");
+    atSlotZero = std::string(nameOf(ctx.symbols, other));
+    EXPECT_EQ(lookup(ctx.symbols, ""), -1);
+    const int32_t empty = insert(ctx.symbols, "");
     EXPECT_NE(empty, other);
-    EXPECT_EQ(lookup(ctx, ""), empty);
-    EXPECT_EQ(lookup(ctx, atSlotZero), other);
+    EXPECT_EQ(lookup(ctx.symbols, ""), empty);
+    EXPECT_EQ(lookup(ctx.symbols, atSlotZero), other);
 }
 
 TEST(SymbolTable, NoTableFindsNothing) {
     EngineContext ctx;
-    EXPECT_EQ(lookup(ctx, "x"), -1);
-    EXPECT_EQ(findOrInsert(ctx, "x"), 0);
+    EXPECT_EQ(lookup(ctx.symbols, "x"), -1);
+    EXPECT_EQ(findOrInsert(ctx.symbols, "x"), 0);
     EXPECT_FALSE(ctx.failed());
 }
 
@@ -128,9 +130,9 @@ TEST(SymbolTable, NamesWithNulBytesAreFoundAgain) {
     Table t;
     EngineContext& ctx = t.ctx;
     const std::string name("a\0b", 3);
-    const int32_t s = findOrInsert(ctx, name);
-    EXPECT_EQ(lookup(ctx, name), s);
-    EXPECT_EQ(lookup(ctx, "a"), -1);
+    const int32_t s = findOrInsert(ctx.symbols, name);
+    EXPECT_EQ(lookup(ctx.symbols, name), s);
+    EXPECT_EQ(lookup(ctx.symbols, "a"), -1);
 }
 
 TEST(SymbolTable, FilterMarkPasses) {
@@ -146,25 +148,25 @@ TEST(SymbolTable, FilterMarkPasses) {
     const Case restore[] = {{filteredZero + 3, -3}, {filteredZero, filteredZero}, {7, 7}, {0, 0}};
     std::vector<int32_t> symbols;
     for (const Case& c : restore) {
-        const int32_t s = findOrInsert(ctx, "r" + std::to_string(symbols.size()));
-        entry(ctx, s).count = c.before;
+        const int32_t s = findOrInsert(ctx.symbols, "r" + std::to_string(symbols.size()));
+        entry(ctx.symbols, s).count = c.before;
         symbols.push_back(s);
     }
-    restoreFilterMarks(ctx, false);
-    for (size_t i = 0; i < symbols.size(); ++i) EXPECT_EQ(entry(ctx, symbols[i]).count, restore[i].restored);
+    restoreFilterMarks(ctx.symbols, ctx.kindTables.kinds, false);
+    for (size_t i = 0; i < symbols.size(); ++i) EXPECT_EQ(entry(ctx.symbols, symbols[i]).count, restore[i].restored);
 
-    const int32_t country = findOrInsert(ctx, "zz");
-    entry(ctx, country) = {entry(ctx, country).name, 16, 12, -4, 2};
-    const int32_t size = findOrInsert(ctx, " 9");
-    entry(ctx, size) = {entry(ctx, size).name, 22, 9, 9, 2};
-    entry(ctx, 5).count = 3;  // a grammar symbol is never touched
-    clearCountsForAccumulation(ctx);
-    EXPECT_EQ(entry(ctx, country).link, 0);
-    EXPECT_EQ(entry(ctx, country).count, filteredZero);
-    EXPECT_EQ(entry(ctx, size).count, 9);
-    EXPECT_EQ(entry(ctx, size).link, 9);
-    EXPECT_EQ(entry(ctx, 5).count, 3);
-    EXPECT_EQ(entry(ctx, symbols[2]).count, 0);
+    const int32_t country = findOrInsert(ctx.symbols, "zz");
+    entry(ctx.symbols, country) = {entry(ctx.symbols, country).name, 16, 12, -4, 2};
+    const int32_t size = findOrInsert(ctx.symbols, " 9");
+    entry(ctx.symbols, size) = {entry(ctx.symbols, size).name, 22, 9, 9, 2};
+    entry(ctx.symbols, 5).count = 3;  // a grammar symbol is never touched
+    clearCountsForAccumulation(ctx.symbols, ctx.kindTables.kinds);
+    EXPECT_EQ(entry(ctx.symbols, country).link, 0);
+    EXPECT_EQ(entry(ctx.symbols, country).count, filteredZero);
+    EXPECT_EQ(entry(ctx.symbols, size).count, 9);
+    EXPECT_EQ(entry(ctx.symbols, size).link, 9);
+    EXPECT_EQ(entry(ctx.symbols, 5).count, 3);
+    EXPECT_EQ(entry(ctx.symbols, symbols[2]).count, 0);
 }
 
 TEST(SymbolTable, CountsNeverWrap) {

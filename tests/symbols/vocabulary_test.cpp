@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/fixtures.h"
+#include "symbols/vocabulary.h"
 
 namespace {
 
@@ -27,15 +28,15 @@ TEST(Vocabulary, FixedIndexes) {
         {347, "/", 0, 0},         {348, "/?", 0, 0},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(nameOf(ctx, c.index), c.name) << c.index;
-        EXPECT_EQ(entry(ctx, c.index).kind, c.kind) << c.index;
-        EXPECT_EQ(entry(ctx, c.index).link, c.link) << c.index;
+        EXPECT_EQ(nameOf(ctx.symbols, c.index), c.name) << c.index;
+        EXPECT_EQ(entry(ctx.symbols, c.index).kind, c.kind) << c.index;
+        EXPECT_EQ(entry(ctx.symbols, c.index).link, c.link) << c.index;
     }
     EXPECT_EQ(ctx.symbols.symbolCount, 349);
     EXPECT_EQ(ctx.kindTables.dashSymbol[10], 331);
-    EXPECT_EQ(lookup(ctx, "-"), -1) << "dash symbols are reached only through dashSymbol";
-    EXPECT_EQ(lookup(ctx, "uk"), 281);
-    EXPECT_EQ(lookup(ctx, "{Client}"), 13);
+    EXPECT_EQ(lookup(ctx.symbols, "-"), -1) << "dash symbols are reached only through dashSymbol";
+    EXPECT_EQ(lookup(ctx.symbols, "uk"), 281);
+    EXPECT_EQ(lookup(ctx.symbols, "{Client}"), 13);
     close(ctx);
 }
 
@@ -48,17 +49,17 @@ TEST(Vocabulary, DescriptionsOnceClassified) {
             "p.q.uk - - [10/Oct/1999:13:55:36 -0700] \"GET / HTTP/1.0\" 200 5\n"
             "p.q.zq - - [10/Oct/1999:13:55:36 -0700] \"GET / HTTP/1.0\" 200 5\n");
     ASSERT_EQ(ctx.error(), "");
-    EXPECT_EQ(descriptionOf(ctx, 57), "Old style Arpanet");
-    EXPECT_EQ(descriptionOf(ctx, 50), "US Commercial");
-    EXPECT_EQ(descriptionOf(ctx, 281), "United Kingdom");
-    EXPECT_EQ(descriptionOf(ctx, 302), "Success: OK");
-    EXPECT_EQ(descriptionOf(ctx, 59), "") << "a country no log value met has no kind yet";
+    EXPECT_EQ(descriptionOf(ctx.symbols, ctx.kindTables, 57), "Old style Arpanet");
+    EXPECT_EQ(descriptionOf(ctx.symbols, ctx.kindTables, 50), "US Commercial");
+    EXPECT_EQ(descriptionOf(ctx.symbols, ctx.kindTables, 281), "United Kingdom");
+    EXPECT_EQ(descriptionOf(ctx.symbols, ctx.kindTables, 302), "Success: OK");
+    EXPECT_EQ(descriptionOf(ctx.symbols, ctx.kindTables, 59), "") << "a country no log value met has no kind yet";
     const int32_t code207 = symbolOf(ctx, "207", "{FileCode}");
     EXPECT_GT(code207, 348);
-    EXPECT_EQ(descriptionOf(ctx, code207), "");
+    EXPECT_EQ(descriptionOf(ctx.symbols, ctx.kindTables, code207), "");
     const int32_t zq = symbolOf(ctx, "zq", "{Country}");
     EXPECT_GT(zq, 348);
-    EXPECT_EQ(descriptionOf(ctx, zq), "");
+    EXPECT_EQ(descriptionOf(ctx.symbols, ctx.kindTables, zq), "");
     close(ctx);
 }
 
@@ -67,10 +68,11 @@ TEST(Vocabulary, EndOfParseTables) {
     EngineContext ctx;
     loadLog(ctx, dir, "\n");
     const KindTables& k = ctx.kindTables;
-    EXPECT_EQ(kindPosition(ctx, 20), 13) << "{Search}";
-    EXPECT_EQ(kindPosition(ctx, 23), 16) << "{Time}";
-    EXPECT_EQ(kindPosition(ctx, 24), 0) << "{NewsGroup}";
-    EXPECT_EQ(kindPosition(ctx, 8), 1) << "{Date}";
+    // Positions in the kind list (position 0 unused).
+    EXPECT_EQ(k.kindList[1], 8) << "{Date}";
+    EXPECT_EQ(k.kindList[13], 20) << "{Search}";
+    EXPECT_EQ(k.kindList[16], 23) << "{Time}";
+    EXPECT_EQ(k.kindList[17], 24) << "{NewsGroup}";
     EXPECT_EQ(k.kinds.date, 8);
     EXPECT_EQ(k.kinds.newsGroup, 24);
     const std::array<int16_t, 26> replay = {0, 0, 0, 0, 0, 0, 0, 0, 3, 10, 4, 0, 1,
@@ -91,8 +93,8 @@ TEST(Vocabulary, TopSourceIsTheMostFrequentEarliestSite) {
     const int32_t b = symbolOf(ctx, "http://b.example", "{Source}");
     ASSERT_GT(b, 0);
     EXPECT_EQ(ctx.kindTables.topSource, b);
-    EXPECT_EQ(entry(ctx, b).count, -2) << "the own site is filtered";
-    EXPECT_EQ(entry(ctx, symbolOf(ctx, "http://a.example", "{Source}")).count, 2);
+    EXPECT_EQ(entry(ctx.symbols, b).count, -2) << "the own site is filtered";
+    EXPECT_EQ(entry(ctx.symbols, symbolOf(ctx, "http://a.example", "{Source}")).count, 2);
     close(ctx);
 }
 
