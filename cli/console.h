@@ -53,6 +53,7 @@ struct FilterEdit {
 struct CliOptions {
     std::string logPath;
     bool help = false;
+    bool version = false;
     int16_t report = reportGeneral;  // the report printed when nothing else is asked for
     bool all = false;                // every report, each under its caption
     bool types = false;              // the types list of report 3, 6 or 7
@@ -76,6 +77,9 @@ ParseResult parseCommandLine(std::span<const std::string_view> args);
 // The report number of a number 0..16 or a console name; nullopt otherwise.
 std::optional<int16_t> reportNumberOf(std::string_view text);
 std::string helpText();
+// The program's name, the version of this build and, when the build knew it,
+// its commit: one line each, ending in a newline.
+std::string versionText();
 
 // Draws a one-line progress bar on a terminal; does nothing when disabled.
 class ProgressBar {

@@ -1,5 +1,5 @@
-// Entry of zembrat-report: reads the command line, prints --help or a usage
-// error, and hands everything else to runConsoleProgram.
+// Entry of zembrat-report: reads the command line, prints --help, --version or
+// a usage error, and hands everything else to runConsoleProgram.
 #include <cstdio>
 #include <string_view>
 #include <vector>
@@ -17,6 +17,10 @@ int main(int argc, char** argv) {
     }
     if (parsed.options.help) {
         std::fputs(helpText().c_str(), stdout);
+        return std::fflush(stdout) == 0 ? exitSuccess : exitFailure;
+    }
+    if (parsed.options.version) {
+        std::fputs(versionText().c_str(), stdout);
         return std::fflush(stdout) == 0 ? exitSuccess : exitFailure;
     }
     return runConsoleProgram(parsed.options, stdout, stderr);

@@ -141,9 +141,10 @@ std::string addEngineWord(CliOptions& o, std::string_view v) {
     return {};
 }
 std::string setHelp(CliOptions& o, std::string_view) { o.help = true; return {}; }
+std::string setVersion(CliOptions& o, std::string_view) { o.version = true; return {}; }
 
 // name            argument            help
-const std::array<OptionSpec, 19> options{{
+const std::array<OptionSpec, 20> options{{
     {"report",        "R",             "print report R: a number 0..16 or a name (below); default general", setReport},
     {"all",           "",              "print every report in order, each under its caption", setAll},
     {"count",         "hits|bytes",    "what the totals count (default hits)", setCount},
@@ -163,6 +164,7 @@ const std::array<OptionSpec, 19> options{{
     {"remove-filter", "R:ITEM",        "take ITEM out of the filter (repeatable)", removeFilter},
     {"engine",        "WORD",          "pass an option word to the engine (repeatable); dumps go to stdout", addEngineWord},
     {"help",          "",              "print this help and exit", setHelp},
+    {"version",       "",              "print the version and exit", setVersion},
 }};
 
 // One row per report number.        history tracking addFilter removeFilter types

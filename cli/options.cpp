@@ -1,13 +1,15 @@
 // The command line of zembrat-report: reads the arguments against the option
 // table, then checks the rules that tie options together (one log, one kind
 // of output, reports that have the asked-for history, tracking or types
-// list). Also renders --help from the same table.
+// list). Also renders --help from the same table, and --version.
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
 
 #include "cli/console.h"
 #include "cli/option_table.h"
+// Generated at configure time by packaging/CMakeLists.txt.
+#include "zembrat_version.h"
 
 namespace {
 
@@ -138,7 +140,7 @@ ParseResult parseCommandLine(std::span<const std::string_view> args) {
         result.error = spec->apply(o, value);
         if (!result.error.empty()) return result;
     }
-    if (o.help) return result;
+    if (o.help || o.version) return result;
     result.error = checkCombination(o, reportGiven);
     return result;
 }
@@ -171,5 +173,12 @@ std::string helpText() {
         "  --history files:/index.html   --tracking visitors:www.example.com\n"
         "Exit status: 0 success, 1 the engine failed or an item is not in the log,\n"
         "2 a usage error.\n";
+    return text;
+}
+
+std::string versionText() {
+    std::string text = std::string(programName) + " (" + std::string(zembratProductName) + ") " +
+                       std::string(zembratVersion) + "\n";
+    if (!zembratCommit.empty()) text += "commit " + std::string(zembratCommit) + "\n";
     return text;
 }

@@ -14,6 +14,7 @@ namespace {
 std::string describe(const CliOptions& o) {
     const ReportSettings& s = o.settings;
     std::string text = "log=" + o.logPath + " help=" + std::to_string(o.help) +
+                       " version=" + std::to_string(o.version) +
                        " report=" + std::to_string(o.report) + " all=" + std::to_string(o.all) +
                        " types=" + std::to_string(o.types) + " type=" + o.typeFilter +
                        " width=" + std::to_string(s.columnWidth) +
@@ -93,6 +94,9 @@ std::vector<ParseCase> parseCases() {
         {"after -- a path may start with a dash", {"--", "--odd.log"}, expected([](CliOptions& o) { o.logPath = "--odd.log"; }), ""},
         {"help needs no log", {"--help"}, expected([](CliOptions& o) { o.logPath.clear(); o.help = true; }), ""},
         {"-h is help", {"-h", "x.log"}, expected([](CliOptions& o) { o.help = true; }), ""},
+        {"version needs no log", {"--version"}, expected([](CliOptions& o) { o.logPath.clear(); o.version = true; }), ""},
+        {"version skips the rules between options", {"--version", "--all", "--types"}, expected([](CliOptions& o) { o.logPath.clear(); o.version = true; o.all = true; o.types = true; }), ""},
+        {"version takes no argument", {"--version=2", "x.log"}, "", "--version takes no argument"},
         {"all", {"--all", "x.log"}, expected([](CliOptions& o) { o.all = true; }), ""},
         {"all with report", {"--all", "--report", "3", "x.log"}, "", "--all and --report exclude each other"},
         {"two kinds of output", {"--all", "--tracking", "files:/a", "x.log"}, "", "--all, --types, --history and --tracking exclude each other"},
@@ -158,7 +162,7 @@ TEST(CommandLine, HelpNamesEveryOptionAndEveryReport) {
                                "--top N", "--width N", "--fixed-width", "--filter on|off", "--type T",
                                "--types", "--history R:ITEM", "--tracking R:ITEM", "--subset R:ITEM",
                                "--length N", "--all-pages", "--add-filter R:ITEM",
-                               "--remove-filter R:ITEM", "--engine WORD", "--help"}) {
+                               "--remove-filter R:ITEM", "--engine WORD", "--help", "--version"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
     }
     for (const ReportDescription& report : reportCatalog()) {

@@ -1,6 +1,6 @@
 // The built zembrat-report as a user runs it: golden output of the fixture
 // logs (each fixture log beside the exact text it must print), exit statuses
-// and messages, --help, and the filter file it writes when it closes.
+// and messages, --help, --version, and the filter file it writes when it closes.
 #include <fcntl.h>
 #include <pty.h>
 #include <sys/wait.h>
@@ -221,6 +221,15 @@ TEST(ZembratReport, HelpGoesToStandardOutputAndSucceeds) {
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.out.rfind("Usage: zembrat-report [OPTION]... LOGFILE\n", 0), 0u) << result.out;
     EXPECT_FALSE(folder.hasFilterFile()) << "--help reads no log";
+}
+
+TEST(ZembratReport, VersionGoesToStandardOutputAndSucceeds) {
+    LogFolder folder("visits.log");
+    const ProgramResult result = runProgram(folder.path(), {"--version", "visits.log"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out.rfind("zembrat-report (Zembrat) ", 0), 0u) << result.out;
+    EXPECT_FALSE(folder.hasFilterFile()) << "--version reads no log";
 }
 
 TEST(ZembratReport, FilterEditsReachTheFilterFileAndTheNextRun) {
