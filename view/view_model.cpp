@@ -161,6 +161,8 @@ void ViewModel::openLog() {
     run(*ctx_, 2, argv);
     // A failed run still accumulates (nothing) and fills the names pane; its
     // message stays in the report pane because redisplay shows nothing over it.
+    // No count of an earlier log may stay in the names pane.
+    if (ctx_->failed()) ctx_->totals = ReportTotals{};
     accumulate(*ctx_);
     settings().needsAccumulation = 0;
     rebuildReportNames();
