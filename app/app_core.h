@@ -5,7 +5,8 @@
 //
 // Contract
 // - Profile: organisation "Qorv", application "Zembrat", group "Settings",
-//   keys "X", "Y", "CX", "CY" (pixels) and "FONT" (tenths of a point).
+//   keys "X", "Y", "CX", "CY" (pixels: the window's outer rectangle, frame
+//   included) and "FONT" (tenths of a point).
 //   Missing values take the defaults below; stored values are used as they
 //   are, whatever the screen size.
 // - The recent-file list holds at most recentFileCount paths, newest first,

@@ -1,6 +1,7 @@
 // The main window: actions made once from the command tables, menus built
-// from the menu table, placement and font size in the profile, the recent-file
-// list, the ways a log is opened, the About box. Slots forward and nothing more.
+// from the menu table, the status bar's panes, placement and font size in the
+// profile, the recent-file list, the ways a log is opened, the About box.
+// Slots forward and nothing more.
 #include "app/main_window.h"
 
 #include <initializer_list>
@@ -13,6 +14,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -39,7 +41,8 @@ void setPrompt(QAction* action, std::string_view prompt) {
 
 const QString untitledTitle = QStringLiteral("Untitled - Zembrat");
 const QString fileDialogFilter = QStringLiteral("Zembrat Files (*.log)");
-constexpr std::array<std::string_view, 3> indicatorTexts{"CAP", "NUM", "SCRL"};
+// Every pane of the status bar, the message pane too, is framed alike.
+constexpr int statusPaneFrame = QFrame::Panel | QFrame::Sunken;
 constexpr int32_t printCommand = 57607;
 
 struct Shortcut {
@@ -62,8 +65,13 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), view_(new ReportV
     settings.beginGroup(qs(settingsGroup));
     const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
     const WindowPlacement fallback = defaultPlacement(screen.width(), screen.height());
+    // The placement is the outer rectangle. Until the frame is known the
+    // window takes the outer size as its own; applyStoredOuterSize then takes
+    // the frame off.
     move(settings.value(qs(keyLeft), fallback.left).toInt(), settings.value(qs(keyTop), fallback.top).toInt());
-    resize(settings.value(qs(keyWidth), fallback.width).toInt(), settings.value(qs(keyHeight), fallback.height).toInt());
+    pendingOuterSize_ = QSize(settings.value(qs(keyWidth), fallback.width).toInt(),
+                              settings.value(qs(keyHeight), fallback.height).toInt());
+    resize(pendingOuterSize_);
     fontSize_ = settings.value(qs(keyFont), defaultFontSize).toInt();
     settings.endGroup();
     settings.beginGroup(qs(recentFilesGroup));
@@ -80,6 +88,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), view_(new ReportV
     createActions();
     createMenus();
     createStatusBar();
+    setLockKeySource(platformLockKeySource());
+    // Lock keys pressed in any of the program's windows change the panes.
+    QCoreApplication::instance()->installEventFilter(this);
     connect(view_, &ReportViewWidget::stateChanged, this, &MainWindow::applyCommandStates);
     connect(view_, &ReportViewWidget::contextMenuWanted, this, [this](QPoint at) { popup_->popup(at); });
     connect(view_, &ReportViewWidget::documentReset, this, [this] { documentPath_.clear(); });
@@ -150,7 +161,11 @@ void MainWindow::createActions() {
 void MainWindow::createMenus() {
     for (const MenuSpec& spec : menuBarLayout()) {
         if (spec.title.empty()) {
-            menuBar()->addAction(action(spec.entries.front()));
+            QAction* item = action(spec.entries.front());
+            menuBar()->addAction(item);
+            // A menu closing ends its prompt; an item on the bar opens no
+            // menu, so its prompt would stay after it ran.
+            connect(item, &QAction::triggered, statusBar(), &QStatusBar::clearMessage);
             continue;
         }
         QMenu* menu = menuBar()->addMenu(qs(spec.title));
@@ -182,14 +197,31 @@ void MainWindow::createMenus() {
 
 void MainWindow::createStatusBar() {
     messagePane_ = new QLabel(qs(findAppCommand(57345)->prompt), this);
+    messagePane_->setFrameStyle(statusPaneFrame);
     statusBar()->addWidget(messagePane_, 1);
-    for (const std::string_view text : indicatorTexts) {
-        auto* indicator = new QLabel(qs(text), this);
-        indicator->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    for (size_t i = 0; i < lockKeyCount; ++i) {
+        auto* indicator = new QLabel(qs(lockKeys()[i].label), this);
+        indicator->setFrameStyle(statusPaneFrame);
         indicator->setEnabled(false);
         statusBar()->addPermanentWidget(indicator);
+        lockKeyPanes_[i] = indicator;
     }
     view_->setStatusBar(statusBar(), messagePane_);
+}
+
+void MainWindow::setLockKeySource(LockKeySource source) {
+    lockKeys_ = std::move(source);
+    updateLockKeys();
+}
+
+// A lock the windowing system tells nothing of is hidden; the others are lit
+// while on.
+void MainWindow::updateLockKeys() {
+    const LockKeyStates states = lockKeys_ ? lockKeys_() : LockKeyStates{};
+    for (size_t i = 0; i < lockKeyCount; ++i) {
+        lockKeyPanes_[i]->setVisible(states[i].has_value());
+        lockKeyPanes_[i]->setEnabled(states[i].value_or(false));
+    }
 }
 
 void MainWindow::applyCommandStates() {
@@ -248,9 +280,14 @@ void MainWindow::chooseFile() {
 }
 
 QDialog* MainWindow::makeAboutBox() {
-    auto* box = new QDialog(this);
+    // A plain modal box: a title and a close button, fixed at the size that
+    // shows every line.
+    auto* box = new QDialog(this, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                      Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    box->setModal(true);
     box->setWindowTitle(qs(aboutCaption));
     auto* layout = new QGridLayout(box);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     auto* icon = new QLabel(box);
     icon->setPixmap(style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(32, 32));
     layout->addWidget(icon, 0, 0);
@@ -266,19 +303,39 @@ QDialog* MainWindow::makeAboutBox() {
     lines->setSelectionMode(QAbstractItemView::NoSelection);
     lines->setFocusPolicy(Qt::NoFocus);
     for (const std::string& line : aboutLines()) lines->addItem(QString::fromStdString(line));
-    lines->setMinimumWidth(QFontMetrics(lines->font()).averageCharWidth() * 72);
+    // The list is as tall as its lines and as wide as the widest: it never
+    // scrolls.
+    lines->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lines->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    int height = 0;
+    for (int row = 0; row < lines->count(); ++row) height += lines->sizeHintForRow(row);
+    const int frame = 2 * lines->frameWidth();
+    lines->setFixedSize(lines->sizeHintForColumn(0) + frame, height + frame);
     layout->addWidget(lines, 1, 0, 1, 3);
     return box;
+}
+
+void MainWindow::applyStoredOuterSize() {
+    if (!pendingOuterSize_.isValid() || !isVisible()) return;
+    const QSize frame = frameGeometry().size() - size();
+    // No frame yet: the window system may still add one.
+    if (frame.isNull()) return;
+    const QSize outer = pendingOuterSize_;
+    pendingOuterSize_ = QSize();
+    // Only a window still at the stored size takes the frame off: a size set
+    // since (maximised, or by a caller) stands.
+    if (size() == outer && !isMinimized() && !isMaximized()) resize(outer - frame);
 }
 
 void MainWindow::savePlacement() {
     QSettings settings;
     settings.beginGroup(qs(settingsGroup));
     if (!isMinimized() && !isMaximized()) {
-        settings.setValue(qs(keyLeft), pos().x());
-        settings.setValue(qs(keyTop), pos().y());
-        settings.setValue(qs(keyWidth), width());
-        settings.setValue(qs(keyHeight), height());
+        const QRect outer = frameGeometry();
+        settings.setValue(qs(keyLeft), outer.x());
+        settings.setValue(qs(keyTop), outer.y());
+        settings.setValue(qs(keyWidth), outer.width());
+        settings.setValue(qs(keyHeight), outer.height());
     }
     settings.setValue(qs(keyFont), fontSize_);
     settings.endGroup();
@@ -292,6 +349,27 @@ void MainWindow::saveRecentFiles() {
         settings.setValue(qs(recentFileKeyPrefix) + QString::number(i + 1), QString::fromStdString(recent_[i]));
     }
     settings.endGroup();
+}
+
+bool MainWindow::event(QEvent* event) {
+    const bool handled = QMainWindow::event(event);
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Move:
+    case QEvent::Resize: applyStoredOuterSize(); break;
+    // A lock may have changed while another program had the keyboard.
+    case QEvent::WindowActivate: updateLockKeys(); break;
+    default: break;
+    }
+    return handled;
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) &&
+        isLockKey(static_cast<QKeyEvent*>(event)->key())) {
+        updateLockKeys();
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

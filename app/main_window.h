@@ -1,6 +1,7 @@
 // The main window of the desktop program: the menu bar built once from the
 // command tables, the pop-up menu of the report pane, the status bar with its
-// message pane and indicators, the stored placement and font size, the
+// message pane and lock-key indicators, the stored placement (the window's
+// outer rectangle, frame included) and font size, the
 // recent-file list, opening logs (Open, recent files, command line, dropped
 // files) and the About box. The report view is its central widget; every
 // view command is forwarded to the view model, and the enabled and checked
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "app/app_core.h"
+#include "app/lock_keys.h"
 #include "view/qt/report_view_widget.h"
 
 class MainWindow final : public QMainWindow {
@@ -36,6 +38,11 @@ public:
     QAction* action(int32_t number) const;
     QMenu* popupMenu() const { return popup_; }
     QLabel* messagePane() const { return messagePane_; }
+    // The CAP, NUM and SCRL panes, in lockKeys() order.
+    const std::array<QLabel*, lockKeyCount>& lockKeyPanes() const { return lockKeyPanes_; }
+    // Where the lock keys' state is read; the windowing system's by default.
+    // The panes are updated at once.
+    void setLockKeySource(LockKeySource source);
     const std::vector<std::string>& recentFiles() const { return recent_; }
     const QString& documentPath() const { return documentPath_; }
     int32_t fontSize() const { return fontSize_; }
@@ -45,6 +52,8 @@ public:
     QDialog* makeAboutBox();
 
 protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -56,6 +65,8 @@ private:
     void showRecentFiles();
     void openRecentFile(size_t index);
     void chooseFile();
+    void updateLockKeys();
+    void applyStoredOuterSize();
     void savePlacement();
     void saveRecentFiles();
 
@@ -64,6 +75,11 @@ private:
     std::array<QAction*, recentFileCount> recentActions_{};
     QMenu* popup_ = nullptr;
     QLabel* messagePane_ = nullptr;
+    std::array<QLabel*, lockKeyCount> lockKeyPanes_{};
+    LockKeySource lockKeys_;
+    // The stored outer size, applied once the window's frame is known (the
+    // window system adds it only after the window is shown).
+    QSize pendingOuterSize_;
     std::vector<std::string> recent_;
     QString documentPath_;
     int32_t fontSize_ = 0;

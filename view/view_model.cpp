@@ -162,6 +162,8 @@ void ViewModel::openLog() {
     run(*ctx_, 2, argv);
     // A failed run still accumulates (nothing) and fills the names pane; its
     // message stays in the report pane because redisplay shows nothing over it.
+    // No count of an earlier log may stay in the names pane: a load that
+    // failed before its tables were made accumulates to empty totals.
     totals_ = accumulateFor(*ctx_, settings_);
     needsAccumulation_ = false;
     rebuildReportNames();

@@ -1,7 +1,8 @@
 // The main window on the offscreen platform with a private profile: stored
-// placement and font size, the menu bar and its actions, check marks applied
-// when a menu opens, the pop-up menu, the recent-file list, dropped files,
-// Ctrl+S, Close and the About box.
+// placement (the outer rectangle) and font size, the menu bar and its
+// actions, check marks applied when a menu opens, the pop-up menu, the status
+// bar's panes and lock keys, the recent-file list, dropped files, Ctrl+S,
+// Close and the About box.
 #include <QApplication>
 #include <QDialog>
 #include <QFileInfo>
@@ -9,6 +10,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -171,6 +173,7 @@ private Q_SLOTS:
 
     void statusPromptsAndTheProgressBarResizeNothing() {
         MainWindow window;
+        window.setLockKeySource([] { return LockKeyStates{false, false, false}; });
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QVERIFY(window.openDocument(copyFixture()));
@@ -198,24 +201,35 @@ private Q_SLOTS:
     }
 
     void closingWritesPlacementAndFontAndTheNextStartReadsThem() {
+        QRect outer;
         {
             MainWindow window;
             window.move(50, 60);
             window.resize(700, 500);
             window.show();
             QVERIFY(QTest::qWaitForWindowExposed(&window));
+            // The offscreen platform gives windows a frame, as a window
+            // manager does: the placement is the rectangle around it.
+            outer = window.frameGeometry();
+            QVERIFY(outer.size() != window.size());
             QVERIFY(window.openDocument(copyFixture()));
             window.action(32790)->trigger();
             QVERIFY(window.close());
         }
-        QCOMPARE(profileValue(keyLeft).toInt(), 50);
-        QCOMPARE(profileValue(keyTop).toInt(), 60);
-        QCOMPARE(profileValue(keyWidth).toInt(), 700);
-        QCOMPARE(profileValue(keyHeight).toInt(), 500);
+        QCOMPARE(profileValue(keyLeft).toInt(), outer.x());
+        QCOMPARE(profileValue(keyTop).toInt(), outer.y());
+        QCOMPARE(profileValue(keyWidth).toInt(), outer.width());
+        QCOMPARE(profileValue(keyHeight).toInt(), outer.height());
         QCOMPARE(profileValue(keyFont).toInt(), 120);
+        // The next start, and the one after, show the same outer rectangle.
+        for (int start = 0; start < 2; ++start) {
+            MainWindow window;
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            QCOMPARE(window.frameGeometry(), outer);
+            QVERIFY(window.close());
+        }
         MainWindow again;
-        QCOMPARE(again.pos(), QPoint(50, 60));
-        QCOMPARE(again.size(), QSize(700, 500));
         QCOMPARE(again.fontSize(), 120);
         QVERIFY(again.openDocument(copyFixture()));
         QCOMPARE(again.reportView()->pane(PaneId::report)->list()->font().pointSizeF(), 12.0);
@@ -244,6 +258,62 @@ private Q_SLOTS:
         QCOMPARE(profileValue(keyWidth).toInt(), 613);
         QCOMPARE(profileValue(keyHeight).toInt(), 414);
         QCOMPARE(profileValue(keyFont).toInt(), 90);
+    }
+
+    void backLeavesTheStatusBarReady() {
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(window.openDocument(copyFixture()));
+        window.reportView()->pane(PaneId::names)->setSelection(12);
+        window.reportView()->view().chooseReport();
+        window.reportView()->pane(PaneId::report)->setSelection(2);
+        window.reportView()->view().doubleClick();
+        window.applyCommandStates();
+        QVERIFY(window.action(32831)->isEnabled());
+        // The mouse over "<- Back" on the menu bar shows its prompt; the click
+        // runs it and the status bar is ready again.
+        QMenuBar* bar = window.menuBar();
+        const QPoint back = bar->actionGeometry(window.action(32831)).center();
+        QMouseEvent move(QEvent::MouseMove, back, bar->mapToGlobal(back), Qt::NoButton, Qt::NoButton, {});
+        QApplication::sendEvent(bar, &move);
+        QTRY_COMPARE(window.statusBar()->currentMessage(), QStringLiteral("Go Back to previous report. "));
+        QVERIFY(!window.messagePane()->isVisible());
+        QTest::mouseClick(bar, Qt::LeftButton, {}, back);
+        QVERIFY(!window.reportView()->view().historyShown());
+        QCOMPARE(window.statusBar()->currentMessage(), QString());
+        QVERIFY(window.messagePane()->isVisible());
+        QCOMPARE(window.messagePane()->text(), QStringLiteral("Ready"));
+    }
+
+    void statusPanesAreFramedAlikeAndLockKeysShowTheirState() {
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QList<QLabel*> panes{window.messagePane()};
+        for (QLabel* pane : window.lockKeyPanes()) panes << pane;
+        for (const QLabel* pane : panes) {
+            QVERIFY2(pane->frameShape() == QFrame::Panel && pane->frameShadow() == QFrame::Sunken,
+                     qPrintable(pane->text()));
+        }
+        // The offscreen platform tells no lock's state: no dead labels.
+        for (const QLabel* pane : window.lockKeyPanes()) QVERIFY2(pane->isHidden(), qPrintable(pane->text()));
+        // Where a state is told, the pane shows it, lit while the lock is on;
+        // a lock key pressed reads the state again.
+        LockKeyStates states{true, false, std::nullopt};
+        window.setLockKeySource([&states] { return states; });
+        const auto& [cap, num, scroll] = window.lockKeyPanes();
+        QCOMPARE(cap->text(), QStringLiteral("CAP"));
+        QVERIFY(cap->isVisible() && cap->isEnabled());
+        QVERIFY(num->isVisible() && !num->isEnabled());
+        QVERIFY(scroll->isHidden());
+        states = {false, true, true};
+        QTest::keyClick(&window, Qt::Key_A);
+        QVERIFY(cap->isEnabled());
+        QTest::keyClick(&window, Qt::Key_CapsLock);
+        QVERIFY(!cap->isEnabled());
+        QVERIFY(num->isEnabled());
+        QVERIFY(scroll->isVisible() && scroll->isEnabled());
     }
 
     void ctrlSLeavesTheLogUnchanged() {
@@ -349,6 +419,24 @@ private Q_SLOTS:
         auto* version = about->findChild<QLabel*>(QStringLiteral("version"));
         QVERIFY(version);
         QVERIFY(version->text().startsWith(QStringLiteral("Zembrat Version ")));
+        // A plain modal box of fixed size, without minimise or maximise.
+        QVERIFY(about->isModal());
+        const Qt::WindowFlags flags = about->windowFlags();
+        QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
+        QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+        QVERIFY(flags & Qt::WindowCloseButtonHint);
+        about->show();
+        QVERIFY(QTest::qWaitForWindowExposed(about.get()));
+        QCOMPARE(about->minimumSize(), about->maximumSize());
+        // Every line is in sight, whole, with nothing to scroll.
+        QCOMPARE(lines->verticalScrollBar()->maximum(), 0);
+        QCOMPARE(lines->horizontalScrollBar()->maximum(), 0);
+        for (int i = 0; i < lines->count(); ++i) {
+            const QRect line = lines->visualItemRect(lines->item(i));
+            QVERIFY2(lines->viewport()->rect().contains(line), qPrintable(QString::number(i)));
+            QVERIFY2(QFontMetrics(lines->font()).horizontalAdvance(lines->item(i)->text().trimmed()) <= line.width(),
+                     qPrintable(QString::number(i)));
+        }
     }
 
 private:

@@ -1,7 +1,7 @@
 // The Qt binding of the report view on the offscreen platform: a fixture log
 // is opened, reports are chosen by clicking the names pane, the panes' lines,
-// captions, fonts and tab stops are read back, and the double click, the
-// right button and a resize reach the view model.
+// captions, fonts, tab stops and shown texts are read back, and the double
+// click, the right button, the End key and a resize reach the view model.
 #include <QApplication>
 #include <QFontDatabase>
 #include <QScrollBar>
@@ -197,6 +197,87 @@ private Q_SLOTS:
         const QPoint at = menus.at(0).at(0).toPoint();
         QCOMPARE(at.x(), list->viewport()->mapToGlobal(line.center()).x() - 15);
         QCOMPARE(at.y(), list->viewport()->mapToGlobal(line.bottomLeft()).y());
+    }
+
+    void theRightButtonAloneSelectsNothingAndEndReachesTheLastLine() {
+        view_->view().initialUpdate(fixtureCopy(*dir_).toStdString(), 80);
+        clickLine(view_->pane(PaneId::names), 12);
+        QtListPane* report = view_->pane(PaneId::report);
+        QListWidget* list = report->list();
+        QCOMPARE(report->selection(), -1);
+        // The right button on the blank line 0: no menu, no selection, and
+        // nothing remembered.
+        QSignalSpy menus(view_, &ReportViewWidget::contextMenuWanted);
+        const QPoint first = list->visualItemRect(list->item(0)).center();
+        QTest::mousePress(list->viewport(), Qt::RightButton, {}, first);
+        QContextMenuEvent onFirst(QContextMenuEvent::Mouse, first, list->viewport()->mapToGlobal(first));
+        QApplication::sendEvent(list->viewport(), &onFirst);
+        QTest::mouseRelease(list->viewport(), Qt::RightButton, {}, first);
+        QCOMPARE(menus.count(), 0);
+        QCOMPARE(report->selection(), -1);
+        QCOMPARE(view_->view().positions().selection.at(12), -1);
+        // End with nothing selected goes to the last line at once, and the
+        // view remembers it; Home goes back to line 0.
+        list->setFocus();
+        report->setSelection(-1);
+        QTest::keyClick(list, Qt::Key_End);
+        QCOMPARE(report->selection(), list->count() - 1);
+        QCOMPARE(view_->view().positions().selection.at(12), list->count() - 1);
+        QTest::keyClick(list, Qt::Key_Home);
+        QCOMPARE(report->selection(), 0);
+    }
+
+    void aLongTypeNameIsElidedSoItsCountStaysInSight() {
+        const QString longType = QStringLiteral(".averyveryverylongextensionname");
+        QFile file(dir_->filePath(QStringLiteral("types.log")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        for (const QString& name : {QStringLiteral("/a.html"), QStringLiteral("/doc") + longType}) {
+            file.write(QStringLiteral("a.example.com - - [01/Jan/2000:10:00:00 +0000] \"GET %1 HTTP/1.0\" "
+                                      "200 10 \"-\" \"A\"\n")
+                           .arg(name)
+                           .toLatin1());
+        }
+        file.close();
+        view_->view().initialUpdate(file.fileName().toStdString(), 80);
+        clickLine(view_->pane(PaneId::names), 3);
+        QtListPane* types = view_->pane(PaneId::types);
+        const qreal stop = types->delegate()->tabDistance();
+        const QFontMetricsF metrics(types->list()->font());
+        const int longRow = rowStartingWith(types, longType);
+        QVERIFY(longRow > 0);
+        const QString shown = types->shownText(longRow);
+        QVERIFY2(metrics.horizontalAdvance(shown.section(QLatin1Char('\t'), 0, 0)) < stop, qPrintable(shown));
+        QCOMPARE(shown.section(QLatin1Char('\t'), 1), QStringLiteral("1"));
+        // The line keeps its text; short names and the report pane show theirs.
+        QCOMPARE(types->lineText(longRow), (longType + QStringLiteral("\t1")).toStdString());
+        const int htmlRow = rowStartingWith(types, QStringLiteral(".html"));
+        QCOMPARE(types->shownText(htmlRow), QStringLiteral(".html\t1"));
+        QtListPane* report = view_->pane(PaneId::report);
+        for (int i = 0; i < report->lineCount(); ++i) QCOMPARE(report->shownText(i), report->list()->item(i)->text());
+    }
+
+    void fittingToTheTabStopElidesOnlyANameThatReachesIt() {
+        const QFontMetricsF metrics(formFont());
+        const QString name = QStringLiteral(".shortname");
+        const qreal width = metrics.horizontalAdvance(name);
+        struct Row {
+            const char* what;
+            qreal stop;
+            bool unchanged;
+        };
+        const Row rows[] = {
+            {"stop just past the name", width + 0.5, true},
+            {"stop at the name's end", width, false},
+            {"stop inside the name", width - 1, false},
+        };
+        for (const Row& row : rows) {
+            const QString fitted = fitToTabStop(name + QStringLiteral("\t42"), metrics, row.stop);
+            const QString head = fitted.section(QLatin1Char('\t'), 0, 0);
+            QVERIFY2((fitted == name + QStringLiteral("\t42")) == row.unchanged, row.what);
+            QVERIFY2(metrics.horizontalAdvance(head) < row.stop, row.what);
+            QVERIFY2(fitted.endsWith(QStringLiteral("\t42")), row.what);
+        }
+        QCOMPARE(fitToTabStop(QStringLiteral("Filter (ON)"), metrics, 1), QStringLiteral("Filter (ON)"));
     }
 
     void resizeKeepsTheVisibleLinesAndRefreshRestoresTheReport() {

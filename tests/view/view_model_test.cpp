@@ -1,6 +1,6 @@
 // The report view through fake panes and a real engine: opening a log, the
 // names and types panes, the report captions, remembered positions per report
-// and per filter state, a failed run, and closing.
+// and per filter state, a failed run (after a good one too), and closing.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -211,6 +211,21 @@ TEST_F(viewModel, AFailedRunLeavesItsMessageAndNoCommandReplacesIt) {
     view.resize(500, 400);
     EXPECT_EQ(report().texts(), message);
     EXPECT_EQ(view.settings().countBytes, 1);
+}
+
+TEST_F(viewModel, AFailedLoadAfterAGoodOneKeepsNoCountOfIt) {
+    const std::string empty = dir.write("empty.log", "");
+    // The names pane of a program that never loaded a log.
+    FakeHost freshHost;
+    ViewModel fresh(freshHost);
+    fresh.initialUpdate(empty, defaultFontSize);
+    const std::vector<std::string> failedNames = freshHost.pane(PaneId::names).texts();
+    openSite();
+    ASSERT_NE(names().texts(), failedNames);
+    open(empty);
+    ASSERT_TRUE(view.engine().failed());
+    EXPECT_NE(report().find("File is empty."), -1);
+    EXPECT_EQ(names().texts(), failedNames);
 }
 
 TEST_F(viewModel, CloseEmptiesTheWindowOnce) {

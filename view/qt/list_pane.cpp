@@ -31,6 +31,19 @@ qreal dialogBaseWidth(const QFont& font) {
     return QFontMetricsF(font).horizontalAdvance(measuringLetters) / static_cast<qreal>(measuringLetters.size());
 }
 
+QString fitToTabStop(const QString& text, const QFontMetricsF& metrics, qreal tabDistance) {
+    const qsizetype tab = text.indexOf(QLatin1Char('\t'));
+    if (tab < 0) return text;
+    const QString name = text.left(tab);
+    if (metrics.horizontalAdvance(name) < tabDistance) return text;
+    const qreal room = tabDistance - metrics.horizontalAdvance(QLatin1Char(' '));
+    return metrics.elidedText(name, Qt::ElideRight, room) + text.mid(tab);
+}
+
+QString TabStopDelegate::shownText(const QString& text, const QFont& font) const {
+    return twoColumns_ ? fitToTabStop(text, QFontMetricsF(font), tabDistance_) : text;
+}
+
 void TabStopDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
@@ -39,7 +52,7 @@ void TabStopDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     // The text rectangle must be taken while the option still has its text.
     QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget);
     textRect.setRight(opt.rect.right());
-    const QString text = opt.text;
+    const QString text = shownText(opt.text, opt.font);
     opt.text.clear();
     style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
 
@@ -71,6 +84,12 @@ PaneList::PaneList(QWidget* parent) : QListWidget(parent) {
 }
 
 void PaneList::mousePressEvent(QMouseEvent* event) {
+    // The right button only asks for the pop-up menu (the context-menu event
+    // follows); whether a line is selected is the view model's choice.
+    if (event->button() == Qt::RightButton) {
+        event->accept();
+        return;
+    }
     const int before = currentRow();
     QListWidget::mousePressEvent(event);
     // A click on the line already selected is a choice too (a report chosen
@@ -79,6 +98,28 @@ void PaneList::mousePressEvent(QMouseEvent* event) {
         indexAt(event->position().toPoint()).row() == before) {
         Q_EMIT userSelected();
     }
+}
+
+void PaneList::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton) {
+        event->accept();
+        return;
+    }
+    QListWidget::mouseReleaseEvent(event);
+}
+
+void PaneList::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton) {
+        event->accept();
+        return;
+    }
+    QListWidget::mouseDoubleClickEvent(event);
+}
+
+// With no current line every move would land on line 0; End goes to the last.
+QModelIndex PaneList::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    if (action == MoveEnd && !currentIndex().isValid() && count() > 0) return indexFromItem(item(count() - 1));
+    return QListWidget::moveCursor(action, modifiers);
 }
 
 QtListPane::QtListPane(QWidget* parent)
@@ -131,6 +172,8 @@ void QtListPane::setReportFont(int32_t tenthsOfPoint) {
 
 void QtListPane::setTabStop(int32_t dialogUnits) {
     tabStopUnits_ = dialogUnits;
+    // A pane with its own tab stop holds a name column and a count column.
+    delegate_->setTwoColumns(dialogUnits > 0);
     applyTabStop();
 }
 
@@ -205,6 +248,10 @@ void QtListPane::setTopLine(int32_t position) {
 }
 
 int32_t QtListPane::firstLineBottom() const { return QFontMetrics(list_->font()).height() + 2 * lineMargin; }
+
+QString QtListPane::shownText(int32_t position) const {
+    return valid(position) ? delegate_->shownText(list_->item(position)->text(), list_->font()) : QString();
+}
 
 QRect QtListPane::globalLineRect(int32_t position) const {
     if (!valid(position)) return {};

@@ -2,7 +2,8 @@
 // lines carry an 8-bit text and an integer tag, drawn with tab stops at a
 // chosen pixel position. It implements the view model's ListPane and reports
 // user actions (selection, double click, right button) as signals; changes
-// made through ListPane never Q_EMIT them.
+// made through ListPane never Q_EMIT them. The right button selects nothing
+// by itself: the view model decides what it selects.
 #pragma once
 
 #include <QLabel>
@@ -15,17 +16,27 @@
 // The average character width that dialog units are measured in.
 qreal dialogBaseWidth(const QFont& font);
 
-// Draws an item's text with tabs expanded at a fixed distance in pixels.
+// The text a line of a two-column pane (name, tab, count) shows: a name that
+// would reach the tab stop is elided to end a blank's width before it, so
+// the count after the tab stays in its column. Other texts are unchanged.
+QString fitToTabStop(const QString& text, const QFontMetricsF& metrics, qreal tabDistance);
+
+// Draws an item's text with tabs expanded at a fixed distance in pixels; in a
+// two-column pane, through fitToTabStop.
 class TabStopDelegate final : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void setTabDistance(qreal pixels) { tabDistance_ = pixels; }
     qreal tabDistance() const { return tabDistance_; }
+    void setTwoColumns(bool on) { twoColumns_ = on; }
+    // The text a line shows in `font`.
+    QString shownText(const QString& text, const QFont& font) const;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
     qreal tabDistance_ = 0;
+    bool twoColumns_ = false;
 };
 
 // The list itself; tells apart what the user does from what the view sets.
@@ -42,6 +53,9 @@ Q_SIGNALS:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
 };
 
 class QtListPane final : public QWidget, public ListPane {
@@ -70,6 +84,8 @@ public:
     PaneList* list() const { return list_; }
     QLabel* captionBar() const { return caption_; }
     const TabStopDelegate* delegate() const { return delegate_; }
+    // The text line `position` shows (see fitToTabStop).
+    QString shownText(int32_t position) const;
     // The rectangle of a line in global coordinates.
     QRect globalLineRect(int32_t position) const;
 
