@@ -101,6 +101,65 @@ TEST(Reader, CrLfPairSplitAcrossReads) {
     EXPECT_EQ(crlf.bad, 0);
 }
 
+// A log whose line `line` starts so that its byte `at` lies at file offset
+// `offset`: whole lines of 100 bytes and one shorter line before it, then
+// `after`.
+std::string logWithByteAt(size_t offset, const std::string& line, size_t at, const std::string& after) {
+    const size_t before = offset - at;
+    const size_t shortLine = 100 + before % 100;
+    std::string log = logOfLines(before / 100 - 1, 100) + lineOfLength(shortLine, 7);
+    return log + line + after;
+}
+
+TEST(Reader, LoneCrAtTheEndOfAReadIsALoneCrLikeAnyOther) {
+    // A CR without its LF is a control byte: its line is one bad line and the
+    // lines after it are read as usual. The reader looks one byte past a read
+    // that ends in CR, for the LF of a pair; when that byte is not an LF it
+    // must still come next, whatever it is. The rows put the lone CR on the
+    // last byte of the first read and one byte to each side of it, and far
+    // from it; after it comes a letter, a CR LF pair or the 0x1A end.
+    const size_t window = static_cast<size_t>(EngineLimits{}.windowBytes);
+    const std::string head = "10.0.0.1 - - [10/Oct/1999:13:55:36 -0700] \"GET /a";
+    const std::string tail = "b HTTP/1.0\" 200 2326\n";
+    struct Follow {
+        const char* name;
+        std::string line;
+        int32_t records, bad;  // besides the lines before
+    };
+    const Follow follows[] = {
+        {"a letter", head + "\rx" + tail, 1 + 700, 1},
+        {"a CR LF pair", head + "\r\r\n", 1 + 700, 1},
+        {"the end of the content", head + "\r\x1a" + tail, 0, 1},  // an unended last line
+    };
+    for (const Follow& f : follows) {
+        for (const long shift : {-20000L, -1L, 0L, 1L}) {
+            SCOPED_TRACE(testing::Message() << "CR before " << f.name << ", " << shift << " from the read's last byte");
+            const size_t offset = window - 1 + static_cast<size_t>(shift);
+            const std::string log = logWithByteAt(offset, f.line, head.size(), logOfLines(700, 100));
+            ASSERT_EQ(log[offset], '\r');
+            const int32_t before = static_cast<int32_t>((offset - head.size()) / 100);
+            const Loaded r = load(log);
+            EXPECT_EQ(r.records, before + f.records);
+            EXPECT_EQ(r.bad, f.bad);
+            EXPECT_EQ(r.error, "");
+        }
+    }
+}
+
+TEST(Reader, LoneCrsWhereLaterReadsEnd) {
+    // Between good lines, 1,400 lines of nothing but lone CRs span more than
+    // two windows, so the refills' reads end on a lone CR: each such line is
+    // one bad line, and no byte after a CR is lost or taken for a line end.
+    const std::string crLine = std::string(99, '\r') + "\n";
+    std::string log = logOfLines(700, 100);
+    for (int i = 0; i < 1400; ++i) log += crLine;
+    log += logOfLines(700, 100);
+    const Loaded r = load(log);
+    EXPECT_EQ(r.records, 2800);
+    EXPECT_EQ(r.bad, 1400);
+    EXPECT_EQ(r.error, "");
+}
+
 TEST(Reader, ContentEndsAtCtrlZ) {
     for (size_t before : {10u, 2000u}) {
         std::string log = logOfLines(before, 100) + "\x1a" + logOfLines(10, 100);

@@ -2,6 +2,7 @@
 // each, and a sweep of every byte value against the character classes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "logread/log_input.h"
 #include "logread/scanner.h"
 #include "logread/scanner_tables.h"
+#include "support/fixtures.h"
 
 namespace {
 
@@ -170,6 +172,49 @@ TEST(QueryScanner, KeywordsAndParameters) {
         {"&q=end", {{P, "&q="}, {K, "end"}, {Z, ""}}},
     };
     for (const QueryCase& c : cases) EXPECT_EQ(scanQuery(c.input), c.tokens) << c.input;
+}
+
+TEST(QueryScanner, SearchParameterNamesAndTheirLookAlikes) {
+    // A known name and '=' make a search parameter, whose value words are the
+    // phrase; a one-letter prefix of a known name stops as an error, its
+    // letters after it become words; any other name is a parameter that
+    // gives no words. Checked on the scanner and on a referrer of a loaded log.
+    constexpr int16_t P = querySearchParameter, R = queryError, O = queryOtherParameter;
+    struct Row {
+        const char* name;
+        int16_t code;
+        const char* token;
+        const char* phrase;  // the referrer's search item
+    };
+    const Row rows[] = {
+        {"q", P, "&q=", "[alpha]"},
+        {"oq", P, "&oq=", "[alpha]"},
+        {"o", R, "&o", "[alpha]"},
+        {"oqq", R, "&oq", "[q alpha]"},
+        {"aq", O, "&aq=alpha", "-"},
+        {"qt", P, "&qt=", "[alpha]"},
+        {"qtt", R, "&qt", "[t alpha]"},
+        {"OQ", O, "&OQ=alpha", "-"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::vector<Scanned> tokens = scanQuery("&" + std::string(row.name) + "=alpha ");
+        ASSERT_FALSE(tokens.empty());
+        EXPECT_EQ(tokens.front(), (Scanned{row.code, row.token}));
+
+        TempDir dir;
+        EngineContext ctx;
+        loadLog(ctx, dir,
+                "h - - [10/Oct/1999:13:55:36 -0700] \"GET / HTTP/1.0\" 200 5 \"http://s.example/find?x=1&" +
+                    std::string(row.name) + "=alpha\" \"A\"\n");
+        ASSERT_EQ(ctx.error(), "");
+        const std::vector<std::string> h = historyText(ctx);
+        const auto search = std::find_if(h.begin(), h.end(),
+                                         [](const std::string& item) { return item.rfind("{Search} ", 0) == 0; });
+        ASSERT_NE(search, h.end());
+        EXPECT_EQ(*search, "{Search} " + std::string(row.phrase));
+        close(ctx);
+    }
 }
 
 }  // namespace

@@ -107,6 +107,108 @@ TEST(HistoryReport, TimeSpentUntilTheVisitorsNextRequest) {
     EXPECT_EQ(sink.lines, expected);
 }
 
+TEST(HistoryReport, AVisitEndsAtAPauseOfHalfAnHour) {
+    // Below 1,800 seconds the pause is the time spent on the page and the next
+    // request continues the visit; from 1,800 seconds on the time is unknown
+    // and the next request opens a new visit under a header of its own.
+    struct Row {
+        int32_t pause;
+        const char* secondTime;
+        const char* spent;
+        bool newVisit;
+    };
+    const Row rows[] = {
+        {1799, "10:29:59", "29:59", false},
+        {1800, "10:30:00", "?????", true},
+        {1801, "10:30:01", "?????", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.pause);
+        TempDir dir;
+        TestSession s;
+        RecordingSink& sink = s.sink;
+        EngineContext& ctx = s.log;
+        loadLog(ctx, dir,
+                record("a.example.com", "01/Mar/2001:10:00:00", "/1") +
+                    record("a.example.com", (std::string("01/Mar/2001:") + row.secondTime).c_str(), "/2"));
+        ASSERT_EQ(ctx.error(), "");
+        s.accumulate();
+        resetSink(sink);
+        ASSERT_EQ(s.history(reportVisitorsNumber, "a.example.com", 0), 1);
+        std::vector<std::string> expected{
+            " ",
+            "Total number of hits =             2 ",
+            " ",
+            "01/Mar/2001  a.example.com  ",
+            std::string("             10:00:00 ") + row.spent + "  200       10  /1    ",
+        };
+        if (row.newVisit) {
+            expected.push_back(" ");
+            expected.push_back("01/Mar/2001  a.example.com  ");
+        }
+        expected.push_back(std::string("             ") + row.secondTime + " ?????  200       10  /2    ");
+        expected.insert(expected.end(),
+                        {" ", "/*----------------- End of History Report -----------------*/ ", " "});
+        EXPECT_EQ(sink.texts(), expected);
+    }
+}
+
+// The visitors of the records a history shows, one per record, in order.
+std::vector<std::string> visitorsOfRecords(const RecordingSink& sink) {
+    std::vector<std::string> visitors;
+    std::string visitor;
+    for (const RecordedLine& line : sink.lines) {
+        if (line.tag == 14 && line.text.compare(0, 13, std::string(13, ' ')) != 0) {
+            const size_t from = line.text.find("  ") + 2;
+            visitor = line.text.substr(from, line.text.find("  ", from) - from);
+        } else if (line.tag == 44) {
+            visitors.push_back(visitor);
+        }
+    }
+    return visitors;
+}
+
+TEST(HistoryReport, ACountryOrADomainTypeSelectsTheRecordsOfItsVisitors) {
+    // Visitors in a domain of a country, straight in a country, in another
+    // country, in a domain type (with a domain and straight), by address and
+    // without a dot.
+    const std::string log = record("a.b.example.de", "01/Mar/2001:10:00:00", "/1") +
+                            record("y.de", "01/Mar/2001:10:01:00", "/2") +
+                            record("shop.example.fr", "01/Mar/2001:10:02:00", "/3") +
+                            record("x.example.com", "01/Mar/2001:10:03:00", "/4") +
+                            record("192.168.1.2", "01/Mar/2001:10:04:00", "/5") +
+                            record("solo.com", "01/Mar/2001:10:05:00", "/6") +
+                            record("www.shop.co.uk", "01/Mar/2001:10:06:00", "/7") +
+                            record("nodot", "01/Mar/2001:10:07:00", "/8") +
+                            record("mail.other.de", "01/Mar/2001:10:08:00", "/9");
+    struct Row {
+        int16_t report;
+        const char* item;
+        std::vector<std::string> visitors;
+    };
+    const Row rows[] = {
+        {reportCountriesNumber, "de", {"a.b.example.de", "y.de", "mail.other.de"}},
+        {reportCountriesNumber, "fr", {"shop.example.fr"}},
+        {reportCountriesNumber, "uk", {"www.shop.co.uk"}},
+        {reportDomainTypesNumber, "com", {"x.example.com", "solo.com"}},
+    };
+    TempDir dir;
+    TestSession s;
+    RecordingSink& sink = s.sink;
+    EngineContext& ctx = s.log;
+    loadLog(ctx, dir, log);
+    ASSERT_EQ(ctx.error(), "");
+    s.accumulate();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.item);
+        resetSink(sink);
+        ASSERT_EQ(s.history(row.report, row.item, 0), 1);
+        EXPECT_EQ(visitorsOfRecords(sink), row.visitors);
+        ASSERT_GE(sink.lines.size(), 2u);
+        EXPECT_EQ(sink.lines[1].text, "Total number of hits =             " + std::to_string(row.visitors.size()) + " ");
+    }
+}
+
 // ---- Paging ----
 
 struct Page {

@@ -80,6 +80,92 @@ TEST(SummaryReports, TypesListsCountMembersWithHits) {
     EXPECT_EQ(site->log.error(), "");
 }
 
+TEST(SummaryReports, HoursFromTwentyFourOnAreTheUnknownHour) {
+    // A time stamp's hour counts in the hours report from 00 to 23; from 24 on
+    // the record has the unknown hour, which no line counts, and the record
+    // itself is still in the visitor's history.
+    struct Row {
+        const char* hour;
+        std::vector<std::string> countedHours;
+        const char* footer;
+    };
+    const Row rows[] = {
+        {"00", {" 00:00"}, " 24 items,             1 hits, filter is on."},
+        {"23", {" 23:00"}, " 24 items,             1 hits, filter is on."},
+        {"24", {}, " 24 items,             0 hits, filter is on."},
+        {"25", {}, " 24 items,             0 hits, filter is on."},
+        {"99", {}, " 24 items,             0 hits, filter is on."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.hour);
+        TempDir dir;
+        TestSession s;
+        RecordingSink& sink = s.sink;
+        EngineContext& ctx = s.log;
+        loadLog(ctx, dir,
+                "a.example.com - - [01/Mar/2001:" + std::string(row.hour) +
+                    ":30:00 +0000] \"GET / HTTP/1.0\" 200 10\n");
+        ASSERT_EQ(ctx.error(), "");
+        s.accumulate();
+        resetSink(sink);
+        reportHours(s.request());
+        const std::vector<std::string> lines = sink.texts();
+        ASSERT_GE(lines.size(), 27u);
+        std::vector<std::string> counted;
+        for (size_t i = 1; i <= 24; ++i) {
+            if (lines[i].find(" 0  |") == std::string::npos) counted.push_back(lines[i].substr(0, 6));
+        }
+        EXPECT_EQ(counted, row.countedHours);
+        EXPECT_EQ(lines[lines.size() - 2], row.footer);
+        resetSink(sink);
+        ASSERT_EQ(s.history(reportVisitorsNumber, "a.example.com", 0), 1);
+        ASSERT_GE(sink.lines.size(), 2u);
+        EXPECT_EQ(sink.lines[1].text, "Total number of hits =             1 ");
+    }
+}
+
+TEST(SummaryReports, ATypeWithoutHitsUnderTheFilterLeavesTheTypesLists) {
+    // Every .gif file and every visitor in com is filtered; one of two .jpg
+    // files is. With the filter on, a type none of whose records is left is
+    // not listed; with the filter off every type is, with all its members.
+    const std::string tail = " +0000] \"GET ";
+    auto line = [&](const char* client, const char* time, const char* file) {
+        return std::string(client) + " - - [01/Mar/2001:" + time + tail + file + " HTTP/1.0\" 200 10\n";
+    };
+    const std::string log = line("x.example.de", "10:00:00", "/index.html") +
+                            line("x.example.de", "10:00:01", "/pic.gif") +
+                            line("x.example.de", "10:00:02", "/a.jpg") +
+                            line("x.example.de", "10:00:03", "/b.jpg") +
+                            line("shop.example.com", "10:00:04", "/index.html") +
+                            line("m.example.net", "10:00:05", "/index.html") +
+                            line("www.example.co.uk", "10:00:06", "/index.html");
+    struct Row {
+        int16_t filterOn;
+        std::string fileTypes, domainTypes;
+    };
+    const Row rows[] = {
+        {1, "*\t(all)\n.html\t1\n.jpg\t1\n", "*\t(all)\nnet\t1\nde\t1\nuk\t1\n"},
+        {0, "*\t(all)\n.html\t1\n.gif\t1\n.jpg\t2\n", "*\t(all)\ncom\t1\nnet\t1\nde\t1\nuk\t1\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.filterOn ? "filter on" : "filter off");
+        TempDir dir;
+        dir.write("Zembrat.dat", "/pic.gif\r\n/b.jpg\r\nshop.example.com\r\n");
+        TestSession s;
+        RecordingSink& sink = s.sink;
+        EngineContext& ctx = s.log;
+        loadLog(ctx, dir, log);
+        ASSERT_EQ(ctx.error(), "");
+        s.settings.filterOn = row.filterOn;
+        s.accumulate();
+        resetSink(sink);
+        listFileTypes(s.request());
+        EXPECT_EQ(typeLinesText(sink), row.fileTypes);
+        listDomainTypes(s.request());
+        EXPECT_EQ(typeLinesText(sink), row.domainTypes);
+    }
+}
+
 // A log of `files` distinct files, each requested `hits` times.
 std::string manyFilesLog(int files, int hits = 1) {
     std::string log;

@@ -183,6 +183,78 @@ TEST_F(viewDrillDown, EveryDisplayGoesBackOneStep) {
     }
 }
 
+// The records a history display shows, as "visitor time", in order.
+std::vector<std::string> recordsShown(const FakePane& pane) {
+    std::vector<std::string> records;
+    std::string visitor;
+    for (const FakeLine& line : pane.lines) {
+        if (line.tag == 14 && line.text.compare(0, 13, std::string(13, ' ')) != 0) {
+            const size_t from = line.text.find("  ") + 2;
+            visitor = line.text.substr(from, line.text.find("  ", from) - from);
+        } else if (line.tag == 44) {
+            records.push_back(visitor + " " + line.text.substr(13, 8));
+        }
+    }
+    return records;
+}
+
+TEST_F(viewDrillDown, SubsetKeepsTheRecordsWithBothItemsAndGoesNoDeeper) {
+    // /logo.gif is requested by a three times and by b once. Inside a
+    // two-item history Subset is not offered; History on a line there shows
+    // that item's own history again.
+    auto request = [](const char* client, const char* time, const char* file) {
+        return std::string(client) + " - - [01/Mar/2001:" + time + " +0000] \"GET " + file +
+               " HTTP/1.0\" 200 10 \"-\" \"A\"\n";
+    };
+    const std::string log = request("a.example.com", "10:00:00", "/one.html") +
+                            request("a.example.com", "10:00:10", "/logo.gif") +
+                            request("b.example.com", "10:00:20", "/logo.gif") +
+                            request("a.example.com", "10:00:30", "/logo.gif") +
+                            request("b.example.com", "10:00:40", "/two.html") +
+                            request("a.example.com", "10:00:50", "/logo.gif");
+    struct Row {
+        const char* name;
+        int16_t report;
+        const char* item;
+        const char* subsetLine;
+        const char* caption;
+        std::vector<std::string> records;
+        const char* historyLine;  // a line of the two-item history
+        const char* historyCaption;
+        size_t historyRecords;
+    };
+    const Row rows[] = {
+        {"a file, then a visitor", reportWebFilesNumber, " /logo.gif", "01/Mar/2001  b.example.com",
+         "History for ... /logo.gif ... and ... b.example.com", {"b.example.com 10:00:20"},
+         "01/Mar/2001  b.example.com", "History for ... b.example.com ", 2},
+        {"a visitor, then a file", reportVisitorsNumber, " a.example.com", "             10:00:10",
+         "History for ... a.example.com ... and ... /logo.gif",
+         {"a.example.com 10:00:10", "a.example.com 10:00:30", "a.example.com 10:00:50"},
+         "             10:00:30", "History for ... /logo.gif ", 4},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        open(writeLog(log));
+        choose(row.report);
+        doubleClickOn(row.item);
+        selectLine(row.subsetLine);
+        command(CommandId::subset);
+        EXPECT_TRUE(view.subsetHistory());
+        EXPECT_EQ(report().caption, row.caption);
+        EXPECT_EQ(recordsShown(report()), row.records);
+        // No Subset inside a two-item history: the command is off and does nothing.
+        selectLine(row.historyLine);
+        EXPECT_FALSE(view.commandState(CommandId::subset).enabled);
+        view.execute(CommandId::subset);
+        EXPECT_EQ(report().caption, row.caption);
+        EXPECT_EQ(recordsShown(report()), row.records);
+        command(CommandId::history);
+        EXPECT_FALSE(view.subsetHistory());
+        EXPECT_EQ(report().caption, row.historyCaption);
+        EXPECT_EQ(recordsShown(report()).size(), row.historyRecords);
+    }
+}
+
 TEST_F(viewDrillDown, HistoryOfAFileListsItsVisits) {
     openSite();
     choose(reportWebFilesNumber);
