@@ -25,6 +25,7 @@
 #include <QStatusBar>
 #include <QStyle>
 
+#include "base/paths.h"
 #include "view/qt/report_font.h"
 
 namespace {
@@ -247,7 +248,12 @@ void MainWindow::showRecentFiles() {
     action(static_cast<int32_t>(AppCommand::recentFirst))->setVisible(recent_.empty());
 }
 
-bool MainWindow::openDocument(const QString& path) {
+bool MainWindow::openDocument(const QString& given) {
+    // The log is known by its absolute path, so that the recent entry opens
+    // it from any folder.
+    const QByteArray givenLocal = given.toLocal8Bit();
+    const QString path = QString::fromLocal8Bit(
+        absoluteLogPath(std::string_view(givenLocal.constData(), static_cast<size_t>(givenLocal.size()))));
     QFile file(path);
     if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly)) {
         message_(QStringLiteral("Cannot open the file %1.").arg(path));

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "cli/console.h"
+#include "base/paths.h"
 #include "cli/option_table.h"
 #include "replay/counts.h"
 #include "reports/catalog.h"
@@ -258,7 +259,9 @@ int runConsoleProgram(const CliOptions& o, FILE* out, FILE* err) {
     ctx->diagnostics.sink = &sink;
 
     const std::string program(programName);
-    std::vector<const char*> argv{program.c_str(), o.logPath.c_str()};
+    // The log is known by its absolute path (the statistics' "Log file:").
+    const std::string logPath = absoluteLogPath(o.logPath);
+    std::vector<const char*> argv{program.c_str(), logPath.c_str()};
     for (const std::string& word : o.engineWords) argv.push_back(word.c_str());
     run(*ctx, static_cast<int>(argv.size()), argv.data(), out);
     progress.finish();

@@ -235,9 +235,18 @@ void openReader(LogInput& ctx, const char* path) {
     // no length, so it reads as an empty file.
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     struct stat info {};
-    if (fd < 0 || ::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    int failure = fd < 0 ? errno : 0;
+    if (failure == 0 && ::fstat(fd, &info) != 0) failure = errno;
+    if (failure == 0 && S_ISDIR(info.st_mode)) failure = EISDIR;
+    if (failure != 0) {
         if (fd >= 0) ::close(fd);
-        readerMessage(ctx, "File \"" + reader.fileName + "\" does not exist.");
+        // A name that leads to nothing is missing; anything else that stops
+        // the open (no permission, a folder) is told with its reason.
+        if (failure == ENOENT || failure == ENOTDIR) {
+            readerMessage(ctx, "File \"" + reader.fileName + "\" does not exist.");
+        } else {
+            readerMessage(ctx, "File \"" + reader.fileName + "\" cannot be read: " + std::strerror(failure) + ".");
+        }
         return;
     }
     reader.fileHandle = fd;

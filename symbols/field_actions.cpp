@@ -2,13 +2,17 @@
 // they turn the field's text in the window into symbols, classify and link
 // new symbols, keep the parse-time counts and append symbol indexes to the
 // history, only for fields that changed since the previous record. The end
-// of a line closes the record with its time item. Also the history store.
+// of a line closes the record with its time item.
 //
 // Every read stays inside the current token (or the one byte before it and
 // the lookahead that the parser has already scanned); malformed field text
 // gives defined symbols, never a read outside the field.
 #include <algorithm>
+#include <array>
 #include <cstring>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
 
 #include "base/ascii.h"
 #include "logread/scanner.h"
@@ -36,11 +40,30 @@ void openUserField(FieldLoader& ctx) {
     separator = '[';
 }
 
+// Whether a client that the scanner read as a word is an IPv6 address, in
+// any of its textual forms (compressed, with an IPv4 tail, with a zone index
+// after '%'). Only such a text holds a ':', so host names pay one search.
+bool isIpv6Address(std::string_view text) {
+    if (text.find(':') == std::string_view::npos) return false;
+    const size_t zone = text.find('%');
+    if (zone != std::string_view::npos && zone + 1 >= text.size()) return false;  // an empty zone
+    const std::string_view address = text.substr(0, zone);
+    std::array<char, INET6_ADDRSTRLEN> text0{};
+    if (address.size() >= text0.size()) return false;
+    std::memcpy(text0.data(), address.data(), address.size());
+    in6_addr parsed{};
+    return ::inet_pton(AF_INET6, text0.data(), &parsed) == 1;
+}
+
 ActionResult clientHostName(Action& a) {
     FieldLoader& ctx = a.ctx;
     openUserField(ctx);
     const std::string_view host = a.token();
     if (a.repeats(ctx.registers.lastClient, host)) return ActionResult::nothingToCount;
+    // An IPv6 address is a visitor known only by address, as an IPv4 one.
+    if (isIpv6Address(host)) {
+        return a.classifyAppend(ctx.registers.lastClient, findOrInsert(ctx.symbols, host), kindNumber(Kind::dns));
+    }
     const int32_t c = findOrInsert(ctx.symbols, host);
     if (c == ctx.registers.lastClient) return ActionResult::nothingToCount;
     if (a.isNew(c)) {

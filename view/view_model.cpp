@@ -5,6 +5,8 @@
 // navigation.cpp. The binding calls these from its slots and does nothing else.
 #include <algorithm>
 
+#include "base/paths.h"
+
 #include "view/report_table.h"
 #include "view/view_model.h"
 #include "view/wait_cursor.h"
@@ -97,7 +99,7 @@ void ViewModel::shutdown() { close(*ctx_); }
 ReportRequest ViewModel::request() { return {*ctx_, totals_, settings_, *sink_}; }
 
 void ViewModel::initialUpdate(std::string_view path, int32_t fontSize) {
-    logPath_ = std::string(path);
+    logPath_ = absoluteLogPath(path);
     fontSize_ = std::clamp(fontSize, smallestFontSize, largestFontSize);
     openLog();
     redisplay();

@@ -112,6 +112,17 @@ std::string maskLoadTime(const std::string& text) {
     return masked;
 }
 
+// `text` with every mention of `folder` and the separator after it taken
+// out: the program names the log by its absolute path, and the golden files
+// hold the log's name alone.
+std::string withoutFolder(std::string text, const fs::path& folder) {
+    const std::string prefix = folder.string() + "/";
+    for (size_t at = text.find(prefix); at != std::string::npos; at = text.find(prefix, at)) {
+        text.erase(at, prefix.size());
+    }
+    return text;
+}
+
 // A folder holding the fixture log as access.log, as a user's log folder.
 class LogFolder {
 public:
@@ -148,7 +159,7 @@ TEST(ZembratReport, PrintsTheGoldenOutputOfTheFixtureLog) {
         const ProgramResult result = runProgram(folder.path(), c.args);
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(result.err, "");
-        EXPECT_EQ(maskLoadTime(result.out), cliFixture(c.golden));
+        EXPECT_EQ(maskLoadTime(withoutFolder(result.out, folder.path())), cliFixture(c.golden));
         // Closing the engine writes the filter file: here the site's own address.
         EXPECT_EQ(folder.filterFile(), "http://www.mysite.org\r\n");
     }
@@ -183,7 +194,7 @@ TEST(ZembratReport, ExitStatusAndMessageOfEveryFailure) {
         { std::ofstream touch(folder.path() / "empty.log"); }
         const ProgramResult result = runProgram(folder.path(), c.args);
         EXPECT_EQ(result.status, c.status);
-        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(withoutFolder(result.err, folder.path()), c.err);
         EXPECT_EQ(result.out, "") << "a failure prints no report";
     }
 }
@@ -287,12 +298,25 @@ TEST(ZembratReport, DrawsAProgressBarOnlyWhenStandardErrorIsATerminal) {
     EXPECT_EQ(terminal.back(), '\r') << terminal;
 }
 
+TEST(ZembratReport, ALogOpenedByARelativePathIsNamedByItsAbsolutePath) {
+    LogFolder folder("visits.log");
+    fs::create_directory(folder.path() / "logs");
+    fs::copy_file(folder.path() / "access.log", folder.path() / "logs" / "x.log");
+    const ProgramResult result = runProgram(folder.path(), {"./logs/x.log"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    const std::string absolute = (folder.path() / "logs" / "x.log").string();
+    EXPECT_NE(result.out.find(" Log file:     " + absolute + " \n"), std::string::npos) << result.out;
+    const ProgramResult missing = runProgram(folder.path(), {"logs/none.log"});
+    EXPECT_EQ(missing.err, "zembrat-report: File \"" + (folder.path() / "logs" / "none.log").string() +
+                               "\" does not exist.\n");
+}
+
 TEST(ZembratReport, EngineDumpsGoToStandardOutputBeforeTheReport) {
     LogFolder folder("visits.log");
     const ProgramResult result = runProgram(folder.path(), {"--engine", "s", "access.log"});
     EXPECT_EQ(result.status, 0) << result.err;
     const size_t dump = result.out.find("{Client}");
-    const size_t report = result.out.find(" Log file:     access.log ");
+    const size_t report = result.out.find(" Log file:     " + (folder.path() / "access.log").string() + " ");
     ASSERT_NE(dump, std::string::npos) << result.out;
     ASSERT_NE(report, std::string::npos) << result.out;
     EXPECT_LT(dump, report);

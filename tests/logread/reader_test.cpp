@@ -261,6 +261,8 @@ TEST(Reader, FileMessages) {
     const std::string empty = dir.write("empty.log", "");
     const std::string folder = (dir.path() / "folder").string();
     std::filesystem::create_directory(folder);
+    // A path that passes through a file leads to nothing, as a missing one.
+    const std::string underFile = dir.write("plain.log", "x\n") + "/access.log";
     const std::string big = (dir.path() / "big.log").string();
     {
         std::ofstream out(big);
@@ -268,7 +270,8 @@ TEST(Reader, FileMessages) {
     std::filesystem::resize_file(big, uint64_t{1} << 31);  // sparse: no disk used
     const std::vector<std::pair<std::string, MessageCase>> cases = {
         {missing, {"missing", {" ", "File \"" + missing + "\" does not exist."}, "File \"" + missing + "\" does not exist."}},
-        {folder, {"folder", {" ", "File \"" + folder + "\" does not exist."}, "File \"" + folder + "\" does not exist."}},
+        {folder, {"folder", {" ", "File \"" + folder + "\" cannot be read: Is a directory."}, "File \"" + folder + "\" cannot be read: Is a directory."}},
+        {underFile, {"under a file", {" ", "File \"" + underFile + "\" does not exist."}, "File \"" + underFile + "\" does not exist."}},
         {empty, {"empty", {" ", "File is empty."}, "File is empty."}},
         {big, {"2 GiB", {" ", "File \"" + big + "\" is too large (2 GiB or more)."}, "File \"" + big + "\" is too large (2 GiB or more)."}},
     };
@@ -283,14 +286,14 @@ TEST(Reader, FileMessages) {
     }
 }
 
-TEST(Reader, UnreadableFileIsReportedAsMissing) {
+TEST(Reader, UnreadableFileIsReportedWithItsReason) {
     if (geteuid() == 0) GTEST_SKIP() << "root reads every file; permissions cannot be tested";
     TempDir dir;
     const std::string path = dir.write("locked.log", logOfLines(3, 100));
     std::filesystem::permissions(path, std::filesystem::perms::none);
     EngineContext ctx;
     runEngine(ctx, path);
-    EXPECT_EQ(ctx.error(), "File \"" + path + "\" does not exist.");
+    EXPECT_EQ(ctx.error(), "File \"" + path + "\" cannot be read: Permission denied.");
 }
 
 }  // namespace

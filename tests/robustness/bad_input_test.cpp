@@ -152,7 +152,8 @@ TEST(BadLogs, MissingPathsAndFolders) {
         EngineContext& ctx = session.log;
         RecordingSink& sink = session.sink;
         runEngine(ctx, path);
-        const std::string message = "File \"" + path + "\" does not exist.";
+        const std::string message = path == folder ? "File \"" + path + "\" cannot be read: Is a directory."
+                                                   : "File \"" + path + "\" does not exist.";
         EXPECT_EQ(ctx.error(), message);
         EXPECT_EQ(sink.texts(), (std::vector<std::string>{" ", message}));
         close(ctx);

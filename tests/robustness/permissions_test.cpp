@@ -55,7 +55,7 @@ TEST(Permissions, UnreadableLogIsReportedAsMissing) {
         EngineContext& ctx = session.log;
         RecordingSink& sink = session.sink;
         runEngine(ctx, path);
-        const std::string message = "File \"" + path + "\" does not exist.";
+        const std::string message = "File \"" + path + "\" cannot be read: Permission denied.";
         bool ok = expectText("error", ctx.error(), message);
         ok &= expectTrue("lines", sink.texts() == std::vector<std::string>{" ", message});
         close(ctx);

@@ -100,6 +100,49 @@ TEST(FieldActions, EveryFieldOfAFixtureLog) {
     close(ctx);
 }
 
+TEST(FieldActions, IpVersionSixClientsAreAddressesNotHostNames) {
+    struct Row {
+        const char* client;
+        const char* kind;  // what the client is classified as
+    };
+    const Row rows[] = {
+        {"2001:db8:0:0:8:800:200c:417a", "{DNS}"},   // full
+        {"2001:DB8::8:800:200C:417A", "{DNS}"},      // compressed, upper case
+        {"::1", "{DNS}"},                            // loopback
+        {"::", "{DNS}"},                             // unspecified
+        {"::ffff:192.0.2.5", "{DNS}"},               // IPv4-mapped
+        {"64:ff9b::192.0.2.33", "{DNS}"},            // an IPv4 tail
+        {"fe80::1%eth0", "{DNS}"},                   // with a zone index
+        {"fe80::1%", "{Client}"},                    // an empty zone
+        {"host:8080", "{Client}"},                   // look-alikes
+        {"dead:beef", "{Client}"},
+        {"2001:db8::1::2", "{Client}"},
+        {"2001:db8::g1", "{Client}"},
+        {"2001:db8::1.example.com", "{Client}"},
+        {"1:2:3:4:5:6:7:8:9", "{Client}"},
+        {"www.example.com", "{Client}"},
+    };
+    std::string log;
+    for (const Row& row : rows) {
+        log += std::string(row.client) + " - - [01/Mar/2021:10:00:00 +0000] \"GET /a HTTP/1.0\" 200 10\n";
+    }
+    TempDir dir;
+    TestSession session;
+    loadLog(session.log, dir, log);
+    ASSERT_EQ(session.log.error(), "");
+    EXPECT_EQ(session.log.load.badRecordCount, 0);
+    for (const Row& row : rows) {
+        EXPECT_GE(symbolOf(session.log, row.client, row.kind), 0) << row.client << " as " << row.kind;
+    }
+    // An address is never split: no domain, domain type or country comes of it.
+    session.accumulate();
+    EXPECT_EQ(session.totals.ipVisitors, 7);
+    EXPECT_EQ(session.totals.visitors, 8);
+    EXPECT_EQ(session.totals.domains, 1);  // example.com, of the last two
+    EXPECT_LT(symbolOf(session.log, "0.2.5", "{Domain}"), 0);
+    EXPECT_LT(symbolOf(session.log, "5", "{Country}"), 0);
+}
+
 TEST(FieldActions, RepeatedRecordIsItsTimeAlone) {
     TempDir dir;
     EngineContext ctx;

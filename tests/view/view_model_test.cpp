@@ -3,6 +3,7 @@
 // and per filter state, a failed run (after a good one too), and closing.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <vector>
 
 #include "tests/view/view_support.h"
@@ -18,6 +19,17 @@ TEST_F(viewModel, StartWithoutLogMakesNoPaneAndEnablesNoViewCommand) {
     for (const CommandEntry& command : viewCommands()) {
         EXPECT_FALSE(view.commandState(command.id).enabled) << command.text << " " << static_cast<int>(command.id);
     }
+}
+
+TEST_F(viewModel, ALogOpenedByARelativePathIsKnownByItsAbsolutePath) {
+    const std::filesystem::path path = copyFixture("site.log");
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(path.parent_path());
+    open("./" + path.filename().string());
+    std::filesystem::current_path(before);
+    EXPECT_EQ(view.logPath(), path.string());
+    EXPECT_EQ(host.title, path.string());
+    EXPECT_NE(report().find(" Log file:     " + path.string() + " "), -1);
 }
 
 TEST_F(viewModel, OpenLaysOutThreePanesAndShowsGeneralStatistics) {
