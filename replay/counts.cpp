@@ -23,7 +23,7 @@ void countRecord(SymbolTable& symbols, const ReplayRecord& record, int64_t amoun
     for (const auto member : countedRegisters) {
         const int32_t symbol = record.fields.*member;
         if (symbol <= 0 || symbol >= symbols.symbolCount) continue;
-        int32_t& count = entries[symbol].count;
+        int64_t& count = entries[symbol].count;
         if (filtered && count >= 0) continue;
         count = saturatingAdd(count, amount);
     }
@@ -33,14 +33,11 @@ class Counter final : public RecordHandler {
 public:
     Counter(SymbolTable& symbols, bool countBytes) : symbols_(symbols), countBytes_(countBytes) {}
     bool record(const ReplayRecord& record) override {
-        countRecord(symbols_, record, countBytes_ ? sizeOf(record.fields.size) : 1);
+        countRecord(symbols_, record, countBytes_ ? sizeBytes(symbols_, record.fields.size) : 1);
         return true;
     }
 
 private:
-    int64_t sizeOf(int32_t sizeSymbol) const {
-        return sizeSymbol > 0 && sizeSymbol < symbols_.symbolCount ? symbols_.entries[sizeSymbol].link : 0;
-    }
     SymbolTable& symbols_;
     bool countBytes_;
 };
@@ -57,11 +54,17 @@ ReportTotals totalsPass(SymbolTable& symbols, const KindTables& kinds, bool filt
             kinds.dashSymbol[static_cast<size_t>(e.kind)] == i) {
             continue;
         }
-        const int32_t magnitude = countMagnitude(e.count);
+        const int64_t magnitude = countMagnitude(e.count);
         if (e.kind == k.date) ++t.days;
         // A size's count is the number of records with that size; a filtered
         // size still moved its bytes, so its magnitude counts.
-        if (e.kind == k.size && e.link > 0) t.bytesTransferred += int64_t{magnitude} * e.link;
+        if (e.kind == k.size && e.link > 0) {
+            int64_t bytes = 0;
+            if (__builtin_mul_overflow(magnitude, sizeBytes(symbols, i), &bytes) ||
+                __builtin_add_overflow(t.bytesTransferred, bytes, &t.bytesTransferred)) {
+                t.bytesTransferred = INT64_MAX;
+            }
+        }
 
         const bool listed = magnitude != 0 && !(filterOn && e.count < 0);
         if (!listed || e.kind == 0) continue;

@@ -60,11 +60,15 @@ bool matchesSelection(const Selection& sel, const RecordRegisters& r) {
            pass(sel.selNewsgroup, r.sourceLink) && pass(sel.selSearch, r.search);
 }
 
+// A selection of no item: what every record passes, a record of no field.
+bool selectsEveryRecord(const Selection& selection) { return matchesSelection(selection, RecordRegisters{}); }
+
 struct Walk {
     const ReplaySource& source;
     const Selection& selection;
     ReplayCursor& cursor;
     RecordHandler& handler;
+    bool selectsAll;  // an empty selection: every record is selected
 
     // Rebuilds the registers by one item; false when the handler stopped.
     bool step(int16_t action, int32_t s);
@@ -124,7 +128,7 @@ bool Walk::step(int16_t action, int32_t s) {
     case actionSize: r.size = s; break;
     case actionSearch: r.search = s; break;
     case actionTime: {
-        const ReplayRecord record{r, s, state.filteredFields != 0, matchesSelection(selection, r)};
+        const ReplayRecord record{r, s, state.filteredFields != 0, selectsAll || matchesSelection(selection, r)};
         return handler.record(record);
     }
     default: break;
@@ -142,7 +146,7 @@ bool replay(const ReplaySource& source, const Selection& selection, ReplayCursor
     const int32_t symbolCount = source.symbols.symbolCount;
     const int32_t end = source.history.historyCount;
     const auto& actionOf = source.kinds.replayActionOf;
-    Walk walk{source, selection, cursor, handler};
+    Walk walk{source, selection, cursor, handler, selectsEveryRecord(selection)};
 
     int32_t i = cursor.position != 0 ? cursor.position : firstHistoryPosition;
     if (i < firstHistoryPosition) i = firstHistoryPosition;

@@ -37,9 +37,24 @@ LineBuffer& LineBuffer::appendFormat(const char* format, ...) {
     return append({scratch.data(), produced});
 }
 
-void appendCount(LineBuffer& line, int64_t value, bool full) {
-    const auto text = formatCount(value);
-    line.append(full ? std::string_view(text.data(), countTextLength) : shortCountText(text));
+void appendCount(LineBuffer& line, int64_t value, bool full, size_t width) {
+    const CountText text = formatCount(value);
+    if (!full) {
+        line.append(shortCountText(text));
+        return;
+    }
+    if (width > text.size()) line.appendRepeated(' ', width - text.size());
+    line.append(text.view());
+}
+
+size_t countWidth(int64_t largest) { return formatCount(largest).size(); }
+
+size_t barOf(int64_t value, int64_t largest, int64_t barLength) {
+    int64_t scaled = 0;
+    if (!__builtin_mul_overflow(value, barLength, &scaled)) return static_cast<size_t>(scaled / largest);
+    // Only counts of bytes beyond 2^63 / barLength get here.
+    return static_cast<size_t>(static_cast<long double>(value) / static_cast<long double>(largest) *
+                               static_cast<long double>(barLength));
 }
 
 std::string_view countWord(const ReportSettings& settings) {

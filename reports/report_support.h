@@ -39,7 +39,13 @@ private:
 // an empty text for anything else.
 std::string_view weekdayText(int32_t weekday);
 
-// The count text of a report line: the full 13 characters for bytes, the
-// short 9 for hits.
-void appendCount(LineBuffer& line, int64_t value, bool full);
+// The count text of a report line: for bytes the full text right-aligned in
+// `width` (the report's count column, countWidth), for hits the short 9.
+void appendCount(LineBuffer& line, int64_t value, bool full, size_t width = countTextLength);
+// The count column of a report whose largest value is `largest`: 13
+// characters, or as many as the largest value needs.
+size_t countWidth(int64_t largest);
+// Length of the bar of `value` when `largest` has the full barLength.
+// REQUIRES: 0 <= value <= largest, 0 < largest.
+size_t barOf(int64_t value, int64_t largest, int64_t barLength);
 std::string_view countWord(const ReportSettings& settings);  // "hits" or "bytes"

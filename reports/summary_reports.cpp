@@ -22,7 +22,7 @@ constexpr size_t repaintAfterItem = 100;
 
 struct ListEntry {
     int32_t symbol;
-    int32_t key;            // count magnitude, or the kind for the filter list
+    int64_t key;            // count magnitude, or the kind for the filter list
     std::string_view name;  // what the alphabetical sort compares
 };
 
@@ -204,7 +204,7 @@ void appendNameText(LineBuffer& line, const NameText& text, size_t maxChars) {
 }
 
 void appendFooter(const ReportRequest& ctx, bool cutToTop, size_t written, int64_t sum) {
-    const auto sumText = formatCount(sum);
+    const CountText sumText = formatCount(sum);
     LineBuffer line;
     line.appendFormat(" %s%d items, %s %s, filter is %s.", cutToTop ? "Top " : "",
                       static_cast<int>(written), sumText.data(), countWord(ctx.settings).data(),
@@ -232,6 +232,7 @@ void writeSummary(const ReportRequest& ctx, const std::vector<ListEntry>& list, 
         width = columnWidth;
     }
     if (largest == 0) largest = 1;
+    const size_t counts = countWidth(largest);
 
     out.addLine(" ");
     int64_t sum = 0;
@@ -243,13 +244,13 @@ void writeSummary(const ReportRequest& ctx, const std::vector<ListEntry>& list, 
         sum += value;
         const NameText text = nameTextOf(ctx, e.symbol, kind);
         const size_t length = text.length();
-        const auto bar = static_cast<size_t>(value * barLength / largest);
+        const size_t bar = barOf(value, largest, barLength);
 
         line.clear().append(" ");
         if (length > columnWidth) {
             appendNameText(line, text, columnWidth);
             line.append(" ");
-            appendCount(line, value, settings.countBytes != 0);
+            appendCount(line, value, settings.countBytes != 0, counts);
             line.append("  |").appendRepeated(']', bar);
             out.addTaggedLine(line.view(), e.symbol);
         } else {
@@ -258,7 +259,7 @@ void writeSummary(const ReportRequest& ctx, const std::vector<ListEntry>& list, 
             appendNameText(line, text, length);
             if (alignment == Alignment::left) line.appendRepeated(' ', padding);
             line.append(" ");
-            appendCount(line, value, settings.countBytes != 0);
+            appendCount(line, value, settings.countBytes != 0, counts);
             line.append("  |").appendRepeated(']', bar);
             out.addLine(line.view());
         }
@@ -373,7 +374,7 @@ void reportFilterList(const ReportRequest& ctx, int16_t sortMode) {
         line.clear()
             .append(" ")
             .append(e.name)
-            .appendFormat("  (%d)  ", countMagnitude(entry(ctx.log.symbols, e.symbol).count));
+            .appendFormat("  (%lld)  ", static_cast<long long>(countMagnitude(entry(ctx.log.symbols, e.symbol).count)));
         out.addLine(line.view());
     }
     out.addLine(list.empty() ? " No items in filter  " : "  ");

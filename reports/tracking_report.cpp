@@ -39,7 +39,7 @@ public:
 
     bool record(const ReplayRecord& record) override {
         closeDay(record.fields.date);
-        if (!record.filtered && record.selected) sum_ += countBytes_ ? sizeOf(record.fields.size) : 1;
+        if (!record.filtered && record.selected) sum_ += countBytes_ ? sizeBytes(symbols_, record.fields.size) : 1;
         return true;
     }
     // After the walk: the last day is closed.
@@ -54,9 +54,6 @@ private:
             sum_ = 0;
         }
         date_ = date;
-    }
-    int64_t sizeOf(int32_t size) const {
-        return size > 0 && size < symbols_.symbolCount ? symbols_.entries[size].link : 0;
     }
 
     const SymbolTable& symbols_;
@@ -102,6 +99,10 @@ int16_t trackingReport(const ReportRequest& ctx, HistoryPages& pages, int16_t re
     int64_t largest = 0;
     for (const DayEntry& day : days) largest = std::max(largest, day.value);
     if (largest == 0) largest = INT32_MAX;
+    // Every day fits the column of the total.
+    int64_t total = 0;
+    for (const DayEntry& day : days) total += day.value;
+    const size_t counts = countWidth(total);
 
     ReportSink& out = ctx.out;
     out.addLine(" ");
@@ -116,8 +117,8 @@ int16_t trackingReport(const ReportRequest& ctx, HistoryPages& pages, int16_t re
         const std::string_view shown = cut ? text.view().substr(0, columnWidth) : text.view();
         lastLength = shown.size();
         line.clear().append(" ").append(shown).append(" ");
-        appendCount(line, day.value, full);
-        line.append("  |").appendRepeated('#', static_cast<size_t>(day.value * barLength / largest));
+        appendCount(line, day.value, full, counts);
+        line.append("  |").appendRepeated('#', barOf(day.value, largest, barLength));
         if (cut) {
             out.addTaggedLine(line.view(), day.date);
         } else {
@@ -128,7 +129,7 @@ int16_t trackingReport(const ReportRequest& ctx, HistoryPages& pages, int16_t re
     line.clear().append(" ").append(totalWord);
     line.appendRepeated(' ', lastLength > totalWord.size() ? lastLength - totalWord.size() : 0);
     line.append(" ");
-    appendCount(line, sum, full);
+    appendCount(line, sum, full, counts);
     line.append(" ").append(countWord(ctx.settings));
     out.addLine(line.view());
     out.addLine(" ");

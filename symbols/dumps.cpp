@@ -40,8 +40,8 @@ void dumpSymbolTable(const SymbolTable& table, const KindTables& kinds, FILE* st
             const SymbolEntry& e = entry(table, i);
             if (e.kind != kind || e.count <= 0) continue;
             const std::string_view name = nameOf(table, i);
-            std::fprintf(stream, "; %6d %6d  %-15.*s %-50.*s\n", static_cast<int>(i),
-                         static_cast<int>(e.count), printableLength(kindName), kindName.data(),
+            std::fprintf(stream, "; %6d %6lld  %-15.*s %-50.*s\n", static_cast<int>(i),
+                         static_cast<long long>(e.count), printableLength(kindName), kindName.data(),
                          printableLength(name), name.data());
             wrote = true;
         }

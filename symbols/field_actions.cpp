@@ -44,7 +44,7 @@ void openUserField(FieldLoader& ctx) {
 // any of its textual forms (compressed, with an IPv4 tail, with a zone index
 // after '%'). Only such a text holds a ':', so host names pay one search.
 bool isIpv6Address(std::string_view text) {
-    if (text.find(':') == std::string_view::npos) return false;
+    if (std::memchr(text.data(), ':', text.size()) == nullptr) return false;
     const size_t zone = text.find('%');
     if (zone != std::string_view::npos && zone + 1 >= text.size()) return false;  // an empty zone
     const std::string_view address = text.substr(0, zone);
@@ -259,14 +259,15 @@ ActionResult statusCode(Action& a) {
     return a.classifyAppend(ctx.registers.lastCode, findOrInsert(ctx.symbols, a.token()), a.kind(0));
 }
 
-// Decimal value of a size text after its leading spaces; saturates at the
-// largest 32-bit value.
+// Decimal value of a size text after its leading spaces, as a size's link
+// holds it: sizes from sizeLinkLimit on are read again from the name
+// (sizeBytes), so the link saturates there.
 int32_t sizeValue(std::string_view text) {
     size_t i = 0;
     while (i < text.size() && text[i] == ' ') ++i;
     int64_t value = 0;
     for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = std::min<int64_t>(value * 10 + (text[i] - '0'), INT32_MAX);
+        value = std::min<int64_t>(value * 10 + (text[i] - '0'), sizeLinkLimit);
     }
     return static_cast<int32_t>(value);
 }

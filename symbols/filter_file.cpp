@@ -148,7 +148,7 @@ void saveFilterFile(const SymbolTable& table, const FilterFileState& file) {
 void addToFilter(SymbolTable& table, std::string_view name, int32_t fallback) {
     const int32_t s = filterTarget(table, name, fallback);
     if (s < 0) return;
-    int32_t& count = entry(table, s).count;
+    int64_t& count = entry(table, s).count;
     if (count > 0) {
         count = -count;
     } else if (count == 0) {
@@ -159,7 +159,7 @@ void addToFilter(SymbolTable& table, std::string_view name, int32_t fallback) {
 void removeFromFilter(SymbolTable& table, std::string_view name, int32_t fallback) {
     const int32_t s = filterTarget(table, name, fallback);
     if (s < 0) return;
-    int32_t& count = entry(table, s).count;
+    int64_t& count = entry(table, s).count;
     if (count == filteredZero) {
         count = 0;
     } else if (count < 0) {

@@ -190,14 +190,14 @@ int32_t spaceUsed(const SymbolTable& table) {
     return table.nameCursor + symbolEntryBytes * table.symbolCount;
 }
 
-int32_t countMagnitude(int32_t count) {
+int64_t countMagnitude(int64_t count) {
     if (count == filteredZero) return 0;
     return count < 0 ? -count : count;
 }
 
-int32_t saturatingAdd(int32_t count, int64_t amount) {
-    const int64_t sum = static_cast<int64_t>(count) + amount;
-    if (count >= 0) return static_cast<int32_t>(std::min<int64_t>(sum, INT32_MAX));
-    return static_cast<int32_t>(std::min<int64_t>(sum, -1));
+int64_t saturatingAdd(int64_t count, int64_t amount) {
+    int64_t sum = 0;
+    if (__builtin_add_overflow(count, amount, &sum)) sum = INT64_MAX;
+    return count >= 0 ? sum : std::min<int64_t>(sum, -1);
 }
 

@@ -9,10 +9,11 @@
 // - A full table is an explicit result: the insert copies its message into
 //   the table's diagnostics, adds it to the report list and returns symbol 0.
 // - count >= 0: not filtered. count < 0: filtered with count -count, and
-//   INT32_MIN stands for "filtered, count 0". While counts are built a
-//   filtered symbol starts at INT32_MIN and is incremented; restoreFilterMarks
-//   turns INT32_MIN + n into -n. Additions saturate, so a count never wraps
-//   into (or out of) a filter mark.
+//   INT64_MIN stands for "filtered, count 0". While counts are built a
+//   filtered symbol starts at INT64_MIN and is incremented; restoreFilterMarks
+//   turns INT64_MIN + n into -n. Counts are 64 bits wide, so bytes add up
+//   exactly; additions saturate, so a count never wraps into (or out of) a
+//   filter mark.
 #pragma once
 
 #include <cstdint>
@@ -26,14 +27,14 @@ struct SymbolEntry {
     const char* name;  // NUL-terminated; points into the name space or at a constant
     int16_t kind;      // 0 unclassified, else a grammar-symbol number
     int32_t link;      // a symbol index or a number, by kind
-    int32_t count;     // magnitude and filter mark (see above)
+    int64_t count;     // magnitude and filter mark (see above)
     int32_t length;    // bytes of name compared by the lookups
 };
 
 // Bytes per symbol that the statistics count as symbol space.
 inline constexpr int32_t symbolEntryBytes = 16;
 // The count of a filtered symbol with no hits.
-inline constexpr int32_t filteredZero = INT32_MIN;
+inline constexpr int64_t filteredZero = INT64_MIN;
 
 struct SymbolTable {
     std::unique_ptr<SymbolEntry[]> entries;
@@ -97,8 +98,8 @@ inline bool tableFailed(const SymbolTable& table) {
     return table.diagnostics != nullptr && table.diagnostics->failed();
 }
 
-// Magnitude of a count: |count|, and 0 for INT32_MIN.
-int32_t countMagnitude(int32_t count);
-// count + amount without overflow: the magnitude saturates at INT32_MAX and a
-// filtered count being built up (INT32_MIN + n) saturates at -1.
-int32_t saturatingAdd(int32_t count, int64_t amount);
+// Magnitude of a count: |count|, and 0 for INT64_MIN.
+int64_t countMagnitude(int64_t count);
+// count + amount (amount >= 0) without overflow: the magnitude saturates at
+// INT64_MAX and a filtered count being built up (INT64_MIN + n) at -1.
+int64_t saturatingAdd(int64_t count, int64_t amount);

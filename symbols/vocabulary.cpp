@@ -101,11 +101,11 @@ void finishParse(SymbolTable& table, KindTables& tables, int production) {
     restoreFilterMarks(table, tables.kinds, false);
 
     int32_t best = 0;
-    int32_t bestMagnitude = 0;
+    int64_t bestMagnitude = 0;
     for (int32_t i = grammarSymbolCount; i < table.symbolCount; ++i) {
         const SymbolEntry& e = entry(table, i);
         if (e.kind != tables.kinds.source) continue;
-        const int32_t magnitude = countMagnitude(e.count);
+        const int64_t magnitude = countMagnitude(e.count);
         if (magnitude > bestMagnitude) {
             best = i;
             bestMagnitude = magnitude;
@@ -130,7 +130,7 @@ void restoreFilterMarks(SymbolTable& table, const KindNumbers& kinds, bool accum
         SymbolEntry& e = table.entries[static_cast<size_t>(i)];
         if (accumulatedKindsOnly && keepsParseCount(kinds, e.kind)) continue;
         if (e.count < 0 && e.count != filteredZero) {
-            e.count = static_cast<int32_t>(-(static_cast<int64_t>(e.count) - filteredZero));
+            e.count = -(e.count - filteredZero);
         }
     }
 }
@@ -146,4 +146,22 @@ void clearCountsForAccumulation(SymbolTable& table, const KindNumbers& kinds) {
             e.count = filteredZero;
         }
     }
+}
+
+int64_t sizeBytes(const SymbolTable& table, int32_t sizeSymbol) {
+    if (sizeSymbol <= 0 || sizeSymbol >= table.symbolCount) return 0;
+    const SymbolEntry& e = table.entries[static_cast<size_t>(sizeSymbol)];
+    if (e.link < sizeLinkLimit) return e.link;
+    // The name is the number with the byte before it, read as the size
+    // action reads it: after its leading spaces.
+    const std::string_view text = nameOf(table, sizeSymbol);
+    size_t i = 0;
+    while (i < text.size() && text[i] == ' ') ++i;
+    int64_t value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        if (__builtin_mul_overflow(value, 10, &value) || __builtin_add_overflow(value, text[i] - '0', &value)) {
+            return INT64_MAX;
+        }
+    }
+    return value;
 }

@@ -55,6 +55,12 @@ std::string_view descriptionOf(const SymbolTable& table, const KindTables& kinds
 // replay actions, filter marks, topSource.
 void finishParse(SymbolTable& table, KindTables& kinds, int production);
 
+// The bytes a {Size} symbol stands for, exact to 64 bits: its link holds the
+// value up to sizeLinkLimit, and a larger size is read from its name. 0 for
+// an index that names no symbol.
+inline constexpr int32_t sizeLinkLimit = INT32_MAX;
+int64_t sizeBytes(const SymbolTable& table, int32_t sizeSymbol);
+
 // Filter marks after a walk that built counts: INT32_MIN + n becomes -n.
 // With accumulatedKindsOnly, sizes, times and keywords (whose counts are the
 // load's own) are left alone.

@@ -1,6 +1,6 @@
 // formatCount and its short form: digit groups, the 13-character frame, the
-// short form's lost digits, counts beyond 32 bits and the clamp above what
-// the frame holds, negative input shown as its magnitude.
+// short form's lost digits, counts beyond 32 bits and the wider text of
+// values the frame cannot hold, negative input shown as its magnitude.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,7 +9,7 @@
 
 namespace {
 
-TEST(FormatCount, RendersThirteenCharactersWithCommas) {
+TEST(FormatCount, RendersAtLeastThirteenCharactersWithCommas) {
     struct Row {
         int64_t value;
         const char* full;
@@ -26,11 +26,14 @@ TEST(FormatCount, RendersThirteenCharactersWithCommas) {
         {2147483647, "2,147,483,647", "7,483,647"},
         {2747282740, "2,747,282,740", "7,282,740"},
         {9999999999, "9,999,999,999", "9,999,999"},
-        {10000000000, "9,999,999,999", "9,999,999"},
-        {INT64_MAX, "9,999,999,999", "9,999,999"},
+        {10000000000, "10,000,000,000", "0,000,000"},
+        {99999999999, "99,999,999,999", "9,999,999"},
+        {100000000000, "100,000,000,000", "0,000,000"},
+        {1000000000000, "1,000,000,000,000", "0,000,000"},
+        {INT64_MAX, "9,223,372,036,854,775,807", "4,775,807"},
         {-12, "           12", "       12"},
         {INT32_MIN, "2,147,483,648", "7,483,648"},
-        {INT64_MIN, "9,999,999,999", "9,999,999"},
+        {INT64_MIN, "9,223,372,036,854,775,808", "4,775,808"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.value);

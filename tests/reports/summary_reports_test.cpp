@@ -4,6 +4,8 @@
 // tags, the single early repaint, and byte totals beyond 32 bits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <functional>
 
 #include "reports/golden.h"
@@ -323,6 +325,73 @@ TEST(SummaryReports, ByteTotalsBeyondThirtyTwoBitsKeepTheirBars) {
     };
     EXPECT_EQ(sink.texts(), expected);
     EXPECT_EQ(session.totals.bytesTransferred, 2'747'282'740);
+}
+
+TEST(SummaryReports, BytesPerItemAreExactAndTheirFooterIsTheirSum) {
+    // Status 200 moves 2,735,455,845 bytes of the example log's 2,747,282,740:
+    // each line and the footer show the exact figures, 64 bits wide.
+    TempDir dir;
+    TestSession session;
+    runEngine(session.log, copyExample(dir, "elastic_apache_logs.log"));
+    ASSERT_EQ(session.log.error(), "");
+    session.settings.countBytes = 1;
+    session.accumulate();
+    resetSink(session.sink);
+    reportFileCodes(session.request(), sortByCount);
+    const std::vector<std::string> lines = session.sink.texts();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[1], " 200  Success: OK                     2,735,455,845  |]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]");
+    EXPECT_EQ(lines[lines.size() - 2], " 7 items, 2,747,282,740 bytes, filter is on.");
+}
+
+TEST(SummaryReports, ACountWiderThanItsColumnWidensTheWholeReport) {
+    // One record of 3,000,000,000 bytes (past 2^31, counted exactly as it was
+    // read), one of 5, one of 17,000,000,000 (past 2^32 and wider than 13
+    // characters): the count column of every report that shows one grows to
+    // the widest figure; below it the column keeps its 13 characters.
+    auto line = [](const char* client, const char* day, const char* file, const char* size) {
+        return std::string(client) + " - - [" + day + "/Mar/2021:10:00:00 +0000] \"GET " + file + " HTTP/1.0\" 200 " +
+               size + "\n";
+    };
+    struct Row {
+        const char* name;
+        std::string log;
+        std::vector<std::string> files;  // the lines of the files report
+        std::string totalBytes;          // the general statistics' line
+    };
+    const Row rows[] = {
+        {"below the widening",
+         line("a.example.com", "01", "/big.iso", "3000000000") + line("b.example.com", "01", "/a", "5"),
+         {" ", " /big.iso   3,000,000,000  |]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]", " /a                     5  |", " ",
+          " 2 items, 3,000,000,005 bytes, filter is on.", " "},
+         " Total bytes trans:      3,000,000,005 bytes"},
+        {"at 9,999,999,999", line("a.example.com", "01", "/big.iso", "9999999999"),
+         {" ", " /big.iso   9,999,999,999  |]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]", " ",
+          " 1 items, 9,999,999,999 bytes, filter is on.", " "},
+         " Total bytes trans:      9,999,999,999 bytes"},
+        {"widened",
+         line("a.example.com", "01", "/big.iso", "3000000000") + line("b.example.com", "01", "/a", "5") +
+             line("b.example.com", "02", "/huge.iso", "17000000000"),
+         {" ", " /huge.iso  17,000,000,000  |]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]", " /big.iso    3,000,000,000  |]]]]]",
+          " /a                      5  |", " ", " 3 items, 20,000,000,005 bytes, filter is on.", " "},
+         " Total bytes trans:      20,000,000,005 bytes"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        TestSession session;
+        loadLog(session.log, dir, row.log);
+        ASSERT_EQ(session.log.error(), "");
+        session.settings.countBytes = 1;
+        session.accumulate();
+        resetSink(session.sink);
+        reportWebFiles(session.request(), sortByCount, "*");
+        EXPECT_EQ(session.sink.texts(), row.files);
+        resetSink(session.sink);
+        showGeneralStatistics(session.request());
+        const std::vector<std::string> general = session.sink.texts();
+        EXPECT_NE(std::find(general.begin(), general.end(), row.totalBytes), general.end());
+    }
 }
 
 TEST(SummaryReports, VeryLongNamesAreCutNeverOverrun) {

@@ -30,6 +30,31 @@ TEST(TrackingReport, GoldenFixtures) {
     }
 }
 
+TEST(TrackingReport, DayBytesAreExactAndWidenTheColumnToTheTotal) {
+    // 3,000,000,005 bytes on the first day and 17,000,000,000 on the second:
+    // every day and the total are exact, in a column as wide as the total.
+    const std::string request = " +0000] \"GET /iso HTTP/1.0\" 200 ";
+    const std::string log = "a.example.com - - [01/Mar/2021:10:00:00" + request + "3000000000\n" +
+                            "a.example.com - - [01/Mar/2021:10:00:01" + request + "5\n" +
+                            "a.example.com - - [02/Mar/2021:10:00:00" + request + "17000000000\n";
+    TempDir dir;
+    TestSession session;
+    loadLog(session.log, dir, log);
+    ASSERT_EQ(session.log.error(), "");
+    session.settings.countBytes = 1;
+    session.accumulate();
+    EXPECT_EQ(session.tracking(reportWebFilesNumber, "/iso"), 1);
+    const std::vector<std::string> expected{
+        " ",
+        " 01/Mar/2021  M  3,000,000,005  |#####",
+        " 02/Mar/2021  T 17,000,000,000  |##############################",
+        " ",
+        " Total          20,000,000,005 bytes",
+        " ",
+    };
+    EXPECT_EQ(session.sink.texts(), expected);
+}
+
 TEST(TrackingReport, DatesAreNotTracked) {
     auto site = loadReportFixture("site.log");
     EXPECT_EQ(site->tracking(reportDaysNumber, "02/Jan/2000", 0), 0);

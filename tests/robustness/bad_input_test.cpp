@@ -226,9 +226,9 @@ TEST(BadLogs, PathWithoutAFolderPutsTheFilterFileInTheCurrentFolder) {
     EXPECT_EQ(readFile(dir.path() / "Zembrat.dat"), "/a.html\r\n");
 }
 
-TEST(BadLogs, CountsSaturateInsteadOfWrapping) {
+TEST(BadLogs, ByteCountsPastThirtyTwoBitsStayExact) {
     // Three records of 2,000,000,000 bytes: in bytes mode the file's count
-    // stops at 2,147,483,647 and stays unfiltered.
+    // is their exact sum and stays unfiltered.
     TempDir dir;
     std::string log;
     for (int i = 0; i < 3; ++i) log += logLine("a.example.com", "/big.iso", 10 + i, 2000000000);
@@ -240,7 +240,7 @@ TEST(BadLogs, CountsSaturateInsteadOfWrapping) {
     session.accumulate();
     const int32_t file = symbolOf(ctx, "/big.iso", "{File}");
     ASSERT_GE(file, 0);
-    EXPECT_EQ(entry(ctx.symbols, file).count, INT32_MAX);
+    EXPECT_EQ(entry(ctx.symbols, file).count, 6000000000);
     EXPECT_EQ(session.totals.bytesTransferred, 6000000000);
     EXPECT_EQ(runEveryReport(session), std::vector<std::string>{});
     close(ctx);

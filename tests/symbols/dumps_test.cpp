@@ -66,7 +66,8 @@ TEST(Dumps, SymbolTableByKindLeavesOutFilteredAndUncounted) {
         const int32_t s = lookup(ctx.symbols, name);
         EXPECT_GE(s, 0) << name;
         char line[160];
-        std::snprintf(line, sizeof line, "; %6d %6d  %-15s %-50s\n", s, s < 0 ? 0 : entry(ctx.symbols, s).count, kind, name);
+        std::snprintf(line, sizeof line, "; %6d %6lld  %-15s %-50s\n", s,
+                      static_cast<long long>(s < 0 ? 0 : entry(ctx.symbols, s).count), kind, name);
         return std::string(line);
     };
     const std::string expected = "\n; Symbol Table.\n\n;    No.   Hits  What            Symbol\n\n" +

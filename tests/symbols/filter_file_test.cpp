@@ -209,9 +209,9 @@ TEST_F(FilterFileTest, AddAndRemoveFlipTheSign) {
     ASSERT_GE(file, 0);
     struct Row {
         const char* name;
-        int32_t before;
+        int64_t before;
         bool add;
-        int32_t after;
+        int64_t after;
     };
     const Row rows[] = {
         {"add a count", 12, true, -12},

@@ -41,7 +41,7 @@ protected:
         ASSERT_EQ(ctx.error(), "");
     }
     ReplaySource source(bool filterOn) const { return {ctx.symbols, ctx.kindTables, ctx.history, filterOn}; }
-    int32_t countOf(std::string_view name) {
+    int64_t countOf(std::string_view name) {
         const int32_t s = lookup(ctx.symbols, name);
         EXPECT_GE(s, 0) << name;
         return s < 0 ? 0 : entry(ctx.symbols, s).count;
@@ -70,7 +70,7 @@ TEST_F(ReplayTest, HitsAndBytesWithTheFilterOnAndOff) {
         bool filterCode404;
         // Counts after the accumulation of: a.example.de, 01/Jan/2000,
         // /one.html, /two.gif, 404, .html, de.
-        std::array<int32_t, 7> counts;
+        std::array<int64_t, 7> counts;
     };
     const Row rows[] = {
         {"hits", 0, 1, false, {2, 2, 2, 1, 1, 2, 2}},
@@ -158,10 +158,9 @@ TEST_F(ReplayTest, FilteredCountryWithoutRecordsHasNoCount) {
     EXPECT_EQ(entry(ctx.symbols, 0).count, 0);  // fields no record carried count for nothing
 }
 
-TEST_F(ReplayTest, CountsSaturateInsteadOfWrapping) {
+TEST_F(ReplayTest, ByteCountsBeyondThirtyTwoBitsAreExact) {
     // About 2.7 GB in 10,000 records: in bytes mode status 200 and the user
-    // dash pass 2^31. They stop at the largest count and stay unfiltered; a
-    // filtered one being built stops at -1 and stays filtered.
+    // dash pass 2^31 and keep their exact bytes, filtered or not.
     const std::string path =
         dir.write("elastic.log", readFile(std::string(ZEMBRAT_EXAMPLES_DIR) + "/elastic_apache_logs.log"));
     runEngine(ctx, path);
@@ -170,14 +169,14 @@ TEST_F(ReplayTest, CountsSaturateInsteadOfWrapping) {
     session.accumulate();
     EXPECT_EQ(totals.bytesTransferred, 2'747'282'740);
     EXPECT_EQ(totals.countTotal, 2'747'282'740);
-    EXPECT_EQ(countOf("200"), INT32_MAX);
+    EXPECT_EQ(countOf("200"), 2'735'455'845);
     EXPECT_GT(countOf("17/May/2015"), 0);
 
     addToFilter(ctx.symbols, "200", 0);
     settings.filterOn = 0;  // every record still counts for the filtered code
     session.accumulate();
-    EXPECT_EQ(countOf("200"), -INT32_MAX);
-    EXPECT_EQ(countMagnitude(countOf("200")), INT32_MAX);
+    EXPECT_EQ(countOf("200"), -2'735'455'845);
+    EXPECT_EQ(countMagnitude(countOf("200")), 2'735'455'845);
 }
 
 TEST_F(ReplayTest, TrackingClosesEveryDayItPasses) {

@@ -143,7 +143,7 @@ TEST(SymbolTable, FilterMarkPasses) {
     ctx.kindTables.kinds.keyword = 21;
     ctx.kindTables.kinds.country = 16;
     struct Case {
-        int32_t before, restored;
+        int64_t before, restored;
     };
     const Case restore[] = {{filteredZero + 3, -3}, {filteredZero, filteredZero}, {7, 7}, {0, 0}};
     std::vector<int32_t> symbols;
@@ -171,16 +171,20 @@ TEST(SymbolTable, FilterMarkPasses) {
 
 TEST(SymbolTable, CountsNeverWrap) {
     struct Case {
-        int32_t count;
+        int64_t count;
         int64_t add;
-        int32_t result;
+        int64_t result;
     };
     const Case cases[] = {
         {5, 1, 6},
-        {INT32_MAX - 1, 5, INT32_MAX},
-        {0, int64_t{3} << 32, INT32_MAX},
+        {0, int64_t{3} << 32, int64_t{3} << 32},  // bytes beyond 32 bits add up exactly
+        {INT64_MAX - 5, 5, INT64_MAX},
+        {INT64_MAX - 5, 6, INT64_MAX},
+        {INT64_MAX, 1, INT64_MAX},
         {filteredZero, 1, filteredZero + 1},
-        {filteredZero, INT64_C(3000000000), -1},
+        {filteredZero, INT64_C(3000000000), filteredZero + INT64_C(3000000000)},
+        {filteredZero + 1, INT64_MAX - 1, -1},
+        {filteredZero + 1, INT64_MAX, -1},
         {-1, 1, -1},
     };
     for (const Case& c : cases) EXPECT_EQ(saturatingAdd(c.count, c.add), c.result) << c.count << "+" << c.add;
