@@ -3,7 +3,6 @@
 // output through the console sink and closes the engine, which writes the
 // filter file. Engine failures become a message on standard error and a
 // non-zero exit status.
-#include <array>
 #include <memory>
 #include <string>
 
@@ -19,34 +18,6 @@
 #include "symbols/engine_context.h"
 
 namespace {
-
-// The kinds whose symbols an item of each report may be. Visitors and
-// visitors known only by address share the history register of a client, and
-// a history line names either kind as a visitor. Report 16 takes any kind.
-using KindField = int16_t KindNumbers::*;
-struct ReportKinds {
-    KindField kind;
-    KindField alsoKind;
-};
-constexpr std::array<ReportKinds, reportCount> reportKinds{{
-    /*  0 general    */ {nullptr, nullptr},
-    /*  1 days       */ {&KindNumbers::date, nullptr},
-    /*  2 hours      */ {&KindNumbers::hour, nullptr},
-    /*  3 files      */ {&KindNumbers::file, nullptr},
-    /*  4 filetypes  */ {&KindNumbers::fileType, nullptr},
-    /*  5 codes      */ {&KindNumbers::fileCode, nullptr},
-    /*  6 visitors   */ {&KindNumbers::client, &KindNumbers::dns},
-    /*  7 domains    */ {&KindNumbers::domain, nullptr},
-    /*  8 domtypes   */ {&KindNumbers::domType, nullptr},
-    /*  9 countries  */ {&KindNumbers::country, nullptr},
-    /* 10 unknowns   */ {&KindNumbers::dns, &KindNumbers::client},
-    /* 11 usernames  */ {&KindNumbers::userName, nullptr},
-    /* 12 referrals  */ {&KindNumbers::source, nullptr},
-    /* 13 newsgroups */ {&KindNumbers::newsGroup, nullptr},
-    /* 14 searches   */ {&KindNumbers::search, nullptr},
-    /* 15 keywords   */ {&KindNumbers::keyword, nullptr},
-    /* 16 filter     */ {nullptr, nullptr},
-}};
 
 // Characters of the line that ends a history page cut at the length limit.
 constexpr char continuationMark = '*';
@@ -81,7 +52,8 @@ int32_t findItem(const EngineContext& ctx, const ItemQuery& query, FILE* err) {
         return -1;
     }
     const int16_t kind = entry(ctx.symbols, index).kind;
-    const ReportKinds& allowed = reportKinds.at(static_cast<size_t>(query.report));
+    // The filter list, which lists no one kind, takes an item of any kind.
+    const ReportDescription& allowed = reportRow(query.report);
     const KindNumbers& kinds = ctx.kindTables.kinds;
     const bool fits = allowed.kind == nullptr ? kind != 0
                                               : kind == kinds.*allowed.kind ||

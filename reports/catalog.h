@@ -1,38 +1,65 @@
-// The catalogue of the 17 reports: per report number its console name, its
-// names-pane entry and its report-pane caption, the kind it lists and the
-// selection register its history and tracking fill; and runReport, which
-// runs the report of a number. The view and the console program both read
-// the catalogue, so the texts are written once.
+// The catalogue of the 17 reports: one row per report number that carries
+// everything a report is (its console name, names-pane entry and caption, the
+// kinds its items are, the selection register its history and tracking fill,
+// the names-pane count, its types list, the commands and drill-downs the
+// menus allow, and its producer). The reports, the view and the console
+// program all read it, so a new report is one row and its producer.
+//
+// Contract
+// - The table is constant (reports/catalog_table.cpp) and indexed by
+//   ReportNumber; reportCatalog()[n].number == n.
+// - Kinds are member pointers into KindNumbers because kind numbers are read
+//   from the grammar at the end of every parse; before a load they are 0.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string_view>
 
+#include "replay/counts.h"
 #include "replay/replay.h"
 #include "reports/reports.h"
 
-// Names-pane entries carry one %d for the item count, except General and the
-// filter entry; captions of reports 3, 6 and 7 carry the type filter (%s).
+// The types list shown beside a report, whose choice is the report's type
+// filter.
+enum class TypesList : uint8_t { none, fileTypes, domainTypes };
+
+// Every producer takes the sort mode and the type filter; those that sort
+// nothing or list all types ignore them.
+using ReportProducer = void (*)(const ReportRequest& r, int16_t sortMode, std::string_view typeFilter);
+
+// The fixed names-pane count of a report without one.
+inline constexpr int32_t noFixedCount = -1;
+
 struct ReportDescription {
     int16_t number;
-    std::string_view consoleName;
-    std::string_view namesEntry;
-    std::string_view caption;
+    std::string_view consoleName;     // the name zembrat-report takes for the number
+    std::string_view namesEntry;      // names pane: one %d for the count, except General and the filter
+    std::string_view caption;         // report pane: reports with a types list carry the type filter (%s)
+    ReportProducer produce;
+    int16_t KindNumbers::*kind;       // the kind the report lists; nullptr for 0 and 16 (16 takes any kind)
+    int16_t KindNumbers::*alsoKind;   // a second kind an item may be (a visitor known by name or address)
+    int32_t Selection::*selection;    // the register its history and tracking fill; nullptr: none
+    int32_t ReportTotals::*count;     // the names-pane count; nullptr: none or a fixed one
+    int32_t fixedCount;               // shown when count is nullptr and this is not noFixedCount
+    TypesList types;
+    bool widthCommands;               // "Variable" and the width items
+    bool topCommands;                 // the Top items
+    bool sortCommands;                // Sort "Off" and "On"
+    bool reverseSort;                 // Sort "Reverse"
+    bool history;                     // History, and the double click
+    bool tracking;                    // Tracking from a report line
+    bool addToFilter;                 // "Add Item to Filter" from a report line
+    bool removeFromFilter;            // "Remove from Filter"
 };
 const std::array<ReportDescription, reportCount>& reportCatalog();
+// The row of report `number`. REQUIRES: 0 <= number < reportCount.
+const ReportDescription& reportRow(int16_t number);
 
-// Runs report `number` (0..16) with `sortMode`; reports 3, 6 and 7 take
-// `typeFilter` ("*" for all types).
+// Runs report `number` with `sortMode` and `typeFilter` ("*" for all types);
+// writes nothing for a number outside 0..16.
 void runReport(const ReportRequest& r, int16_t number, int16_t sortMode, std::string_view typeFilter);
 
-// Per report number, the kind the report lists and the register its history
-// fills.
-struct ReportKindRow {
-    int16_t KindNumbers::*kind;     // the kind the report lists; nullptr for 0 and 16
-    int32_t Selection::*selection;  // the register its history fills; nullptr: none
-};
-const ReportKindRow& reportKindRow(int16_t reportNumber);  // REQUIRES: 0 <= number < reportCount
 // The kind number report `reportNumber` lists (0 when it lists no one kind).
 int16_t kindOfReport(const KindTables& kinds, int16_t reportNumber);
 // The report whose history shows items of `kind` ({DNS} gives 10); 0 for a

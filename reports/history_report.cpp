@@ -192,7 +192,7 @@ ResolvedItem resolve(const EngineContext& log, const HistoryQuery& query) {
         report = historyReportForKind(log.kindTables, entry(log.symbols, found).kind);
     }
     if (report < 0 || report >= reportCount) return {};
-    const ReportKindRow& row = reportKindRow(report);
+    const ReportDescription& row = reportRow(report);
     if (row.selection == nullptr) return {};
     const int32_t s = found >= 0 ? found : query.fallback;
     if (!validSymbol(log.symbols, s)) return {};

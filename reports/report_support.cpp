@@ -1,5 +1,6 @@
 // The bounded line buffer and the small helpers the report producers share.
-// The report-number table lives in report_tables.cpp.
+// The weekday texts live in report_tables.cpp, the per-report table in
+// catalog_table.cpp.
 #include "reports/report_support.h"
 
 #include <algorithm>

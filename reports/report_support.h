@@ -1,7 +1,7 @@
 // Helpers shared by the report producers (not part of the engine's contract):
-// a bounded line buffer that every producer formats into, the weekday texts
-// shown after a date, and the table that ties each report number to the kind
-// it lists and to the selection register its history and tracking fill.
+// a bounded line buffer that every producer formats into and the weekday texts
+// shown after a date. What each report number lists is in the catalogue
+// (reports/catalog.h).
 #pragma once
 
 #include <array>

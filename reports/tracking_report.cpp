@@ -11,8 +11,6 @@
 namespace {
 
 constexpr int64_t barLength = 30;
-constexpr int16_t firstTrackedReport = reportWebFilesNumber;        // 3
-constexpr int16_t lastTrackedReport = reportSearchPhrasesNumber;    // 14
 constexpr std::string_view totalWord = "Total";
 // Length of a date with its weekday ("17/May/2015  S"), used for the total
 // line when no day was listed.
@@ -74,9 +72,11 @@ int16_t trackingReport(const ReportRequest& ctx, HistoryPages& pages, int16_t re
         if (found < 0) return 0;
         reportNumber = historyReportForKind(log.kindTables, entry(log.symbols, found).kind);
     }
-    if (reportNumber < firstTrackedReport || reportNumber > lastTrackedReport) return 0;
-    const ReportKindRow& row = reportKindRow(reportNumber);
-    if (row.selection == nullptr) return 0;
+    if (reportNumber < 0 || reportNumber >= reportCount) return 0;
+    // The filter list's row allows tracking for the item's own report, which
+    // replaces it above.
+    const ReportDescription& row = reportRow(reportNumber);
+    if (!row.tracking || row.selection == nullptr) return 0;
     const int32_t s = found >= 0 ? found : fallbackSymbol;
     if (!validSymbol(log.symbols, s)) return 0;
 

@@ -1,6 +1,10 @@
-// The report catalogue: console names, names-pane entries and captions, and
-// runReport reaching the producer of every number.
+// The report catalogue: console names, names-pane entries and captions,
+// runReport reaching the producer of every number, and the other columns
+// agreeing with the texts and with what the reports do.
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 #include "reports/catalog.h"
 #include "reports/golden.h"
@@ -67,6 +71,86 @@ TEST(ReportCatalog, RunReportRunsTheProducerOfEachNumber) {
     EXPECT_TRUE(site->sink.lines.empty());
 }
 
+
+// The first symbol of `kind` in the loaded log, or -1.
+int32_t firstSymbolOfKind(const EngineContext& log, int16_t kind) {
+    for (int32_t s = 0; s < log.symbols.symbolCount; ++s) {
+        if (entry(log.symbols, s).kind == kind) return s;
+    }
+    return -1;
+}
+
+TEST(ReportCatalog, TextsCarryTheSlotsTheirColumnsFill) {
+    // A caption takes the type filter exactly when a types list goes with the
+    // report; a names entry takes a count exactly when the pane has one.
+    for (const ReportDescription& row : reportCatalog()) {
+        SCOPED_TRACE(row.consoleName);
+        EXPECT_EQ(row.caption.find("%s") != std::string_view::npos, row.types != TypesList::none);
+        EXPECT_EQ(row.namesEntry.find("%d") != std::string_view::npos,
+                  row.count != nullptr || row.fixedCount != noFixedCount);
+    }
+}
+
+TEST(ReportCatalog, TheTypeFilterReachesTheReportsWithATypesList) {
+    auto site = loadReportFixture("site.log");
+    for (const ReportDescription& row : reportCatalog()) {
+        SCOPED_TRACE(row.consoleName);
+        resetSink(site->sink);
+        runReport(site->request(), row.number, sortByCount, "*");
+        const std::vector<RecordedLine> allTypes = site->sink.lines;
+        resetSink(site->sink);
+        runReport(site->request(), row.number, sortByCount, "no such type");
+        EXPECT_EQ(site->sink.lines != allTypes, row.types != TypesList::none);
+    }
+}
+
+TEST(ReportCatalog, MenusOfferTheDrillDownsTheReportsProduce) {
+    // For an item of every report that lists one kind: History and Tracking
+    // are produced exactly where the menus offer them, and the report found
+    // for the item's kind is the report itself when it has a register.
+    auto site = loadReportFixture("site.log");
+    const EngineContext& log = site->log;
+    for (const ReportDescription& row : reportCatalog()) {
+        if (row.kind == nullptr) continue;
+        SCOPED_TRACE(row.consoleName);
+        const int16_t kind = kindOfReport(log.kindTables, row.number);
+        ASSERT_NE(kind, 0);
+        const int32_t item = firstSymbolOfKind(log, kind);
+        ASSERT_GE(item, 0);
+        const std::string name(nameOf(log.symbols, item));
+        EXPECT_EQ(site->history(row.number, name, item), row.history ? 1 : 0);
+        EXPECT_EQ(site->tracking(row.number, name, item), row.tracking ? 1 : 0);
+        EXPECT_EQ(historyReportForKind(log.kindTables, kind), row.selection ? row.number : 0);
+        EXPECT_FALSE(row.tracking && !row.history);
+    }
+}
+
+TEST(ReportCatalog, ASecondKindSharesTheRegisterOfTheReportListingIt) {
+    // Visitors known by name and by address: an item of the other kind has
+    // the same history from either report.
+    auto site = loadReportFixture("site.log");
+    const EngineContext& log = site->log;
+    int shared = 0;
+    for (const ReportDescription& row : reportCatalog()) {
+        if (row.alsoKind == nullptr) continue;
+        SCOPED_TRACE(row.consoleName);
+        ++shared;
+        const int16_t other = log.kindTables.kinds.*row.alsoKind;
+        const int16_t owner = historyReportForKind(log.kindTables, other);
+        ASSERT_NE(owner, 0);
+        EXPECT_EQ(reportRow(owner).selection, row.selection);
+        const int32_t item = firstSymbolOfKind(log, other);
+        ASSERT_GE(item, 0);
+        const std::string name(nameOf(log.symbols, item));
+        resetSink(site->sink);
+        ASSERT_EQ(site->history(owner, name, item), 1);
+        const std::vector<RecordedLine> fromOwner = site->sink.lines;
+        resetSink(site->sink);
+        ASSERT_EQ(site->history(row.number, name, item), 1);
+        EXPECT_EQ(site->sink.lines, fromOwner);
+    }
+    EXPECT_EQ(shared, 2);
+}
 }  // namespace
 
 namespace {
