@@ -45,24 +45,16 @@ struct Session {
 };
 
 // The symbol of an item named on the command line, or -1 with a message.
+// The item of the report's kind (one text may be a file and a site at once).
 int32_t findItem(const EngineContext& ctx, const ItemQuery& query, FILE* err) {
-    const int32_t index = lookup(ctx.symbols, query.item);
-    if (index < 0) {
+    const int32_t index = itemOfReport(ctx, query.report, query.item);
+    if (index >= 0) return index;
+    if (lookup(ctx.symbols, query.item) < 0) {
         message(err, "no item '" + query.item + "' in this log");
-        return -1;
-    }
-    const int16_t kind = entry(ctx.symbols, index).kind;
-    // The filter list, which lists no one kind, takes an item of any kind.
-    const ReportDescription& allowed = reportRow(query.report);
-    const KindNumbers& kinds = ctx.kindTables.kinds;
-    const bool fits = allowed.kind == nullptr ? kind != 0
-                                              : kind == kinds.*allowed.kind ||
-                                                    (allowed.alsoKind && kind == kinds.*allowed.alsoKind);
-    if (!fits) {
+    } else {
         message(err, "'" + query.item + "' is not an item of report " + reportName(query.report));
-        return -1;
     }
-    return index;
+    return -1;
 }
 
 void accumulateNow(Session& s) {

@@ -3,6 +3,9 @@
 // kinds their items are. The table itself is in reports/catalog_table.cpp.
 #include "reports/catalog.h"
 
+#include <algorithm>
+#include <vector>
+
 const ReportDescription& reportRow(int16_t number) {
     return reportCatalog().at(static_cast<size_t>(number));
 }
@@ -24,4 +27,24 @@ int16_t historyReportForKind(const KindTables& kinds, int16_t kind) {
         if (row.kind && row.selection && kinds.kinds.*row.kind == kind) return row.number;
     }
     return 0;
+}
+
+int32_t itemOfReport(const EngineContext& log, int16_t number, std::string_view text) {
+    if (number < 0 || number >= reportCount) return -1;
+    std::vector<int32_t> named = symbolsNamed(log.symbols, text);
+    std::sort(named.begin(), named.end());
+    const ReportDescription& row = reportRow(number);
+    const KindNumbers& kinds = log.kindTables.kinds;
+    int32_t classified = -1;
+    for (const int32_t s : named) {
+        const SymbolEntry& e = entry(log.symbols, s);
+        if (row.kind != nullptr) {
+            if (e.kind == kinds.*row.kind || (row.alsoKind != nullptr && e.kind == kinds.*row.alsoKind)) return s;
+            continue;
+        }
+        if (e.kind == 0) continue;
+        if (e.count < 0) return s;
+        if (classified < 0) classified = s;
+    }
+    return classified;
 }

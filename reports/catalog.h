@@ -62,6 +62,12 @@ void runReport(const ReportRequest& r, int16_t number, int16_t sortMode, std::st
 
 // The kind number report `reportNumber` lists (0 when it lists no one kind).
 int16_t kindOfReport(const KindTables& kinds, int16_t reportNumber);
+// The symbol of the item named `text` in report `number`: the one of the
+// report's kind (or its second kind) stored under that text, as one text can
+// be a file and a referring site at once. The filter list, which lists no one
+// kind, takes a classified symbol, a filtered one first. -1 when there is
+// none; the lowest index when there are several.
+int32_t itemOfReport(const EngineContext& log, int16_t number, std::string_view text);
 // The report whose history shows items of `kind` ({DNS} gives 10); 0 for a
 // kind without a history (hours, keywords, sizes, times, unclassified).
 int16_t historyReportForKind(const KindTables& kinds, int16_t kind);

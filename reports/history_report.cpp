@@ -185,7 +185,7 @@ struct ResolvedItem {
 // their kind) and the item's symbol; report -1 when it has no history.
 ResolvedItem resolve(const EngineContext& log, const HistoryQuery& query) {
     if (!log.symbols.present() || !log.history.present()) return {};
-    const int32_t found = lookup(log.symbols, query.item);
+    const int32_t found = itemOfReport(log, query.report, query.item);
     int16_t report = query.report;
     if (report == reportFilterListNumber) {
         if (found < 0) return {};

@@ -67,7 +67,7 @@ int16_t trackingReport(const ReportRequest& ctx, HistoryPages& pages, int16_t re
                        std::string_view itemText, int32_t fallbackSymbol) {
     const EngineContext& log = ctx.log;
     if (!log.symbols.present() || !log.history.present()) return 0;
-    const int32_t found = lookup(log.symbols, itemText);
+    const int32_t found = itemOfReport(log, reportNumber, itemText);
     if (reportNumber == reportFilterListNumber) {
         if (found < 0) return 0;
         reportNumber = historyReportForKind(log.kindTables, entry(log.symbols, found).kind);

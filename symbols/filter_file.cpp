@@ -4,10 +4,13 @@
 // The file is never lost: a file that exists but cannot be read is left
 // alone at close, and a write goes to a temporary file in the same folder
 // that is renamed over the old one only once it is complete.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -97,6 +100,13 @@ int32_t filterTarget(const SymbolTable& table, std::string_view name, int32_t fa
     return s >= 0 && s < table.symbolCount ? s : -1;
 }
 
+// The symbol and every other one stored under its name.
+std::vector<int32_t> sameNamed(const SymbolTable& table, int32_t symbol) {
+    std::vector<int32_t> named = symbolsNamed(table, nameOf(table, symbol));
+    if (std::find(named.begin(), named.end(), symbol) == named.end()) named.push_back(symbol);
+    return named;
+}
+
 }  // namespace
 
 std::string filterFilePathFor(std::string_view logPath) {
@@ -127,9 +137,12 @@ void saveFilterFile(const SymbolTable& table, const FilterFileState& file) {
     if (!table.present()) return;
     if (file.protect || file.path.empty()) return;
 
+    // Each name once, though a file and a referring site may share it.
     std::string content;
+    std::unordered_set<std::string_view> names;
     for (int32_t i = 0; i < table.symbolCount; ++i) {
         if (entry(table, i).count >= 0) continue;
+        if (!names.insert(nameOf(table, i)).second) continue;
         content.append(nameOf(table, i));
         content.append(lineEnd);
     }
@@ -148,21 +161,26 @@ void saveFilterFile(const SymbolTable& table, const FilterFileState& file) {
 void addToFilter(SymbolTable& table, std::string_view name, int32_t fallback) {
     const int32_t s = filterTarget(table, name, fallback);
     if (s < 0) return;
-    int64_t& count = entry(table, s).count;
-    if (count > 0) {
-        count = -count;
-    } else if (count == 0) {
-        count = filteredZero;
+    // The filter holds names: every item stored under this one is filtered.
+    for (const int32_t named : sameNamed(table, s)) {
+        int64_t& count = entry(table, named).count;
+        if (count > 0) {
+            count = -count;
+        } else if (count == 0) {
+            count = filteredZero;
+        }
     }
 }
 
 void removeFromFilter(SymbolTable& table, std::string_view name, int32_t fallback) {
     const int32_t s = filterTarget(table, name, fallback);
     if (s < 0) return;
-    int64_t& count = entry(table, s).count;
-    if (count == filteredZero) {
-        count = 0;
-    } else if (count < 0) {
-        count = -count;
+    for (const int32_t named : sameNamed(table, s)) {
+        int64_t& count = entry(table, named).count;
+        if (count == filteredZero) {
+            count = 0;
+        } else if (count < 0) {
+            count = -count;
+        }
     }
 }

@@ -1,12 +1,11 @@
 // The symbol table: a fixed-capacity arena of entries, one name space and a
 // hashed index over the names, with exact and case-folded lookups. Every
 // field of every log line passes through lookup, so it is kept plain.
-#include <cstring>
-#include <new>
-
 #include "symbols/symbol_table.h"
 
 #include <algorithm>
+#include <cstring>
+#include <new>
 
 #include "base/ascii.h"
 
@@ -66,15 +65,50 @@ bool sameName(const SymbolEntry& e, std::string_view name) {
     return true;
 }
 
+// Whether `e` holds exactly the name `name` is stored under.
+template <bool folded>
+bool storedAs(const SymbolEntry& e, std::string_view name) {
+    for (size_t i = 0; i < name.size(); ++i) {
+        const char stored = folded ? static_cast<char>(fold.map[static_cast<uint8_t>(name[i])]) : name[i];
+        if (e.name[i] != stored) return false;
+    }
+    return true;
+}
+
+// Adds to `out` every symbol on the probe sequence of `name` whose name is
+// exactly `name`.
+template <bool folded>
+void collectNamed(const SymbolTable& table, std::string_view name, std::vector<int32_t>& out) {
+    uint32_t h = hashOf<folded>(name);
+    const uint32_t slots = static_cast<uint32_t>(table.hashSlots);
+    uint32_t slot = h % slots;
+    bool linear = false;
+    for (uint32_t steps = 0; steps <= 2 * slots; ++steps) {
+        const int32_t index = table.slots[slot];
+        if (index < 0) return;
+        const SymbolEntry& e = table.entries[static_cast<size_t>(index)];
+        if (sameName<false>(e, name) && std::find(out.begin(), out.end(), index) == out.end()) out.push_back(index);
+        if (!linear) {
+            const uint32_t next = h * probeMultiplier;
+            linear = next == h || steps >= slots;
+            h = next;
+        }
+        slot = linear ? (slot + 1) % slots : h / table.probeDivisor;
+    }
+}
+
 // Probe sequence: the first slot is h mod slots, then h = h * 65549 and
 // slot = h / divisor. A sequence can cycle among filled slots (h = 0 and the
 // other fixed points of the multiplication stay where they are), so after a
 // fixed point, or after as many steps as there are slots, the probe goes on
 // slot by slot, which always reaches a free slot.
 // `kind` >= 0 takes only a symbol of that kind or one not yet classified, so
-// that two fields whose texts meet keep separate symbols; -1 takes any.
+// that two fields whose texts meet keep separate symbols; -1 takes any. A
+// filtered symbol of another kind whose name is the very name this one
+// would be stored under is noted in passedOverFiltered.
 template <bool folded>
 int32_t find(const SymbolTable& table, std::string_view name, int16_t kind = -1) {
+    table.passedOverFiltered = false;
     if (!table.present()) return -1;  // no load: no symbol has any name
     uint32_t h = hashOf<folded>(name);
     const uint32_t slots = static_cast<uint32_t>(table.hashSlots);
@@ -87,9 +121,12 @@ int32_t find(const SymbolTable& table, std::string_view name, int16_t kind = -1)
             return -1;
         }
         const SymbolEntry& e = table.entries[static_cast<size_t>(index)];
-        if (sameName<folded>(e, name) && (kind < 0 || e.kind == 0 || e.kind == kind)) {
-            table.probeMemo = static_cast<int32_t>(slot);
-            return index;
+        if (sameName<folded>(e, name)) {
+            if (kind < 0 || e.kind == 0 || e.kind == kind) {
+                table.probeMemo = static_cast<int32_t>(slot);
+                return index;
+            }
+            if (e.count < 0 && storedAs<folded>(e, name)) table.passedOverFiltered = true;
         }
         if (!linear) {
             const uint32_t next = h * probeMultiplier;
@@ -176,14 +213,32 @@ int32_t findOrInsertFolded(SymbolTable& table, std::string_view name) {
     return found >= 0 ? found : insertName<true>(table, name);
 }
 
+// A new symbol of a kind takes the filter mark of a symbol of another kind
+// that is stored under the same name: a name in the filter names them all.
+template <bool folded>
+int32_t findOrInsertOfKindIn(SymbolTable& table, std::string_view name, int16_t kind) {
+    const int32_t found = find<folded>(table, name, kind);
+    if (found >= 0) return found;
+    const bool filtered = table.passedOverFiltered;
+    const int32_t made = insertName<folded>(table, name);
+    if (filtered && made != 0) table.entries[static_cast<size_t>(made)].count = filteredZero;
+    return made;
+}
+
 int32_t findOrInsertOfKind(SymbolTable& table, std::string_view name, int16_t kind) {
-    const int32_t found = find<false>(table, name, kind);
-    return found >= 0 ? found : insertName<false>(table, name);
+    return findOrInsertOfKindIn<false>(table, name, kind);
 }
 
 int32_t findOrInsertFoldedOfKind(SymbolTable& table, std::string_view name, int16_t kind) {
-    const int32_t found = find<true>(table, name, kind);
-    return found >= 0 ? found : insertName<true>(table, name);
+    return findOrInsertOfKindIn<true>(table, name, kind);
+}
+
+std::vector<int32_t> symbolsNamed(const SymbolTable& table, std::string_view name) {
+    std::vector<int32_t> named;
+    if (!table.present()) return named;
+    collectNamed<false>(table, name, named);
+    collectNamed<true>(table, name, named);
+    return named;
 }
 
 int32_t spaceUsed(const SymbolTable& table) {

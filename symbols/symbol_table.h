@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "base/diagnostics.h"
 #include "base/limits.h"
@@ -45,6 +46,9 @@ struct SymbolTable {
     // Slot where the last lookup stopped: the insert that follows a failed
     // lookup fills it. A cache of the lookup, so lookups stay const.
     mutable int32_t probeMemo = 0;
+    // Set by a lookup of a kind that passed over a filtered symbol of another
+    // kind stored under the same name.
+    mutable bool passedOverFiltered = false;
     int32_t maxSymbols = 0;
     int32_t nameSpaceBytes = 0;
     int32_t hashSlots = 0;
@@ -74,9 +78,15 @@ int32_t findOrInsertFolded(SymbolTable& table, std::string_view name);
 // As findOrInsert, but a symbol that already has another kind is passed
 // over: the text then gets a symbol of its own for this kind. The request and
 // referrer fields use it, so that an absolute request path and a referring
-// site with the same text stay a file and a site.
+// site with the same text stay a file and a site. A name in the filter names
+// every item stored under it: a new symbol passing over a filtered one of
+// the same stored name is filtered too.
 int32_t findOrInsertOfKind(SymbolTable& table, std::string_view name, int16_t kind);
 int32_t findOrInsertFoldedOfKind(SymbolTable& table, std::string_view name, int16_t kind);
+
+// Every symbol stored under exactly `name` (one text can be a file and a
+// referring site at once), in no particular order.
+std::vector<int32_t> symbolsNamed(const SymbolTable& table, std::string_view name);
 
 inline SymbolEntry& entry(SymbolTable& table, int32_t index) {
     return table.entries[static_cast<size_t>(index)];

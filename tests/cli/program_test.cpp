@@ -298,6 +298,27 @@ TEST(ZembratReport, DrawsAProgressBarOnlyWhenStandardErrorIsATerminal) {
     EXPECT_EQ(terminal.back(), '\r') << terminal;
 }
 
+TEST(ZembratReport, AnItemIsNamedByItsReportWhenAFileAndASiteShareItsText) {
+    TempDir dir;
+    dir.write("access.log",
+              "a.example.com - - [01/Mar/2021:10:00:00 +0000] \"GET http://twin.example HTTP/1.0\" 200 10 \"-\" \"-\"\n"
+              "b.example.com - - [01/Mar/2021:10:00:01 +0000] \"GET /x HTTP/1.0\" 200 20 \"http://twin.example/a\" \"-\"\n"
+              "c.example.com - - [01/Mar/2021:10:00:02 +0000] \"GET /y HTTP/1.0\" 200 30 \"http://my.example/\" \"-\"\n"
+              "c.example.com - - [01/Mar/2021:10:00:03 +0000] \"GET /z HTTP/1.0\" 200 30 \"http://my.example/\" \"-\"\n");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--history", "referrals:http://twin.example", "access.log"},
+          std::vector<std::string>{"--tracking", "referrals:http://twin.example", "access.log"},
+          std::vector<std::string>{"--history", "files:http://twin.example", "access.log"},
+          std::vector<std::string>{"--add-filter", "referrals:http://twin.example", "access.log"}}) {
+        SCOPED_TRACE(args[0] + " " + args[1]);
+        const ProgramResult result = runProgram(dir.path(), args);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.err, "");
+    }
+    const ProgramResult visitor = runProgram(dir.path(), {"--history", "visitors:http://twin.example", "access.log"});
+    EXPECT_EQ(visitor.err, "zembrat-report: 'http://twin.example' is not an item of report visitors\n");
+}
+
 TEST(ZembratReport, ALogOpenedByARelativePathIsNamedByItsAbsolutePath) {
     LogFolder folder("visits.log");
     fs::create_directory(folder.path() / "logs");

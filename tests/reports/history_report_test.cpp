@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "reports/catalog.h"
 #include "reports/golden.h"
 
 namespace {
@@ -207,6 +208,41 @@ TEST(HistoryReport, ACountryOrADomainTypeSelectsTheRecordsOfItsVisitors) {
         ASSERT_GE(sink.lines.size(), 2u);
         EXPECT_EQ(sink.lines[1].text, "Total number of hits =             " + std::to_string(row.visitors.size()) + " ");
     }
+}
+
+TEST(HistoryReport, AnItemIsTheOneOfItsReportsKindWhenTextsMeet) {
+    // "http://twin.example" is a requested file and a referring site; the
+    // site's own address is the most frequent referrer.
+    const std::string own = "d.example.com - - [01/Mar/2021:10:00:03 +0000] \"GET /z.html HTTP/1.0\" 200 5 \"http://www.mysite.example/\" \"-\"\n";
+    const std::string log = own + own + own +
+        "a.example.com - - [01/Mar/2021:10:00:00 +0000] \"GET http://twin.example HTTP/1.0\" 200 10 \"-\" \"-\"\n"
+        "b.example.com - - [01/Mar/2021:10:00:01 +0000] \"GET /x.html HTTP/1.0\" 200 20 \"http://twin.example/page\" \"-\"\n"
+        "c.example.com - - [01/Mar/2021:10:00:02 +0000] \"GET /y.html HTTP/1.0\" 200 30 \"http://twin.example/p2\" \"-\"\n";
+    TempDir dir;
+    TestSession session;
+    loadLog(session.log, dir, log);
+    ASSERT_EQ(session.log.error(), "");
+    session.accumulate();
+    const std::string name = "http://twin.example";
+    struct Row {
+        int16_t report;
+        const char* kind;
+        const char* total;  // of its history
+    };
+    const Row rows[] = {
+        {reportWebFilesNumber, "{File}", "Total number of hits =             1 "},
+        {reportReferringSitesNumber, "{Source}", "Total number of hits =             2 "},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.kind);
+        EXPECT_EQ(itemOfReport(session.log, row.report, name), symbolOf(session.log, name, row.kind));
+        resetSink(session.sink);
+        ASSERT_EQ(session.history(row.report, name), 1);
+        ASSERT_GE(session.sink.lines.size(), 2u);
+        EXPECT_EQ(session.sink.lines[1].text, row.total);
+    }
+    EXPECT_EQ(itemOfReport(session.log, reportVisitorsNumber, name), -1);
+    EXPECT_EQ(itemOfReport(session.log, reportWebFilesNumber, "http://none.example"), -1);
 }
 
 // ---- Paging ----

@@ -242,3 +242,54 @@ TEST_F(FilterFileTest, AddAndRemoveFlipTheSign) {
 }
 
 }  // namespace
+
+namespace {
+
+// A request for the absolute address "http://twin.example" and a referrer
+// whose site is the same text: a file and a site stored under one name.
+std::string twinLog(bool siteFirst) {
+    const std::string file = "a.example.com - - [01/Mar/2021:10:00:00 +0000] \"GET http://twin.example HTTP/1.0\" 200 10 \"-\" \"-\"\n";
+    const std::string site = "b.example.com - - [01/Mar/2021:10:00:01 +0000] \"GET /x.html HTTP/1.0\" 200 20 \"http://twin.example/page\" \"-\"\n";
+    return siteFirst ? site + file : file + site;
+}
+
+TEST(FilterFileNames, ANameFiltersTheFileAndTheSiteStoredUnderIt) {
+    const std::string name = "http://twin.example";
+    for (const bool siteFirst : {false, true}) {
+        SCOPED_TRACE(siteFirst ? "the site first" : "the file first");
+        TempDir dir;
+        {
+            TestSession session;
+            loadLog(session.log, dir, twinLog(siteFirst));
+            ASSERT_EQ(session.log.error(), "");
+            const int32_t file = symbolOf(session.log, name, "{File}");
+            const int32_t site = symbolOf(session.log, name, "{Source}");
+            ASSERT_GE(file, 0);
+            ASSERT_GE(site, 0);
+            // Adding either one filters both; the file holds the name once.
+            addToFilter(session.log.symbols, name, siteFirst ? site : file);
+            EXPECT_LT(entry(session.log.symbols, file).count, 0);
+            EXPECT_LT(entry(session.log.symbols, site).count, 0);
+            close(session.log);
+        }
+        EXPECT_EQ(readFile(dir.path() / "Zembrat.dat"), name + "\r\n");
+        {
+            // Read back, the name filters both again, whichever came first.
+            TestSession session;
+            runEngine(session.log, (dir.path() / "access.log").string());
+            ASSERT_EQ(session.log.error(), "");
+            const int32_t file = symbolOf(session.log, name, "{File}");
+            const int32_t site = symbolOf(session.log, name, "{Source}");
+            EXPECT_LT(entry(session.log.symbols, file).count, 0);
+            EXPECT_LT(entry(session.log.symbols, site).count, 0);
+            // Removing either one frees both, so the name is not written again.
+            removeFromFilter(session.log.symbols, name, file);
+            EXPECT_GE(entry(session.log.symbols, file).count, 0);
+            EXPECT_GE(entry(session.log.symbols, site).count, 0);
+            close(session.log);
+        }
+        EXPECT_EQ(readFile(dir.path() / "Zembrat.dat"), "");
+    }
+}
+
+}  // namespace
