@@ -1,7 +1,8 @@
 // Capacities of the engine, named once. Every table the engine allocates is
-// sized from an EngineLimits value that run() fixes for the whole load, so a
-// front end may ask for larger tables without any algorithm changing; the
-// defaults are the sizes that the stored formats and reports assume.
+// sized from an EngineLimits value that run() takes for the whole load: the
+// sizes the tables start at, and with `fixed` the sizes they never exceed.
+// The defaults are the sizes the first design fixed, so a log that fits them
+// never makes a table grow.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +25,12 @@ struct EngineLimits {
     int32_t reportListEntries = 10000;
     // Days the tracking report's day list holds.
     int32_t dayListDays = 366;
+    // Whether the capacities above are fixed for the whole load (a full table
+    // then stops it with its message; the reader refuses files of 2 GiB or
+    // more) or only the sizes each table starts at and grows from,
+    // geometrically, as the log needs (the default). Report lists and the
+    // day list then have no bound.
+    bool fixed = false;
 };
 
 // Spare bytes after the window's content: the two end-of-file marks and room

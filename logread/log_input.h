@@ -13,8 +13,9 @@
 //   (its last token). A line too long for the window is replaced by one byte
 //   that the grammar rejects, so it counts as one bad line and the lines
 //   after it are read as usual.
-// - Files of 2 GiB or more are refused with a message. Every failure leaves
-//   its message in the diagnostics (and on the report list); nothing throws.
+// - Files of any size are read; with fixed limits (EngineLimits::fixed), files
+//   of 2 GiB or more are refused with a message. Every failure leaves its
+//   message in the diagnostics (and on the report list); nothing throws.
 // - Progress goes to the diagnostics' sink every 100 line ends.
 #pragma once
 
@@ -35,7 +36,7 @@ struct LogReader {
     uint8_t* contentEnd = nullptr;   // one past the last content byte held
     int32_t recordCount = 0;
     int32_t badRecordCount = 0;
-    int32_t fileSize = 0;
+    int64_t fileSize = 0;
     int64_t remainingBytes = 0;      // file bytes not yet read
     int64_t consumedBytes = 0;       // content bytes up to the last line end
     std::string fileName;

@@ -37,7 +37,8 @@ constexpr size_t skipChunkBytes = 4096;
 // may exceed 100 (the display clamps it).
 constexpr int32_t progressInterval = 100;
 constexpr int64_t progressScale = 101;
-// Files this large do not fit the 32-bit file statistics.
+// Files this large are refused under fixed limits, whose statistics were
+// 32 bits wide.
 constexpr int64_t largestFileSize = INT32_MAX;
 
 void readerMessage(LogInput& ctx, const std::string& message) {
@@ -250,19 +251,19 @@ void openReader(LogInput& ctx, const char* path) {
         return;
     }
     reader.fileHandle = fd;
-    if (info.st_size > largestFileSize) {
+    if (ctx.limits.fixed && info.st_size > largestFileSize) {
         closeFile(reader);
         readerMessage(ctx, "File \"" + reader.fileName + "\" is too large (2 GiB or more).");
         return;
     }
-    reader.fileSize = static_cast<int32_t>(info.st_size);
+    reader.fileSize = static_cast<int64_t>(info.st_size);
     if (reader.fileSize == 0) {
         closeFile(reader);
         readerMessage(ctx, "File is empty.");
         return;
     }
     reader.remainingBytes = reader.fileSize;
-    reader.bufferBytes = std::min(reader.fileSize, ctx.limits.windowBytes);
+    reader.bufferBytes = static_cast<int32_t>(std::min<int64_t>(reader.fileSize, ctx.limits.windowBytes));
     reader.buffer.reset(new (std::nothrow) uint8_t[static_cast<size_t>(reader.bufferBytes) +
                                                     windowSpareBytes]);
     if (!reader.buffer) {

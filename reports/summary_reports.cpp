@@ -90,9 +90,11 @@ std::string_view reversedNameOf(const ReportRequest& ctx, int32_t symbol, bool i
     return found >= 0 ? nameOf(ctx.log.symbols, found) : own;
 }
 
-// Appends "Internal error, more than %d items!" and empties the list.
+// Under fixed limits a working list holds reportListEntries entries: one
+// more appends "Internal error, more than %d items!" and empties the list.
+// Otherwise a list takes every symbol of its kind.
 bool overflowed(const ReportRequest& ctx, std::vector<ListEntry>& list) {
-    if (list.size() < static_cast<size_t>(ctx.log.limits.reportListEntries)) return false;
+    if (!ctx.log.limits.fixed || list.size() < static_cast<size_t>(ctx.log.limits.reportListEntries)) return false;
     LineBuffer line;
     line.appendFormat("Internal error, more than %d items!", ctx.log.limits.reportListEntries);
     ctx.out.addLine(line.view());
@@ -105,12 +107,19 @@ bool isDashOf(const ReportRequest& ctx, int32_t symbol, int16_t kind) {
            ctx.log.kindTables.dashSymbol[static_cast<size_t>(kind)] == symbol;
 }
 
+// What a working list reserves: its fixed capacity, or room for every
+// symbol the log made.
+size_t listReserve(const ReportRequest& ctx) {
+    return static_cast<size_t>(ctx.log.limits.fixed ? ctx.log.limits.reportListEntries
+                                                    : ctx.log.symbols.symbolCount - grammarSymbolCount);
+}
+
 // Selection of the sorted reports 3 to 15.
 std::vector<ListEntry> selectSorted(const ReportRequest& ctx, int16_t kind, int16_t sortMode,
                                     std::string_view typeFilter) {
     std::vector<ListEntry> list;
     if (!ctx.log.symbols.present() || kind == 0) return list;
-    list.reserve(static_cast<size_t>(ctx.log.limits.reportListEntries));
+    list.reserve(listReserve(ctx));
     const bool allTypes = typeFilter == "*";
     // A type name the table does not hold matches no item (a report does not
     // add symbols to the table).
@@ -139,7 +148,7 @@ std::vector<ListEntry> selectSorted(const ReportRequest& ctx, int16_t kind, int1
 std::vector<ListEntry> selectPlain(const ReportRequest& ctx, int16_t kind) {
     std::vector<ListEntry> list;
     if (!ctx.log.symbols.present() || kind == 0) return list;
-    list.reserve(static_cast<size_t>(ctx.log.limits.reportListEntries));
+    list.reserve(listReserve(ctx));
     for (int32_t j = grammarSymbolCount; j < ctx.log.symbols.symbolCount; ++j) {
         const SymbolEntry& e = entry(ctx.log.symbols, j);
         if (e.kind != kind || isDashOf(ctx, j, kind)) continue;
@@ -356,11 +365,11 @@ void reportFilterList(const ReportRequest& ctx, int16_t sortMode) {
     out.addLine(" ");
     std::vector<ListEntry> list;
     if (ctx.log.symbols.present()) {
-        list.reserve(static_cast<size_t>(ctx.log.limits.reportListEntries));
+        list.reserve(listReserve(ctx));
         for (int32_t j = grammarSymbolCount; j < ctx.log.symbols.symbolCount; ++j) {
             const SymbolEntry& e = entry(ctx.log.symbols, j);
             if (e.count >= 0 || e.kind == 0) continue;
-            if (list.size() >= static_cast<size_t>(ctx.log.limits.reportListEntries)) {
+            if (ctx.log.limits.fixed && list.size() >= static_cast<size_t>(ctx.log.limits.reportListEntries)) {
                 out.addLine("Too many items ...");
                 list.clear();
                 break;

@@ -20,6 +20,9 @@ int32_t linkOfDate(const SymbolTable& symbols, int32_t date) {
     return validSymbol(symbols, date) ? entry(symbols, date).link : -1;
 }
 
+// Days a tracking reserves room for at once (a year and a day).
+constexpr size_t reservedDays = 366;
+
 struct DayEntry {
     int32_t date;
     int64_t value;
@@ -32,7 +35,7 @@ class DayTracker final : public RecordHandler {
 public:
     DayTracker(const SymbolTable& symbols, bool countBytes, int32_t capacity)
         : symbols_(symbols), countBytes_(countBytes), capacity_(static_cast<size_t>(capacity)) {
-        days.reserve(capacity_);
+        days.reserve(std::min<size_t>(capacity_, reservedDays));
     }
 
     bool record(const ReplayRecord& record) override {
@@ -86,7 +89,9 @@ int16_t trackingReport(const ReportRequest& ctx, HistoryPages& pages, int16_t re
     pages.printedRecords = 0;
     pages.shownDate = 0;
     pages.cursor = ReplayCursor{};
-    DayTracker tracker(log.symbols, ctx.settings.countBytes != 0, log.limits.dayListDays);
+    // Under fixed limits the list keeps its first dayListDays days.
+    DayTracker tracker(log.symbols, ctx.settings.countBytes != 0,
+                       log.limits.fixed ? log.limits.dayListDays : INT32_MAX);
     ReplayCursor cursor;
     replay({log.symbols, log.kindTables, log.history, ctx.settings.filterOn != 0}, pages.selection, cursor,
            tracker);

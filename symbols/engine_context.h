@@ -36,14 +36,14 @@ struct RunOptions {
 // What the load measured, for the general statistics.
 struct LoadStatistics {
     std::string fileName;
-    int32_t fileSize = 0;
+    int64_t fileSize = 0;
     int32_t recordCount = 0;
     int32_t badRecordCount = 0;
     int32_t overlongLines = 0;
     int32_t loadSeconds = 0;
     int32_t loadHundredths = 0;
-    int32_t symbolSpaceUsed = 0;
-    int32_t historySpaceUsed = 0;
+    int64_t symbolSpaceUsed = 0;
+    int64_t historySpaceUsed = 0;
 };
 
 struct EngineContext {

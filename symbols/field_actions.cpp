@@ -172,7 +172,7 @@ ActionResult dateAndTime(Action& a) {
         history.items[static_cast<size_t>(history.historyCount)] = d;
         ctx.registers.lastDate = d;
         history.historyCount += 1;
-        if (history.historyCount >= history.capacity) return ActionResult::itemWritten;
+        if (history.historyCount >= history.capacity && !growHistory(history)) return ActionResult::itemWritten;
     }
     // Time ":mm:ss" and hour "hh" follow the first ':' at or after byte 11.
     const std::ptrdiff_t from = std::min<std::ptrdiff_t>(11, available);
@@ -199,7 +199,7 @@ ActionResult dateAndTime(Action& a) {
         history.items[static_cast<size_t>(history.historyCount)] = h;
         ctx.registers.lastHour = h;
         history.historyCount += 1;
-        if (history.historyCount >= history.capacity) return ActionResult::itemWritten;
+        if (history.historyCount >= history.capacity && !growHistory(history)) return ActionResult::itemWritten;
     }
     return ActionResult::nothingToCount;
 }
@@ -332,7 +332,9 @@ bool FieldLoader::field(FieldAction action, int production) {
     }
     if (result == ActionResult::itemWritten) {
         history.historyCount += 1;
-        if (history.historyCount >= history.capacity) input.diagnostics.report(historyFullMessage);
+        if (history.historyCount >= history.capacity && !growHistory(history)) {
+            input.diagnostics.report(history.fixed ? historyFullMessage : historyMemoryMessage);
+        }
     }
     return !input.failed();
 }

@@ -1,14 +1,10 @@
 // The history store: the array of symbol indexes a load appends to.
 #include "symbols/history.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <new>
 #include <string_view>
-
-namespace {
-
-constexpr std::string_view historyMemoryMessage = "Not enough memory available for the history.";
-
-}  // namespace
 
 void allocateHistory(History& history, const EngineLimits& limits, Diagnostics& diagnostics) {
     history.items.reset(new (std::nothrow) int32_t[static_cast<size_t>(limits.historyItems)]);
@@ -18,6 +14,7 @@ void allocateHistory(History& history, const EngineLimits& limits, Diagnostics& 
     }
     history.items[0] = 0;
     history.capacity = limits.historyItems;
+    history.fixed = limits.fixed;
     history.historyCount = firstHistoryPosition;
     history.recordMark = firstHistoryPosition;
     history.restartPosition = firstHistoryPosition;
@@ -28,6 +25,17 @@ void releaseHistory(History& history) {
     history.capacity = 0;
 }
 
-int32_t historyBytes(const History& history) {
-    return static_cast<int32_t>(static_cast<int64_t>(sizeof(int32_t)) * (history.historyCount - firstHistoryPosition));
+bool growHistory(History& history) {
+    const int64_t capacity = int64_t{history.capacity} * 2;
+    if (history.fixed || capacity > INT32_MAX) return false;
+    std::unique_ptr<int32_t[]> grown(new (std::nothrow) int32_t[static_cast<size_t>(capacity)]);
+    if (!grown) return false;
+    std::copy_n(history.items.get(), history.historyCount, grown.get());
+    history.items = std::move(grown);
+    history.capacity = static_cast<int32_t>(capacity);
+    return true;
+}
+
+int64_t historyBytes(const History& history) {
+    return static_cast<int64_t>(sizeof(int32_t)) * (history.historyCount - firstHistoryPosition);
 }

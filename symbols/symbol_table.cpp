@@ -141,26 +141,109 @@ void reportFull(const SymbolTable& table, std::string_view message) {
     if (table.diagnostics != nullptr) table.diagnostics->report(message);
 }
 
+// The slot a symbol stored under `name` with this hash takes: the first free
+// one of its probe sequence.
+uint32_t freeSlot(const SymbolTable& table, uint32_t h) {
+    const uint32_t slots = static_cast<uint32_t>(table.hashSlots);
+    uint32_t slot = h % slots;
+    bool linear = false;
+    for (uint32_t steps = 0;; ++steps) {
+        if (table.slots[slot] < 0) return slot;
+        if (!linear) {
+            const uint32_t next = h * probeMultiplier;
+            linear = next == h || steps >= slots;
+            h = next;
+        }
+        slot = linear ? (slot + 1) % slots : h / table.probeDivisor;
+    }
+}
+
+uint32_t placedHash(const SymbolEntry& e) {
+    const std::string_view placed(e.name - e.hiddenBytes, static_cast<size_t>(e.length) + e.hiddenBytes);
+    return e.foldedHash ? hashOf<true>(placed) : hashOf<false>(placed);
+}
+
+// A hash index of twice the slots, filled in index order: every probe
+// sequence meets the symbols of one name in the order they were made.
+bool growSlots(SymbolTable& table) {
+    const int64_t slots = int64_t{table.hashSlots} * 2;
+    if (slots > INT32_MAX) return false;
+    std::unique_ptr<int32_t[]> grown(new (std::nothrow) int32_t[static_cast<size_t>(slots)]);
+    if (!grown) return false;
+    std::fill_n(grown.get(), slots, -1);
+    table.slots = std::move(grown);
+    table.hashSlots = static_cast<int32_t>(slots);
+    table.probeDivisor = probeDivisorFor(table.hashSlots);
+    for (int32_t i = 0; i < table.symbolCount; ++i) {
+        table.slots[freeSlot(table, placedHash(table.entries[static_cast<size_t>(i)]))] = i;
+    }
+    return true;
+}
+
+bool growEntries(SymbolTable& table) {
+    const int64_t capacity = int64_t{table.maxSymbols} * 2;
+    if (capacity > INT32_MAX) return false;
+    std::unique_ptr<SymbolEntry[]> grown(new (std::nothrow) SymbolEntry[static_cast<size_t>(capacity)]);
+    if (!grown) return false;
+    std::copy_n(table.entries.get(), table.symbolCount, grown.get());
+    table.entries = std::move(grown);
+    table.maxSymbols = static_cast<int32_t>(capacity);
+    return true;
+}
+
+// A name-space block for at least `bytes`: twice the space so far, so that
+// the blocks stay few.
+bool growNameSpace(SymbolTable& table, int64_t bytes) {
+    const int64_t size = std::max(table.nameSpaceBytes, bytes);
+    std::unique_ptr<char[]> block(new (std::nothrow) char[static_cast<size_t>(size)]);
+    if (!block) return false;
+    table.blockCursor = block.get();
+    table.blockRoom = size;
+    table.nameSpaceBytes += size;
+    table.nameBlocks.push_back(std::move(block));
+    return true;
+}
+
+// Room for one more symbol named `name` (of `bytes` with its NUL): grown
+// unless the table is fixed; false after its message.
+bool makeRoom(SymbolTable& table, int64_t bytes) {
+    if (table.symbolCount >= table.maxSymbols && (table.fixed || !growEntries(table))) {
+        reportFull(table, table.fixed ? tooManySymbolsMessage : noMemoryMessage);
+        return false;
+    }
+    if (bytes > table.blockRoom && (table.fixed || !growNameSpace(table, bytes))) {
+        reportFull(table, table.fixed ? nameSpaceFullMessage : noMemoryMessage);
+        return false;
+    }
+    return true;
+}
+
 template <bool folded>
 int32_t insertName(SymbolTable& table, std::string_view name) {
     if (!table.present()) return 0;
-    if (table.symbolCount >= table.maxSymbols) {
-        reportFull(table, tooManySymbolsMessage);
-        return 0;
-    }
-    if (static_cast<int64_t>(name.size()) + 1 > table.nameSpaceBytes - table.nameCursor) {
-        reportFull(table, nameSpaceFullMessage);
-        return 0;
+    const int64_t bytes = static_cast<int64_t>(name.size()) + 1;
+    if (!makeRoom(table, bytes)) return 0;
+    // Half the slots stay free: past that the index doubles, and the slot
+    // the lookup noted is found again in the new one.
+    if (!table.fixed && int64_t{table.symbolCount + 1} * 2 > table.hashSlots) {
+        if (!growSlots(table)) {
+            reportFull(table, noMemoryMessage);
+            return 0;
+        }
+        table.probeMemo = static_cast<int32_t>(freeSlot(table, hashOf<folded>(name)));
     }
     const int32_t index = table.symbolCount;
     table.slots[static_cast<size_t>(table.probeMemo)] = index;
-    char* stored = table.nameSpace.get() + table.nameCursor;
+    char* stored = table.blockCursor;
     for (size_t i = 0; i < name.size(); ++i) {
         stored[i] = folded ? static_cast<char>(fold.map[static_cast<uint8_t>(name[i])]) : name[i];
     }
     stored[name.size()] = '\0';
-    table.nameCursor += static_cast<int32_t>(name.size()) + 1;
-    table.entries[static_cast<size_t>(index)] = {stored, 0, 0, 0, static_cast<int32_t>(name.size())};
+    table.blockCursor += bytes;
+    table.blockRoom -= bytes;
+    table.nameCursor += bytes;
+    table.entries[static_cast<size_t>(index)] = {stored, 0, 0, 0, static_cast<int32_t>(name.size()),
+                                                 folded ? uint8_t{1} : uint8_t{0}, 0};
     table.symbolCount += 1;
     return index;
 }
@@ -168,17 +251,18 @@ int32_t insertName(SymbolTable& table, std::string_view name) {
 }  // namespace
 
 void createSymbolTable(SymbolTable& table, const EngineLimits& limits, Diagnostics& diagnostics) {
+    destroySymbolTable(table);
     table.diagnostics = &diagnostics;
+    table.fixed = limits.fixed;
     table.entries.reset(new (std::nothrow) SymbolEntry[static_cast<size_t>(limits.maxSymbols)]);
-    table.nameSpace.reset(new (std::nothrow) char[static_cast<size_t>(limits.nameSpaceBytes)]);
     table.slots.reset(new (std::nothrow) int32_t[static_cast<size_t>(limits.hashSlots)]);
-    if (!table.entries || !table.nameSpace || !table.slots) {
+    table.nameSpaceBytes = 0;
+    if (!table.entries || !table.slots || !growNameSpace(table, limits.nameSpaceBytes)) {
         destroySymbolTable(table);
         diagnostics.report(noMemoryMessage);
         return;
     }
     table.maxSymbols = limits.maxSymbols;
-    table.nameSpaceBytes = limits.nameSpaceBytes;
     table.hashSlots = limits.hashSlots;
     table.probeDivisor = probeDivisorFor(limits.hashSlots);
     std::fill_n(table.slots.get(), limits.hashSlots, -1);
@@ -189,10 +273,14 @@ void createSymbolTable(SymbolTable& table, const EngineLimits& limits, Diagnosti
 
 void destroySymbolTable(SymbolTable& table) {
     table.entries.reset();
-    table.nameSpace.reset();
+    table.nameBlocks.clear();
     table.slots.reset();
     table.symbolCount = 0;
     table.nameCursor = 0;
+    table.blockCursor = nullptr;
+    table.blockRoom = 0;
+    table.nameSpaceBytes = 0;
+    table.maxSymbols = 0;
 }
 
 uint32_t hashName(std::string_view name) { return hashOf<false>(name); }
@@ -241,7 +329,7 @@ std::vector<int32_t> symbolsNamed(const SymbolTable& table, std::string_view nam
     return named;
 }
 
-int32_t spaceUsed(const SymbolTable& table) {
+int64_t spaceUsed(const SymbolTable& table) {
     return table.nameCursor + symbolEntryBytes * table.symbolCount;
 }
 

@@ -3,11 +3,17 @@
 //
 // Contract
 // - The table is built by each load (createSymbolTable) and destroyed by
-//   close. Symbols are only added; an index never changes. Indexes 0..348
-//   mean the same in every run (grammar symbols, hours, domain types,
-//   countries, status codes, dash symbols, "/", "/?").
-// - A full table is an explicit result: the insert copies its message into
-//   the table's diagnostics, adds it to the report list and returns symbol 0.
+//   close. Symbols are only added; an index never changes, and a name never
+//   moves (the name space grows by blocks of its own). Indexes 0..348 mean
+//   the same in every run (grammar symbols, hours, domain types, countries,
+//   status codes, dash symbols, "/", "/?").
+// - By default the table grows as a load needs: the entries and the hash
+//   index double (the index is rebuilt in index order, so a name shared by
+//   several symbols finds them in the same order), the name space takes a
+//   new block. With fixed limits (EngineLimits::fixed) nothing grows, and a
+//   full table is an explicit result: the insert copies its message into
+//   the table's diagnostics, adds it to the report list and returns symbol
+//   0. So does a growth that finds no memory.
 // - count >= 0: not filtered. count < 0: filtered with count -count, and
 //   INT64_MIN stands for "filtered, count 0". While counts are built a
 //   filtered symbol starts at INT64_MIN and is incremented; restoreFilterMarks
@@ -30,6 +36,10 @@ struct SymbolEntry {
     int32_t link;      // a symbol index or a number, by kind
     int64_t count;     // magnitude and filter mark (see above)
     int32_t length;    // bytes of name compared by the lookups
+    // How the hash index placed it, for a rehash: by the folded hash, and
+    // under how many bytes before `name` (a dash symbol's hidden key byte).
+    uint8_t foldedHash = 0;
+    uint8_t hiddenBytes = 0;
 };
 
 // Bytes per symbol that the statistics count as symbol space.
@@ -39,20 +49,23 @@ inline constexpr int64_t filteredZero = INT64_MIN;
 
 struct SymbolTable {
     std::unique_ptr<SymbolEntry[]> entries;
-    std::unique_ptr<char[]> nameSpace;
+    std::vector<std::unique_ptr<char[]>> nameBlocks;  // the name space, block by block
     std::unique_ptr<int32_t[]> slots;  // -1 free, else a symbol index
     int32_t symbolCount = 0;
-    int32_t nameCursor = 0;            // first free byte of the name space
+    int64_t nameCursor = 0;            // bytes of the name space in use
+    char* blockCursor = nullptr;       // first free byte of the last block
+    int64_t blockRoom = 0;             // free bytes there
     // Slot where the last lookup stopped: the insert that follows a failed
     // lookup fills it. A cache of the lookup, so lookups stay const.
     mutable int32_t probeMemo = 0;
     // Set by a lookup of a kind that passed over a filtered symbol of another
     // kind stored under the same name.
     mutable bool passedOverFiltered = false;
-    int32_t maxSymbols = 0;
-    int32_t nameSpaceBytes = 0;
+    int32_t maxSymbols = 0;            // entries allocated
+    int64_t nameSpaceBytes = 0;        // bytes of the blocks allocated
     int32_t hashSlots = 0;
     uint32_t probeDivisor = 1;
+    bool fixed = false;                // nothing grows (EngineLimits::fixed)
     Diagnostics* diagnostics = nullptr;  // where a full table is reported
     bool present() const { return entries != nullptr; }
 };
@@ -102,7 +115,7 @@ inline std::string_view nameOf(const SymbolTable& table, int32_t index) {
 inline bool validSymbol(const SymbolTable& table, int32_t index) {
     return table.present() && index >= 0 && index < table.symbolCount;
 }
-int32_t spaceUsed(const SymbolTable& table);
+int64_t spaceUsed(const SymbolTable& table);
 // True once the table's diagnostics hold an error (a full table among them).
 inline bool tableFailed(const SymbolTable& table) {
     return table.diagnostics != nullptr && table.diagnostics->failed();

@@ -61,6 +61,7 @@ void makeDashSymbols(SymbolTable& table, KindTables& tables) {
         // The stored name reads "-" from now on; no lookup finds it again.
         e.name += 1;
         e.length = 1;
+        e.hiddenBytes = 1;
         tables.dashSymbol[static_cast<size_t>(k)] = index;
     }
     tables.rootFileSymbol = findOrInsert(table, rootFileName);

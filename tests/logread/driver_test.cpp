@@ -113,6 +113,7 @@ TEST(Driver, FullHistoryStopsTheParseAndStillCloses) {
     RecordingSink sink;
     ctx.diagnostics.sink = &sink;
     ctx.configuredLimits.historyItems = 50;
+    ctx.configuredLimits.fixed = true;
     std::string log;
     for (int i = 0; i < 20; ++i) log += "c" + std::to_string(i) + " - - [10/Oct/1999:13:55:36 -0700] \"GET /" + std::to_string(i) + " HTTP/1.0\" 200 " + std::to_string(i) + "\n";
     loadLog(ctx, dir, log);
@@ -128,7 +129,7 @@ TEST(Driver, FullHistoryStopsTheParseAndStillCloses) {
 TEST(Driver, TinyLimitsAreRaisedToWhatALoadNeeds) {
     TempDir dir;
     EngineContext ctx;
-    ctx.configuredLimits = EngineLimits{1, 1, 1, 0, 1, 0, 0, 0};
+    ctx.configuredLimits = EngineLimits{1, 1, 1, 0, 1, 0, 0, 0, true};
     loadLog(ctx, dir, line + line);
     EXPECT_EQ(ctx.limits.maxSymbols, 349);
     EXPECT_GE(ctx.limits.hashSlots, 698);
@@ -145,6 +146,7 @@ TEST(Driver, FailedLoadNeverWritesThePreviousLogsFilterFile) {
     ASSERT_NE(kept, "");
     loadLog(ctx, first, line);
     ctx.configuredLimits.nameSpaceBytes = 10;  // the second load fails before its filter file is read
+    ctx.configuredLimits.fixed = true;
     loadLog(ctx, second, line);
     EXPECT_EQ(ctx.error(), "Symbol name space too small.");
     close(ctx);

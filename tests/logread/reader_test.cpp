@@ -279,6 +279,8 @@ TEST(Reader, FileMessages) {
         EngineContext ctx;
         RecordingSink sink;
         ctx.diagnostics.sink = &sink;
+        // Only fixed limits refuse a file of 2 GiB or more.
+        ctx.configuredLimits.fixed = path == big;
         runEngine(ctx, path);
         EXPECT_EQ(sink.texts(), c.lines) << c.name;
         EXPECT_EQ(ctx.error(), c.error) << c.name;

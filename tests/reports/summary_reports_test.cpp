@@ -181,17 +181,21 @@ std::string manyFilesLog(int files, int hits = 1) {
 }
 
 TEST(SummaryReports, WorkingListHoldsExactlyItsCapacity) {
+    // Fixed limits hold 10,000 entries; growing lists hold every file.
     struct Row {
         int files;
+        bool fixed;
         bool listed;
     };
-    const Row rows[] = {{9999, true}, {10000, true}, {10001, false}};
+    const Row rows[] = {{9999, true, true}, {10000, true, true}, {10001, true, false},
+                        {10000, false, true}, {10001, false, true}};
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.files);
+        SCOPED_TRACE(testing::Message() << row.files << (row.fixed ? " fixed" : " growing"));
         TempDir dir;
         TestSession session;
         EngineContext& ctx = session.log;
         RecordingSink& sink = session.sink;
+        ctx.configuredLimits.fixed = row.fixed;
         loadLog(ctx, dir, manyFilesLog(row.files));
         ASSERT_EQ(ctx.error(), "");
         ASSERT_EQ(ctx.limits.reportListEntries, 10000);

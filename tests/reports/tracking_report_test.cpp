@@ -106,17 +106,21 @@ std::string dailyLog(int days) {
 }
 
 TEST(TrackingReport, DayListKeepsItsFirstDaysAndNeverOverruns) {
+    // Fixed limits keep the first 366 days; a growing list keeps every day.
     struct Row {
         int days;
+        bool fixed;
         int listed;
     };
-    const Row rows[] = {{365, 365}, {366, 366}, {367, 366}, {400, 366}};
+    const Row rows[] = {{365, true, 365}, {366, true, 366}, {367, true, 366}, {400, true, 366},
+                        {366, false, 366}, {367, false, 367}, {400, false, 400}};
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.days);
+        SCOPED_TRACE(testing::Message() << row.days << (row.fixed ? " fixed" : " growing"));
         TempDir dir;
         TestSession session;
         EngineContext& ctx = session.log;
         RecordingSink& sink = session.sink;
+        ctx.configuredLimits.fixed = row.fixed;
         loadLog(ctx, dir, dailyLog(row.days));
         ASSERT_EQ(ctx.error(), "");
         ASSERT_EQ(ctx.limits.dayListDays, 366);

@@ -55,6 +55,7 @@ TEST(TableLimits, SymbolTableFullStopsCleanlyAndKeepsTheFilterFile) {
         EngineContext& ctx = session.log;
 
         RecordingSink& sink = session.sink;
+        ctx.configuredLimits.fixed = true;
         runEngine(ctx, path);
         EXPECT_EQ(ctx.error(), c.message) << c.name;
         ASSERT_FALSE(sink.lines.empty()) << c.name;
@@ -85,6 +86,7 @@ TEST(TableLimits, FilterFileNamesThatFillTheTableProtectTheFile) {
     dir.write("Zembrat.dat", names);
     TestSession session;
     EngineContext& ctx = session.log;
+    ctx.configuredLimits.fixed = true;
     loadLog(ctx, dir, logLine("host.example.de", "/y.html"));
     EXPECT_EQ(ctx.error(), tooManySymbols);
     close(ctx);
@@ -111,6 +113,7 @@ TEST(TableLimits, HistoryOfAMillionItemsStopsTheLoad) {
     TestSession session;
     EngineContext& ctx = session.log;
     RecordingSink& sink = session.sink;
+    ctx.configuredLimits.fixed = true;
     runEngine(ctx, path);
     EXPECT_EQ(ctx.error(), historyFull);
     ASSERT_FALSE(sink.lines.empty());
@@ -145,6 +148,7 @@ TEST(TableLimits, HistoryCapacityBoundary) {
         TestSession session;
         EngineContext& ctx = session.log;
         ctx.configuredLimits.historyItems = capacity;
+        ctx.configuredLimits.fixed = true;
         loadLog(ctx, dir, log);
         EXPECT_EQ(ctx.error(), c.fits ? std::string_view() : historyFull) << c.name;
         if (c.fits) {

@@ -170,6 +170,7 @@ TEST_F(FilterFileTest, NamesTheTableCannotTakeAreNotLost) {
     for (int i = 0; i < 100; ++i) content += "name-" + std::to_string(i) + "\r\n";
     writeFilter(content);
     ctx.configuredLimits.maxSymbols = 400;
+    ctx.configuredLimits.fixed = true;
     loadLog(ctx, dir, oneRecord);
     EXPECT_EQ(ctx.error(), "Number of symbol names exceeds the limit.");
     EXPECT_TRUE(ctx.filterFile.protect);

@@ -55,8 +55,14 @@ TEST(SymbolTable, ExactAndFoldedLookups) {
     EXPECT_EQ(e.count, 0);
 }
 
+EngineLimits fixedLimits() {
+    EngineLimits limits;
+    limits.fixed = true;
+    return limits;
+}
+
 TEST(SymbolTable, SymbolLimitAtItsBoundary) {
-    Table t;
+    Table t(fixedLimits());
     EngineContext& ctx = t.ctx;
     int32_t last = 0;
     for (int i = ctx.symbols.symbolCount; i < 19999; ++i) findOrInsert(ctx.symbols, "s" + std::to_string(i));
@@ -72,11 +78,11 @@ TEST(SymbolTable, SymbolLimitAtItsBoundary) {
 }
 
 TEST(SymbolTable, NameSpaceAtItsBoundary) {
-    EngineLimits limits;
+    EngineLimits limits = fixedLimits();
     limits.nameSpaceBytes = 100;
     Table t(limits);
     EngineContext& ctx = t.ctx;
-    const int32_t room = ctx.symbols.nameSpaceBytes - ctx.symbols.nameCursor;
+    const int64_t room = ctx.symbols.nameSpaceBytes - ctx.symbols.nameCursor;
     ASSERT_EQ(room, 100) << "preloaded names are not copied";
     EXPECT_NE(findOrInsert(ctx.symbols, std::string(98, 'a')), 0);
     EXPECT_EQ(findOrInsert(ctx.symbols, "b"), 0) << "needs 2 bytes, 1 is left";
