@@ -20,6 +20,8 @@
 #include <string_view>
 #include <vector>
 
+#include "view/commands.h"
+
 // ---- Profile ----
 
 inline constexpr std::string_view organisationName = "Qorv";
@@ -50,32 +52,44 @@ std::vector<std::string> withRecentFile(std::vector<std::string> list, const std
 
 // ---- Commands of the application ----
 
+// The numbers are the actions' identifiers, like those of CommandId; nothing
+// stored depends on them.
 enum class AppCommand : int32_t {
     fileNew = 57600,
     fileOpen = 57601,
     fileSave = 57603,
-    recentFirst = 57616,  // 57616 .. 57621, one per recent file
+    recentFirst = 57616,  // stands for the recent-file list in the File menu
     appExit = 57665,
     appAbout = 57664,
+    idle = 57345,         // no action: its prompt is the status bar's idle text
 };
 
 struct AppCommandEntry {
-    int32_t number;
+    AppCommand id;
     std::string_view text;
     std::string_view prompt;  // "\n" separates the short name
 };
 std::span<const AppCommandEntry> appCommands();
-const AppCommandEntry* findAppCommand(int32_t number);
+const AppCommandEntry* findAppCommand(AppCommand id);
 
 // ---- Menu bar ----
 
-// A menu entry: a command number, or separatorEntry. In the File menu the
-// entry recentFirst stands for the whole recent-file list.
-inline constexpr int32_t separatorEntry = 0;
+// One action of the window: a view command or an application command, or no
+// action (a separator in a menu).
+struct ActionId {
+    int32_t number = 0;
+    constexpr ActionId() = default;
+    // Implicit: a menu table lists the commands by their names.
+    constexpr ActionId(CommandId id) : number(static_cast<int32_t>(id)) {}
+    constexpr ActionId(AppCommand id) : number(static_cast<int32_t>(id)) {}
+    bool operator==(const ActionId&) const = default;
+};
+inline constexpr ActionId separatorEntry{};
 
+// In the File menu the entry recentFirst stands for the whole recent-file list.
 struct MenuSpec {
-    std::string_view title;           // "" for an item placed on the bar itself
-    std::span<const int32_t> entries; // for an item on the bar: its one command
+    std::string_view title;            // "" for an item placed on the bar itself
+    std::span<const ActionId> entries; // for an item on the bar: its one command
 };
 std::span<const MenuSpec> menuBarLayout();
 

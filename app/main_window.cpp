@@ -44,19 +44,17 @@ const QString untitledTitle = QStringLiteral("Untitled - Zembrat");
 const QString fileDialogFilter = QStringLiteral("Zembrat Files (*.log)");
 // Every pane of the status bar, the message pane too, is framed alike.
 constexpr int statusPaneFrame = QFrame::Panel | QFrame::Sunken;
-constexpr int32_t printCommand = 57607;
-
 struct Shortcut {
-    int32_t command;
+    ActionId command;
     QKeySequence::StandardKey key;
 };
 // The accelerators that have an effect or are disabled by the view; the
 // editing and pane keys of the table have no handler.
 constexpr std::array<Shortcut, 4> shortcuts{{
-    {static_cast<int32_t>(AppCommand::fileNew), QKeySequence::New},
-    {static_cast<int32_t>(AppCommand::fileOpen), QKeySequence::Open},
-    {static_cast<int32_t>(AppCommand::fileSave), QKeySequence::Save},
-    {printCommand, QKeySequence::Print},
+    {AppCommand::fileNew, QKeySequence::New},
+    {AppCommand::fileOpen, QKeySequence::Open},
+    {AppCommand::fileSave, QKeySequence::Save},
+    {CommandId::print, QKeySequence::Print},
 }};
 
 }  // namespace
@@ -101,8 +99,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), view_(new ReportV
     applyCommandStates();
 }
 
-QAction* MainWindow::action(int32_t number) const {
-    const auto found = actions_.find(number);
+QAction* MainWindow::action(ActionId id) const {
+    const auto found = actions_.find(id.number);
     return found == actions_.end() ? nullptr : found->second;
 }
 
@@ -126,29 +124,29 @@ void MainWindow::createActions() {
             view_->view().execute(id);
             applyCommandStates();
         });
-        actions_[static_cast<int32_t>(command.id)] = action;
+        actions_[ActionId(command.id).number] = action;
     }
     for (const AppCommandEntry& command : appCommands()) {
         auto* action = new QAction(qs(command.text), this);
         setPrompt(action, command.prompt);
-        actions_[command.number] = action;
+        actions_[ActionId(command.id).number] = action;
     }
-    connect(action(static_cast<int32_t>(AppCommand::fileOpen)), &QAction::triggered, this, &MainWindow::chooseFile);
-    connect(action(static_cast<int32_t>(AppCommand::fileNew)), &QAction::triggered, this, [this] {
+    connect(action(AppCommand::fileOpen), &QAction::triggered, this, &MainWindow::chooseFile);
+    connect(action(AppCommand::fileNew), &QAction::triggered, this, [this] {
         view_->view().execute(CommandId::fileClose);
         applyCommandStates();
     });
     // Save writes nothing: the log is read by the engine, never written.
-    connect(action(static_cast<int32_t>(AppCommand::appExit)), &QAction::triggered, this, &QWidget::close);
-    connect(action(static_cast<int32_t>(AppCommand::appAbout)), &QAction::triggered, this, [this] {
+    connect(action(AppCommand::appExit), &QAction::triggered, this, &QWidget::close);
+    connect(action(AppCommand::appAbout), &QAction::triggered, this, [this] {
         QDialog* about = makeAboutBox();
         about->exec();
         delete about;
     });
-    action(static_cast<int32_t>(AppCommand::recentFirst))->setEnabled(false);
+    action(AppCommand::recentFirst)->setEnabled(false);
     for (size_t i = 0; i < recentActions_.size(); ++i) {
         auto* recent = new QAction(this);
-        setPrompt(recent, findAppCommand(static_cast<int32_t>(AppCommand::recentFirst))->prompt);
+        setPrompt(recent, findAppCommand(AppCommand::recentFirst)->prompt);
         connect(recent, &QAction::triggered, this, [this, i] { openRecentFile(i); });
         recentActions_[i] = recent;
     }
@@ -171,10 +169,10 @@ void MainWindow::createMenus() {
         }
         QMenu* menu = menuBar()->addMenu(qs(spec.title));
         connect(menu, &QMenu::aboutToShow, this, &MainWindow::applyCommandStates);
-        for (const int32_t entry : spec.entries) {
+        for (const ActionId entry : spec.entries) {
             if (entry == separatorEntry) {
                 menu->addSeparator();
-            } else if (entry == static_cast<int32_t>(AppCommand::recentFirst)) {
+            } else if (entry == ActionId(AppCommand::recentFirst)) {
                 menu->addAction(action(entry));
                 for (QAction* recent : recentActions_) menu->addAction(recent);
                 connect(menu, &QMenu::aboutToShow, this, &MainWindow::showRecentFiles);
@@ -185,19 +183,19 @@ void MainWindow::createMenus() {
     }
     popup_ = new QMenu(this);
     for (const CommandId id : {CommandId::history, CommandId::subset, CommandId::tracking}) {
-        popup_->addAction(action(static_cast<int32_t>(id)));
+        popup_->addAction(action(id));
     }
     popup_->addSeparator();
-    popup_->addAction(action(static_cast<int32_t>(CommandId::addToFilter)));
-    popup_->addAction(action(static_cast<int32_t>(CommandId::removeFromFilter)));
+    popup_->addAction(action(CommandId::addToFilter));
+    popup_->addAction(action(CommandId::removeFromFilter));
     popup_->addSeparator();
-    popup_->addAction(action(static_cast<int32_t>(CommandId::refresh)));
+    popup_->addAction(action(CommandId::refresh));
     connect(popup_, &QMenu::aboutToShow, this, &MainWindow::applyCommandStates);
     showRecentFiles();
 }
 
 void MainWindow::createStatusBar() {
-    messagePane_ = new QLabel(qs(findAppCommand(57345)->prompt), this);
+    messagePane_ = new QLabel(qs(findAppCommand(AppCommand::idle)->prompt), this);
     messagePane_->setFrameStyle(statusPaneFrame);
     statusBar()->addWidget(messagePane_, 1);
     for (size_t i = 0; i < lockKeyCount; ++i) {
@@ -228,7 +226,7 @@ void MainWindow::updateLockKeys() {
 void MainWindow::applyCommandStates() {
     const ViewModel& view = view_->view();
     for (const CommandEntry& command : viewCommands()) {
-        QAction* target = action(static_cast<int32_t>(command.id));
+        QAction* target = action(command.id);
         const CommandState state = view.commandState(command.id);
         target->setEnabled(state.enabled);
         if (target->isCheckable()) target->setChecked(state.checked);
@@ -245,7 +243,7 @@ void MainWindow::showRecentFiles() {
             recent->setVisible(false);
         }
     }
-    action(static_cast<int32_t>(AppCommand::recentFirst))->setVisible(recent_.empty());
+    action(AppCommand::recentFirst)->setVisible(recent_.empty());
 }
 
 bool MainWindow::openDocument(const QString& given) {

@@ -35,7 +35,7 @@ public:
     void applyCommandStates();
 
     ReportViewWidget* reportView() const { return view_; }
-    QAction* action(int32_t number) const;
+    QAction* action(ActionId id) const;
     QMenu* popupMenu() const { return popup_; }
     QLabel* messagePane() const { return messagePane_; }
     // The CAP, NUM and SCRL panes, in lockKeys() order.

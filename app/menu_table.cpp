@@ -1,6 +1,7 @@
 // The menu bar and the application's own commands as data: one row per menu
-// with its entries in order (command numbers, 0 for a separator), then the
-// commands the application handles with their texts and status-bar prompts.
+// with its entries in order (commands by name, `sep` for a separator), then
+// the commands the application handles with their texts and status-bar
+// prompts.
 // The view's commands and their texts are in view/command_table.cpp.
 #include <algorithm>
 
@@ -8,18 +9,20 @@
 
 namespace {
 
-constexpr int32_t sep = separatorEntry;
+constexpr ActionId sep = separatorEntry;
+using enum CommandId;
+using enum AppCommand;
 
-constexpr std::array<int32_t, 6> fileMenu{57601, 57602, sep, 57616, sep, 57665};
-constexpr std::array<int32_t, 6> fontMenu{32824, 32786, 32787, 32788, 32789, 32790};
-constexpr std::array<int32_t, 8> widthMenu{32825, sep, 32818, 32819, 32820, 32821, 32822, 32823};
-constexpr std::array<int32_t, 6> lengthMenu{32836, 32840, 32839, 32837, 32838, 32844};
-constexpr std::array<int32_t, 8> topMenu{32846, 32797, 32796, 32794, 32842, 32843, sep, 32798};
-constexpr std::array<int32_t, 2> countMenu{32847, 32848};
-constexpr std::array<int32_t, 3> sortMenu{32806, 32805, 32828};
-constexpr std::array<int32_t, 2> filterMenu{32808, 32807};
-constexpr std::array<int32_t, 1> backItem{32831};
-constexpr std::array<int32_t, 1> helpMenu{57664};
+constexpr std::array<ActionId, 6> fileMenu{fileOpen, fileClose, sep, recentFirst, sep, appExit};
+constexpr std::array<ActionId, 6> fontMenu{font7, font8, font9, font10, font11, font12};
+constexpr std::array<ActionId, 8> widthMenu{widthVariable, sep, width30, width40, width50, width60, width70, width80};
+constexpr std::array<ActionId, 6> lengthMenu{length1000, length2000, length5000, length10000, length20000, length30000};
+constexpr std::array<ActionId, 8> topMenu{top20, top30, top40, top50, top100, top200, sep, topAll};
+constexpr std::array<ActionId, 2> countMenu{countHits, countBytes};
+constexpr std::array<ActionId, 3> sortMenu{sortOff, sortOn, sortReverse};
+constexpr std::array<ActionId, 2> filterMenu{filterOff, filterOn};
+constexpr std::array<ActionId, 1> backItem{back};
+constexpr std::array<ActionId, 1> helpMenu{appAbout};
 
 constexpr std::array<MenuSpec, 10> bar{{
     {"&File", fileMenu},
@@ -35,13 +38,13 @@ constexpr std::array<MenuSpec, 10> bar{{
 }};
 
 constexpr std::array<AppCommandEntry, 7> commands{{
-    {57600, "", "Create a new document\nNew"},
-    {57601, "&Open ...", "Open an existing Log File.\nOpen"},
-    {57603, "", ""},
-    {57616, "Recent File", "Open this document"},
-    {57665, "E&xit ", "Quit the Zembrat program.\nExit"},
-    {57664, "&About Zembrat", "Show the program's description and version.\nAbout"},
-    {57345, "", "Ready"},
+    {fileNew, "", "Create a new document\nNew"},
+    {fileOpen, "&Open ...", "Open an existing Log File.\nOpen"},
+    {fileSave, "", ""},
+    {recentFirst, "Recent File", "Open this document"},
+    {appExit, "E&xit ", "Quit the Zembrat program.\nExit"},
+    {appAbout, "&About Zembrat", "Show the program's description and version.\nAbout"},
+    {idle, "", "Ready"},
 }};
 
 }  // namespace
@@ -49,8 +52,8 @@ constexpr std::array<AppCommandEntry, 7> commands{{
 std::span<const MenuSpec> menuBarLayout() { return bar; }
 std::span<const AppCommandEntry> appCommands() { return commands; }
 
-const AppCommandEntry* findAppCommand(int32_t number) {
-    const auto* found = std::find_if(commands.begin(), commands.end(),
-                                     [number](const AppCommandEntry& e) { return e.number == number; });
+const AppCommandEntry* findAppCommand(AppCommand id) {
+    const auto* found =
+        std::find_if(commands.begin(), commands.end(), [id](const AppCommandEntry& e) { return e.id == id; });
     return found == commands.end() ? nullptr : found;
 }

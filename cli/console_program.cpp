@@ -13,14 +13,12 @@
 #include "cli/option_table.h"
 #include "replay/counts.h"
 #include "reports/catalog.h"
+#include "reports/drill_down.h"
 #include "reports/history_report.h"
 #include "reports/reports.h"
 #include "symbols/engine_context.h"
 
 namespace {
-
-// Characters of the line that ends a history page cut at the length limit.
-constexpr char continuationMark = '*';
 
 void message(FILE* err, std::string_view text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
@@ -62,18 +60,15 @@ void accumulateNow(Session& s) {
     s.needsAccumulation = false;
 }
 
-// An item of the filter list is filtered, so its history and tracking are
-// shown with the filter off, as the desktop program does.
-void filterOffForFilterList(Session& s, int16_t report) {
-    if (report == reportFilterListNumber && s.settings.filterOn == 1) {
-        s.settings.filterOn = 0;
-        accumulateNow(s);
-    }
+// An item of the filter list is shown with the filter off, as in the desktop
+// program (reports/drill_down.h).
+void filterOffForDrillDown(Session& s, int16_t report) {
+    if (filterOffForFilterList(report, s.settings)) accumulateNow(s);
 }
 
 bool pageWasCut(const ConsoleSink& sink) {
     for (const std::string& line : sink.lines()) {
-        if (!line.empty() && line[0] == continuationMark) return true;
+        if (continuesHistory(line)) return true;
     }
     return false;
 }
@@ -95,7 +90,7 @@ int printHistory(Session& s, ProgressBar& progress, const CliOptions& o, FILE* e
         secondSymbol = findItem(ctx, *o.subset, err);
         if (secondSymbol < 0) return exitFailure;
     }
-    filterOffForFilterList(s, first.report);
+    filterOffForDrillDown(s, first.report);
 
     // The query of every page: the item itself, or for a two-item history the
     // second item added to the selection of the first one.
@@ -135,7 +130,7 @@ int printTracking(Session& s, ProgressBar& progress, const CliOptions& o, FILE* 
     const ItemQuery& query = *o.tracking;
     const int32_t symbol = findItem(s.ctx, query, err);
     if (symbol < 0) return exitFailure;
-    filterOffForFilterList(s, query.report);
+    filterOffForDrillDown(s, query.report);
     const int16_t handled = trackingReport(s.request(), s.pages, query.report, query.item, symbol);
     progress.finish();
     if (s.ctx.failed()) return failedCall(s.ctx, s.sink, err);

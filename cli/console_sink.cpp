@@ -6,32 +6,12 @@
 #include <string>
 
 #include "cli/console.h"
+#include "reports/drill_down.h"
 
 namespace {
 
 constexpr int32_t progressMaximum = 100;
 constexpr int barCells = 40;
-
-unsigned char foldedByte(char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte >= 'a' && byte <= 'z' ? static_cast<unsigned char>(byte - 'a' + 'A') : byte;
-}
-
-// The types pane sorts its entries without regard to letter case; entries that
-// differ only in case keep a fixed order by their bytes.
-bool typeLineBefore(const std::string& a, const std::string& b) {
-    const bool foldedLess = std::lexicographical_compare(
-        a.begin(), a.end(), b.begin(), b.end(),
-        [](char x, char y) { return foldedByte(x) < foldedByte(y); });
-    const bool foldedMore = std::lexicographical_compare(
-        b.begin(), b.end(), a.begin(), a.end(),
-        [](char x, char y) { return foldedByte(x) < foldedByte(y); });
-    if (foldedLess || foldedMore) return foldedLess;
-    return std::lexicographical_compare(
-        a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-            return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
-        });
-}
 
 void writeLine(FILE* out, const std::string& line) {
     std::fwrite(line.data(), 1, line.size(), out);
@@ -81,7 +61,9 @@ void ConsoleSink::flushReport() {
 
 std::vector<std::string> ConsoleSink::sortedTypeLines() const {
     std::vector<std::string> sorted = typeLines_;
-    std::stable_sort(sorted.begin(), sorted.end(), typeLineBefore);
+    // The order of the desktop's types pane.
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const std::string& a, const std::string& b) { return typeEntryBefore(a, b); });
     return sorted;
 }
 

@@ -74,9 +74,8 @@ constexpr std::array<CommandEntry, 44> table{{
 
 std::span<const CommandEntry> viewCommands() { return table; }
 
-const CommandEntry* findViewCommand(int32_t number) {
-    const auto* found = std::find_if(table.begin(), table.end(), [number](const CommandEntry& e) {
-        return static_cast<int32_t>(e.id) == number;
-    });
+const CommandEntry* findViewCommand(CommandId id) {
+    const auto* found =
+        std::find_if(table.begin(), table.end(), [id](const CommandEntry& e) { return e.id == id; });
     return found == table.end() ? nullptr : found;
 }

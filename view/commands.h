@@ -78,4 +78,5 @@ struct CommandState {
 };
 
 std::span<const CommandEntry> viewCommands();
-const CommandEntry* findViewCommand(int32_t number);
+// nullptr for a number no view command has.
+const CommandEntry* findViewCommand(CommandId id);

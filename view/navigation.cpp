@@ -5,6 +5,7 @@
 // ViewModel's public operations.
 #include <algorithm>
 
+#include "reports/drill_down.h"
 #include "view/report_table.h"
 #include "view/view_model.h"
 #include "view/wait_cursor.h"
@@ -12,7 +13,6 @@
 namespace {
 
 constexpr std::string_view doubleSpace = "  ";
-constexpr char continuationMark = '*';
 constexpr char phraseOpen = '[';
 constexpr char phraseClose = ']';
 
@@ -49,11 +49,11 @@ std::optional<PickedItem> pickHistoryItem(int32_t selected, std::string_view lin
     if (selected < 0 || tag == 0) return std::nullopt;
     // Only the two columns the history report tags are items; a column past
     // the end of the line holds nothing.
-    if (tag != visitorColumnTag && tag != fileColumnTag) return std::nullopt;
+    if (tag != historyVisitorColumn && tag != historyFileColumn) return std::nullopt;
     const auto start = static_cast<size_t>(tag - 1);
     if (start >= line.size()) return std::nullopt;
     const std::string_view rest = line.substr(start);
-    if (tag == fileColumnTag) return PickedItem{std::string(upToSpaceAfterFirst(rest)), reportWebFilesNumber, 0};
+    if (tag == historyFileColumn) return PickedItem{std::string(upToSpaceAfterFirst(rest)), reportWebFilesNumber, 0};
     if (line.front() != ' ') return PickedItem{std::string(upToSpaceAfterFirst(rest)), reportVisitorsNumber, 0};
     if (rest.front() == phraseOpen) {
         const size_t close = rest.find(phraseClose);
@@ -66,24 +66,6 @@ std::optional<PickedItem> pickHistoryItem(int32_t selected, std::string_view lin
 std::string typeFilterOf(std::string_view entry) {
     if (entry.empty()) return {};
     return std::string(entry.substr(0, entry.find('\t', 1)));
-}
-
-bool typeEntryBefore(std::string_view a, std::string_view b) {
-    const auto folded = [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return byte >= 'a' && byte <= 'z' ? static_cast<unsigned char>(byte - 'a' + 'A') : byte;
-    };
-    const size_t common = std::min(a.size(), b.size());
-    for (size_t i = 0; i < common; ++i) {
-        if (folded(a[i]) != folded(b[i])) return folded(a[i]) < folded(b[i]);
-    }
-    if (a.size() != b.size()) return a.size() < b.size();
-    for (size_t i = 0; i < common; ++i) {
-        const auto x = static_cast<unsigned char>(a[i]);
-        const auto y = static_cast<unsigned char>(b[i]);
-        if (x != y) return x < y;
-    }
-    return false;
 }
 
 std::optional<PickedItem> ViewModel::pickFromReportLine() const {
@@ -99,15 +81,11 @@ std::optional<PickedItem> ViewModel::pickFromHistoryLine() const {
     return pickHistoryItem(selected, report_->lineText(selected), report_->lineTag(selected));
 }
 
-// An item of the filter list is filtered, so its history and tracking are
-// shown with the filter off.
-void ViewModel::filterOffForFilterList() {
-    if (currentReport_ != reportFilterListNumber || settings().filterOn != 1) return;
-    settings().filterOn = 0;
-    needsAccumulation_ = true;
+// An item of the filter list is shown with the filter off (the rule is the
+// console program's too); the counts follow at once.
+void ViewModel::filterOffForDrillDown() {
+    if (!filterOffForFilterList(currentReport_, settings_)) return;
     accumulateAndRebuild();
-    // The accumulation is done; leaving the flag set would make the next
-    // display accumulate again, which restarts a history being continued.
     needsAccumulation_ = false;
 }
 
@@ -117,66 +95,81 @@ bool ViewModel::canDrillDown() const { return logOpen() && report_ && !ctx_->fai
 
 // ---- History and tracking displays ----
 
-void ViewModel::showHistory() {
+// The display changes only when the engine produced the history; a refused
+// one leaves its caption over an empty pane, with Back offered.
+void ViewModel::showHistory(Ask ask) {
     if (!canDrillDown()) return;
-    if (needsAccumulation_) {
-        accumulateAndRebuild();
-        needsAccumulation_ = false;
-    }
-    if (refill_) {
-        if (subsetHistory_) {
-            historyQuery_.singleItem = 0;
+    accumulateIfDue();
+    ViewDisplay shown = ViewDisplay::history;
+    switch (ask) {
+    case Ask::again:
+    case Ask::nextPage:
+        if (display_ == ViewDisplay::subsetHistory) {
+            // The selection of the two items is kept; the second one is
+            // added to it again.
+            shown = ViewDisplay::subsetHistory;
+            query_.reset = false;
         } else {
-            historyQuery_ = HistoryQuery{historyItem_.kind, historyItem_.text, historyItem_.symbol, 1};
+            query_.asked = query_.first;
+            query_.reset = true;
         }
-    } else if (historyShown_) {
-        const std::optional<PickedItem> picked = pickFromHistoryLine();
-        if (!picked) return;
-        historyQuery_ = HistoryQuery{picked->kind, picked->text, 0, static_cast<int16_t>(subsetHistory_ ? 0 : 1)};
-        if (!subsetHistory_) historyItem_ = PickedItem{picked->text, picked->kind, 0};
-    } else {
-        const std::optional<PickedItem> picked = pickFromReportLine();
-        if (!picked) return;
-        if (trackingShown_) {
-            // A day of the tracking report: the tracked item on that day.
-            historyQuery_ = HistoryQuery{reportDaysNumber, picked->text, picked->symbol, 0};
-            subsetHistory_ = true;
-            historyItem_ = trackedItem_;
+        break;
+    case Ask::back:
+        query_.asked = query_.first;
+        query_.reset = true;
+        break;
+    case Ask::line:
+    case Ask::subsetOfLine:
+        if (historyShown()) {
+            const std::optional<PickedItem> picked = pickFromHistoryLine();
+            if (!picked) return;
+            query_.asked = *picked;
+            query_.reset = ask == Ask::line;
+            if (query_.reset) {
+                query_.first = query_.asked;
+            } else {
+                shown = ViewDisplay::subsetHistory;
+            }
         } else {
-            historyQuery_ = HistoryQuery{currentReport_, picked->text, picked->symbol, 1};
-            historyItem_ = PickedItem{picked->text, currentReport_, picked->symbol};
+            const std::optional<PickedItem> picked = pickFromReportLine();
+            if (!picked) return;
+            if (display_ == ViewDisplay::tracking) {
+                // A day of the tracking report: the tracked item on that day.
+                query_.asked = PickedItem{picked->text, reportDaysNumber, picked->symbol};
+                query_.reset = false;
+                query_.first = query_.tracked;
+                shown = ViewDisplay::subsetHistory;
+            } else {
+                query_.asked = PickedItem{picked->text, currentReport_, picked->symbol};
+                query_.reset = true;
+                query_.first = query_.asked;
+            }
+            filterOffForDrillDown();
         }
-        filterOffForFilterList();
+        break;
     }
+    query_.continuing = ask == Ask::nextPage;
     backAvailable_ = true;
-    refill_ = false;
 
     report_->clear();
-    report_->setCaption(subsetHistory_ ? subsetCaption(historyItem_.text, historyQuery_.text)
-                                       : historyCaption(historyItem_.text));
+    report_->setCaption(shown == ViewDisplay::subsetHistory ? subsetCaption(query_.first.text, query_.asked.text)
+                                                        : historyCaption(query_.first.text));
     report_->repaintNow();
     WaitCursor wait(host_);
     runWithProgress(true);
-    const int16_t handled = historyReport(
-        request(), pages_,
-        {static_cast<int16_t>(historyQuery_.kind), historyQuery_.text, historyQuery_.symbol,
-         historyQuery_.singleItem != 0, continueHistory_});
-    if (handled != 0) historyShown_ = true;
-    if (restorePosition_) restoreReportPane(positions_.historyTopLine, positions_.historySelection);
+    const HistoryQuery call{static_cast<int16_t>(query_.asked.kind), query_.asked.text, query_.asked.symbol,
+                            query_.reset, query_.continuing};
+    if (historyReport(request(), pages_, call) != 0) display_ = shown;
+    if (ask == Ask::back) restoreReportPane(positions_.historyTopLine, positions_.historySelection);
     runWithProgress(false);
 }
 
-void ViewModel::showTracking() {
+void ViewModel::showTracking(Ask ask) {
     if (!canDrillDown()) return;
-    if (needsAccumulation_) {
-        accumulateAndRebuild();
-        needsAccumulation_ = false;
-    }
-    if (refill_) {
-        trackingQuery_ = trackedItem_;
-    } else {
+    accumulateIfDue();
+    if (ask == Ask::line || ask == Ask::subsetOfLine) {
         std::optional<PickedItem> picked;
-        if (historyShown_) {
+        if (historyShown()) {
             picked = pickFromHistoryLine();
             if (!picked) return;
         } else {
@@ -184,67 +177,51 @@ void ViewModel::showTracking() {
             if (!picked) return;
             picked->kind = currentReport_;
         }
-        trackingQuery_ = *picked;
-        trackedItem_ = *picked;
+        query_.tracked = *picked;
         backAvailable_ = true;
-        filterOffForFilterList();
+        filterOffForDrillDown();
     }
-    continueHistory_ = false;
-    refill_ = false;
 
     report_->clear();
-    report_->setCaption(trackingCaption(trackingQuery_.text));
+    report_->setCaption(trackingCaption(query_.tracked.text));
     report_->repaintNow();
     WaitCursor wait(host_);
     runWithProgress(true);
-    const int16_t handled = trackingReport(request(), pages_, static_cast<int16_t>(trackingQuery_.kind),
-                                           trackingQuery_.text, trackingQuery_.symbol);
+    const int16_t handled = trackingReport(request(), pages_, static_cast<int16_t>(query_.tracked.kind),
+                                           query_.tracked.text, query_.tracked.symbol);
     if (handled != 0) {
-        historyShown_ = false;
-        trackingShown_ = true;
-        subsetHistory_ = false;
-    } else if (!historyShown_) {
-        subsetHistory_ = false;
+        display_ = ViewDisplay::tracking;
+        query_.overTracking = true;
+        query_.continuing = false;
     }
-    if (restorePosition_) restoreReportPane(positions_.trackingTopLine, positions_.trackingSelection);
+    if (ask == Ask::back) restoreReportPane(positions_.trackingTopLine, positions_.trackingSelection);
     positions_.historySelection = positions_.historyTopLine = -1;
     runWithProgress(false);
 }
 
+// Back from a two-item history returns to the display it narrowed; from
+// any other display, to the report.
 void ViewModel::back() {
-    if (!subsetHistory_) {
+    if (display_ != ViewDisplay::subsetHistory) {
         redisplay();
         return;
     }
-    continueHistory_ = false;
-    refill_ = true;
-    subsetHistory_ = false;
-    restorePosition_ = true;
-    if (trackingShown_) {
-        showTracking();
+    if (query_.overTracking) {
+        showTracking(Ask::back);
     } else {
-        showHistory();
+        showHistory(Ask::back);
     }
 }
 
 void ViewModel::doubleClick() {
     if (!canDrillDown()) return;
-    restorePosition_ = false;
     rememberPosition();
-    if (historyShown_) {
-        const std::string line = report_->lineText(report_->selection());
-        if (!line.empty() && line.front() == continuationMark) {
-            continueHistory_ = true;
-            refill_ = true;
-        } else {
-            subsetHistory_ = false;
-        }
-        showHistory();
+    if (historyShown()) {
+        showHistory(continuesHistory(report_->lineText(report_->selection())) ? Ask::nextPage : Ask::line);
         return;
     }
     if (!viewReport(currentReport_).history) return;
-    subsetHistory_ = false;
-    showHistory();
+    showHistory(Ask::line);
 }
 
 bool ViewModel::contextMenuRequest(int32_t x, int32_t y, int32_t line) {
@@ -261,17 +238,15 @@ bool ViewModel::contextMenuRequest(int32_t x, int32_t y, int32_t line) {
 void ViewModel::addItemToFilter() {
     if (!canDrillDown()) return;
     const int32_t line = report_->selection();
-    if (historyShown_) {
+    if (historyShown()) {
         const std::optional<PickedItem> picked = pickFromHistoryLine();
         if (!picked) return;
         addToFilter(ctx_->symbols, picked->text, 0);
-        refill_ = true;
         if (settings().filterOn == 0) settings().filterOn = 1;
         // The counts change with every filtered item, whether or not the
         // filter was on; the history is produced again from its first page.
         needsAccumulation_ = true;
-        continueHistory_ = false;
-        showHistory();
+        showHistory(Ask::again);
         return;
     }
     const std::optional<PickedItem> picked = pickFromReportLine();
@@ -295,15 +270,13 @@ void ViewModel::removeItemFromFilter() {
 }
 
 void ViewModel::refresh() {
-    continueHistory_ = false;
     resized_ = false;
-    refill_ = true;
-    if (historyShown_) {
-        showHistory();
-    } else if (trackingShown_) {
-        showTracking();
+    if (historyShown()) {
+        showHistory(Ask::again);
+    } else if (display_ == ViewDisplay::tracking) {
+        showTracking(Ask::again);
     } else {
-        redisplay();
+        redisplay(true);
     }
 }
 

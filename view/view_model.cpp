@@ -1,12 +1,13 @@
 // The report view: opening a log, the three panes, showing the current
 // report with its remembered positions, the names and types panes, the
-// filter-mode memory, closing, and the settings commands with their enabling
-// and check marks. Drill-down, filter editing, refresh and resizing are in
-// navigation.cpp. The binding calls these from its slots and does nothing else.
+// filter-mode memory and closing. The settings commands with their enabling
+// and check marks are in view_commands.cpp; drill-down, filter editing,
+// refresh and resizing in navigation.cpp. The binding calls these from its
+// slots and does nothing else.
 #include <algorithm>
 
 #include "base/paths.h"
-
+#include "reports/drill_down.h"
 #include "view/report_table.h"
 #include "view/view_model.h"
 #include "view/wait_cursor.h"
@@ -206,6 +207,12 @@ void ViewModel::accumulateAndRebuild() {
     rebuildReportNames();
 }
 
+void ViewModel::accumulateIfDue() {
+    if (!needsAccumulation_) return;
+    accumulateAndRebuild();
+    needsAccumulation_ = false;
+}
+
 void ViewModel::resetPositions() {
     const PositionMemory fresh;
     positions_.selection = fresh.selection;
@@ -217,8 +224,8 @@ void ViewModel::resetPositions() {
 
 // ---- Showing a report ----
 
-void ViewModel::refillTypesIfDue(int16_t report) {
-    const bool due = needsAccumulation_ || refill_ || resized_;
+void ViewModel::refillTypesIfDue(int16_t report, bool typesDue) {
+    const bool due = needsAccumulation_ || typesDue || resized_;
     switch (viewReport(report).types) {
     case TypesList::fileTypes:
         if (due || lastReport_ != reportWebFilesNumber) {
@@ -243,10 +250,10 @@ void ViewModel::restoreReportPane(int32_t topLine, int32_t selection) {
     report_->setSelection(selection);
 }
 
-void ViewModel::redisplay() {
-    historyShown_ = false;
-    trackingShown_ = false;
-    continueHistory_ = false;
+void ViewModel::redisplay(bool typesDue) {
+    display_ = ViewDisplay::report;
+    query_.overTracking = false;
+    query_.continuing = false;
     backAvailable_ = false;
     if (ctx_->failed() || logPath_.empty() || !report_ || !types_) return;
     if (needsAccumulation_) accumulateAndRebuild();
@@ -264,7 +271,7 @@ void ViewModel::redisplay() {
         WaitCursor wait(host_);
         runReport(request(), currentReport_, settings().sortMode, typeFilter);
     }
-    refillTypesIfDue(currentReport_);
+    refillTypesIfDue(currentReport_, typesDue);
 
     lastReport_ = currentReport_;
     const auto index = static_cast<size_t>(currentReport_);
@@ -273,12 +280,10 @@ void ViewModel::redisplay() {
     positions_.trackingSelection = positions_.trackingTopLine = -1;
     needsAccumulation_ = false;
     resized_ = false;
-    refill_ = false;
 }
 
 void ViewModel::chooseReport() {
     if (!logOpen() || !names_) return;
-    if (resized_) refill_ = true;
     const int32_t chosen = names_->selection();
     if (chosen >= 0 && chosen < reportCount) currentReport_ = static_cast<int16_t>(chosen);
     redisplay();
@@ -306,10 +311,10 @@ void ViewModel::rememberPosition() {
     if (!logOpen() || !report_) return;
     const int32_t selection = report_->selection();
     const int32_t top = report_->topLine();
-    if (historyShown_) {
+    if (historyShown()) {
         positions_.historySelection = selection;
         positions_.historyTopLine = top;
-    } else if (trackingShown_) {
+    } else if (display_ == ViewDisplay::tracking) {
         positions_.trackingSelection = selection;
         positions_.trackingTopLine = top;
     } else {
@@ -343,138 +348,10 @@ void ViewModel::closeLog() {
     close(*ctx_);
     logPath_.clear();
     // Nothing is shown any more, so nothing can be gone back to.
-    historyShown_ = trackingShown_ = backAvailable_ = false;
-    continueHistory_ = false;
+    display_ = ViewDisplay::report;
+    query_ = ViewQuery{};
+    backAvailable_ = false;
     resized_ = false;
     host_.resetDocument();
     host_.setWindowTitle(closedTitle);
-}
-
-// ---- Settings commands ----
-
-void ViewModel::applyFont(int32_t tenths) {
-    fontSize_ = tenths;
-    if (report_) {
-        report_->setReportFont(fontSize_);
-        report_->repaintNow();
-    }
-    host_.storeFontSize(fontSize_);
-}
-
-void ViewModel::changeCount(int16_t value) {
-    if (settings().countBytes == value) return;
-    settings().countBytes = value;
-    totals_ = accumulateFor(*ctx_, settings_);
-    refill_ = true;
-    if (trackingShown_) {
-        showTracking();
-    } else {
-        redisplay();
-    }
-}
-
-void ViewModel::changeFilter(int16_t value) {
-    if (settings().filterOn == value) return;
-    settings().filterOn = value;
-    needsAccumulation_ = true;
-    swapFilterMode(value);
-    if (historyShown_) {
-        continueHistory_ = false;
-        refill_ = true;
-        showHistory();
-    } else if (trackingShown_) {
-        refill_ = true;
-        showTracking();
-    } else {
-        redisplay();
-    }
-    if (names_ && names_->lineCount() > reportFilterListNumber) {
-        names_->deleteLine(reportFilterListNumber);
-        names_->insertLine(reportFilterListNumber, namesEntry(reportFilterListNumber), 0);
-        names_->setSelection(currentReport_);
-    }
-}
-
-void ViewModel::changeSort(int16_t value) {
-    if (settings().sortMode == value) return;
-    settings().sortMode = value;
-    redisplay();
-}
-
-CommandState ViewModel::commandState(CommandId id) const {
-    const CommandEntry* command = findViewCommand(static_cast<int32_t>(id));
-    if (!command) return {};
-    const bool open = logOpen();
-    const ViewReport& report = viewReport(currentReport_);
-    const ReportSettings& s = settings();
-    const int32_t value = command->value;
-    const bool summaryShown = open && !historyShown_;
-    switch (command->group) {
-    case CommandGroup::close: return {open, false};
-    case CommandGroup::print: return {false, false};
-    case CommandGroup::font: return {open, fontSize_ == value};
-    case CommandGroup::variableWidth: return {summaryShown && report.widthCommands, s.variableWidth == 1};
-    case CommandGroup::width: return {summaryShown && report.widthCommands, s.columnWidth == value};
-    case CommandGroup::length: return {open && historyShown_, s.lengthLimit == value};
-    case CommandGroup::top: return {summaryShown && report.topCommands, s.topItems == value};
-    case CommandGroup::count: return {summaryShown, s.countBytes == value};
-    case CommandGroup::sort:
-        if (value == sortByReversedName) return {summaryShown && report.reverseSort, s.sortMode == value};
-        return {summaryShown && report.sortCommands, s.sortMode == value};
-    case CommandGroup::filter: return {open, s.filterOn == value};
-    case CommandGroup::back: return {open && backAvailable_, false};
-    case CommandGroup::history: return {open && report.history, false};
-    case CommandGroup::subset: return {open && historyShown_ && !subsetHistory_, false};
-    case CommandGroup::tracking:
-        return {open && (historyShown_ || (!trackingShown_ && report.tracking)), false};
-    case CommandGroup::addToFilter:
-        return {open && (historyShown_ || trackingShown_ || report.addToFilter), false};
-    case CommandGroup::removeFromFilter:
-        return {open && !historyShown_ && !trackingShown_ && report.removeFromFilter, false};
-    case CommandGroup::refresh: return {open && resized_, false};
-    }
-    return {};
-}
-
-void ViewModel::execute(CommandId id) {
-    const CommandEntry* command = findViewCommand(static_cast<int32_t>(id));
-    if (!command || !commandState(id).enabled) return;
-    const auto value = static_cast<int16_t>(command->value);
-    ReportSettings& s = settings();
-    switch (command->group) {
-    case CommandGroup::close: closeLog(); break;
-    case CommandGroup::print: break;
-    case CommandGroup::font: applyFont(command->value); break;
-    case CommandGroup::variableWidth:
-        s.variableWidth = static_cast<int16_t>(1 - s.variableWidth);
-        redisplay();
-        break;
-    case CommandGroup::width:
-        s.columnWidth = value;
-        redisplay();
-        break;
-    case CommandGroup::length: s.lengthLimit = command->value; break;
-    case CommandGroup::top:
-        s.topItems = value;
-        redisplay();
-        break;
-    case CommandGroup::count: changeCount(value); break;
-    case CommandGroup::sort: changeSort(value); break;
-    case CommandGroup::filter: changeFilter(value); break;
-    case CommandGroup::back: back(); break;
-    case CommandGroup::history:
-        restorePosition_ = false;
-        subsetHistory_ = false;
-        showHistory();
-        break;
-    case CommandGroup::subset:
-        restorePosition_ = false;
-        subsetHistory_ = true;
-        showHistory();
-        break;
-    case CommandGroup::tracking: showTracking(); break;
-    case CommandGroup::addToFilter: addItemToFilter(); break;
-    case CommandGroup::removeFromFilter: removeItemFromFilter(); break;
-    case CommandGroup::refresh: refresh(); break;
-    }
 }

@@ -4,10 +4,16 @@
 // and resizing, and the enabled and checked state of every command.
 //
 // Contract
-// - ViewModel owns all view state and one EngineContext; ctx.settings is the
-//   view's ReportSettings. It talks to its three list panes only through
-//   ListPane and to the window around it only through ViewHost, so a test can
-//   drive it with fake panes and a real engine.
+// - ViewModel owns all view state, one EngineContext and the view's
+//   ReportSettings. It talks to its three list panes only through ListPane
+//   and to the window around it only through ViewHost, so a test can drive
+//   it with fake panes and a real engine.
+// - What the report pane shows is one ViewDisplay; the history or tracking
+//   on view is described by a ViewQuery, from which Back, Refresh and the
+//   filter and count commands produce it again.
+// - Every new history (a double click, History, Subset, a day of a tracking)
+//   starts from its first record with its total line; only the double click
+//   on the line that ends a cut page continues the history on view.
 // - The host owns the pane objects. createPane returns a pane that stays valid
 //   until destroyPane of the same id or the next createPane of that id.
 // - With no log open (logPath empty) every operation does nothing, and every
@@ -132,24 +138,41 @@ struct PickedItem {
 
 // The last three lines of every report are its closing lines.
 inline constexpr int32_t closingLines = 3;
-// History-line tags: the 1-based column where the clickable item starts.
-inline constexpr int32_t visitorColumnTag = 14;
-inline constexpr int32_t fileColumnTag = 44;
 
 // The item of line `selected` (of `lineCount`) of a summary, filter-list or
 // tracking report: its text up to the first double space, and the line's tag
 // as symbol. The kind is left 0 for the caller to fill.
 std::optional<PickedItem> pickReportItem(int32_t selected, int32_t lineCount,
                                          std::string_view line, int32_t tag);
-// The item of a history line, found at the column its tag names.
+// The item of a history line, found at the column its tag names
+// (historyVisitorColumn or historyFileColumn).
 std::optional<PickedItem> pickHistoryItem(int32_t selected, std::string_view line, int32_t tag);
 
 // The text of a types-pane entry up to its first tab, where the search for
-// the tab starts at the second character ("*\t(all)" gives "*").
+// the tab starts at the second character ("*\t(all)" gives "*"). The pane's
+// order is typeEntryBefore (reports/drill_down.h).
 std::string typeFilterOf(std::string_view entry);
-// The order of the sorted types pane: letter case is ignored; entries that
-// differ only in case keep a fixed order by their bytes.
-bool typeEntryBefore(std::string_view a, std::string_view b);
+
+// ---- What the report pane shows ----
+
+enum class ViewDisplay {
+    report,         // the current report
+    history,        // the history of one item
+    subsetHistory,  // a two-item history, or the tracked item on one day
+    tracking,       // one item day by day
+};
+
+// What the history or tracking on view was asked for.
+struct ViewQuery {
+    PickedItem first;             // the history's item; the first of a two-item history
+    PickedItem asked;             // the item of the last history call: the second
+                                  // of a two-item history, the day of a tracking
+    bool reset = true;            // `asked` started a new selection (else it narrowed one)
+    bool continuing = false;      // the page on view continues the page before it
+    PickedItem tracked;           // the tracked item
+    bool overTracking = false;    // a tracking was shown since the report: Back from
+                                  // a two-item history returns to it
+};
 
 // ---- Pane geometry ----
 
@@ -213,13 +236,16 @@ public:
     const std::string& fileTypeFilter() const { return fileTypeFilter_; }
     const std::string& domainTypeFilter() const { return domainTypeFilter_; }
     const PositionMemory& positions() const { return positions_; }
-    bool historyShown() const { return historyShown_; }
-    bool trackingShown() const { return trackingShown_; }
-    bool subsetHistory() const { return subsetHistory_; }
+    ViewDisplay display() const { return display_; }
+    const ViewQuery& query() const { return query_; }
+    bool historyShown() const { return display_ == ViewDisplay::history || display_ == ViewDisplay::subsetHistory; }
+    // The tracking, or a history reached from it.
+    bool trackingShown() const { return display_ == ViewDisplay::tracking || (historyShown() && query_.overTracking); }
+    bool subsetHistory() const { return display_ == ViewDisplay::subsetHistory; }
     bool backAvailable() const { return backAvailable_; }
     bool resized() const { return resized_; }
-    const PickedItem& historyItem() const { return historyItem_; }
-    const PickedItem& trackedItem() const { return trackedItem_; }
+    const PickedItem& historyItem() const { return query_.first; }
+    const PickedItem& trackedItem() const { return query_.tracked; }
     // The report-pane caption of report `number` with the type filters now
     // in force.
     std::string reportCaption(int16_t number) const;
@@ -228,40 +254,41 @@ public:
 
 private:
     class PaneSink;
-    struct HistoryQuery {
-        int32_t kind = 0;
-        std::string text;
-        int32_t symbol = 0;
-        int16_t singleItem = 1;
-    };
+    // What a history or tracking display is asked for: the item of the
+    // selected line (for a history: alone, or as a Subset of the one on
+    // view), the display on view again (Back also restores its position), or
+    // the next page of the history on view.
+    enum class Ask { line, subsetOfLine, again, back, nextPage };
 
     // Report view
     void openLog();
-    void redisplay();
+    // Shows the current report; `typesDue` refills its types list.
+    void redisplay(bool typesDue = false);
     void rebuildReportNames();
     void resetPositions();
     void swapFilterMode(int16_t newState);
     void closeLog();
     void accumulateAndRebuild();
+    void accumulateIfDue();
     void makeNamesPane();
     void makeTypesPane();
     void makeReportPane();
-    void refillTypesIfDue(int16_t report);
+    void refillTypesIfDue(int16_t report, bool typesDue);
     // Settings commands
     void applyFont(int32_t tenths);
     void changeCount(int16_t value);
     void changeFilter(int16_t value);
     void changeSort(int16_t value);
     // Drill-down
-    void showHistory();
-    void showTracking();
+    void showHistory(Ask ask);
+    void showTracking(Ask ask);
     void back();
     void addItemToFilter();
     void removeItemFromFilter();
     void refresh();
     std::optional<PickedItem> pickFromReportLine() const;
     std::optional<PickedItem> pickFromHistoryLine() const;
-    void filterOffForFilterList();
+    void filterOffForDrillDown();
     bool canDrillDown() const;
     void restoreReportPane(int32_t topLine, int32_t selection);
     void runWithProgress(bool on);
@@ -277,7 +304,6 @@ private:
     ReportTotals totals_;
     HistoryPages pages_;
     bool needsAccumulation_ = false;  // accumulate before the counts are used
-    bool continueHistory_ = false;    // the next history continues the last one
     ListPane* names_ = nullptr;
     ListPane* types_ = nullptr;
     ListPane* report_ = nullptr;
@@ -286,22 +312,17 @@ private:
     std::string logPath_;
     int16_t currentReport_ = reportGeneral;
     int32_t fontSize_ = defaultFontSize;
-    bool refill_ = false;
-    bool resized_ = false;
+    bool resized_ = false;  // the panes were made again: Refresh is offered
     int16_t lastReport_ = reportGeneral;
     std::string fileTypeFilter_{allTypes};
     std::string domainTypeFilter_{allTypes};
     PositionMemory positions_;
     FilterModeMemory filterModes_;
 
-    bool historyShown_ = false;
-    bool trackingShown_ = false;
-    bool subsetHistory_ = false;
+    ViewDisplay display_ = ViewDisplay::report;
+    ViewQuery query_;
+    // A drill-down replaced the report: set even when the engine refused it
+    // and left the display as it was, so that Back still leads out.
     bool backAvailable_ = false;
-    bool restorePosition_ = false;
     bool progressShown_ = false;
-    PickedItem historyItem_;
-    PickedItem trackedItem_;
-    HistoryQuery historyQuery_;
-    PickedItem trackingQuery_;
 };

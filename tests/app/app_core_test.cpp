@@ -60,11 +60,12 @@ TEST(appCore, MenuBarNamesEveryMenuAndKnownCommandsOnly) {
     std::set<int32_t> seen;
     for (const MenuSpec& menu : menuBarLayout()) {
         titles.emplace_back(menu.title.empty() ? "(bar)" : menu.title);
-        for (const int32_t entry : menu.entries) {
+        for (const ActionId entry : menu.entries) {
             if (entry == separatorEntry) continue;
-            const bool known = findViewCommand(entry) != nullptr || findAppCommand(entry) != nullptr;
-            EXPECT_TRUE(known) << entry;
-            EXPECT_TRUE(seen.insert(entry).second) << "twice: " << entry;
+            const bool known = findViewCommand(CommandId{entry.number}) != nullptr ||
+                               findAppCommand(AppCommand{entry.number}) != nullptr;
+            EXPECT_TRUE(known) << entry.number;
+            EXPECT_TRUE(seen.insert(entry.number).second) << "twice: " << entry.number;
         }
     }
     EXPECT_EQ(titles, (std::vector<std::string>{"&File", "F&ont", "&Width", "&Length", "&Top", "&Count", "&Sort",
@@ -76,10 +77,15 @@ TEST(appCore, MenuBarNamesEveryMenuAndKnownCommandsOnly) {
         if (command.text.empty() || popup.count(command.id)) continue;
         EXPECT_TRUE(seen.count(static_cast<int32_t>(command.id))) << command.text;
     }
-    EXPECT_EQ(findAppCommand(57601)->prompt, "Open an existing Log File.\nOpen");
-    EXPECT_EQ(findAppCommand(57665)->text, "E&xit ");
-    EXPECT_EQ(findAppCommand(57616)->prompt, "Open this document");
-    EXPECT_EQ(findAppCommand(57600)->prompt, "Create a new document\nNew");
+    EXPECT_EQ(findAppCommand(AppCommand::fileOpen)->prompt, "Open an existing Log File.\nOpen");
+    EXPECT_EQ(findAppCommand(AppCommand::appExit)->text, "E&xit ");
+    EXPECT_EQ(findAppCommand(AppCommand::recentFirst)->prompt, "Open this document");
+    EXPECT_EQ(findAppCommand(AppCommand::fileNew)->prompt, "Create a new document\nNew");
+    // The window keeps every action under its number: no application
+    // command may share one with a view command.
+    for (const AppCommandEntry& command : appCommands()) {
+        EXPECT_EQ(findViewCommand(CommandId{ActionId(command.id).number}), nullptr) << command.text;
+    }
 }
 
 }  // namespace

@@ -76,9 +76,9 @@ private Q_SLOTS:
         QCOMPARE(window.fontSize(), 80);
         QCOMPARE(window.windowTitle(), QStringLiteral("Untitled - Zembrat"));
         QVERIFY(window.reportView()->pane(PaneId::report) == nullptr);
-        QVERIFY(!window.action(57602)->isEnabled());
-        QVERIFY(!window.action(32847)->isEnabled());
-        QVERIFY(window.action(32847)->isChecked());
+        QVERIFY(!window.action(CommandId::fileClose)->isEnabled());
+        QVERIFY(!window.action(CommandId::countHits)->isEnabled());
+        QVERIFY(window.action(CommandId::countHits)->isChecked());
     }
 
     void menuBarHoldsEveryMenuItemAndPrompt() {
@@ -100,13 +100,14 @@ private Q_SLOTS:
         QCOMPARE(textsOf(window.popupMenu()->actions()),
                  (QStringList{"History (Left Dbl Clk)", "Subset ", "Tracking", "-", "Add Item to Filter",
                               "Remove from Filter", "-", "Refresh ..."}));
-        QCOMPARE(window.action(57601)->statusTip(), QStringLiteral("Open an existing Log File."));
-        QCOMPARE(window.action(57602)->statusTip(), QStringLiteral("Close the active Log File."));
-        QCOMPARE(window.action(57665)->statusTip(), QStringLiteral("Quit the Zembrat program."));
-        QCOMPARE(window.action(32825)->statusTip(),
+        QCOMPARE(window.action(AppCommand::fileOpen)->statusTip(), QStringLiteral("Open an existing Log File."));
+        QCOMPARE(window.action(CommandId::fileClose)->statusTip(), QStringLiteral("Close the active Log File."));
+        QCOMPARE(window.action(AppCommand::appExit)->statusTip(), QStringLiteral("Quit the Zembrat program."));
+        QCOMPARE(window.action(CommandId::widthVariable)->statusTip(),
                  QStringLiteral("Adjust the width of the first column to fit the item, using the fixed value as a maximum."));
-        QCOMPARE(window.action(32831)->statusTip(), QStringLiteral("Go Back to previous report. "));
-        QCOMPARE(window.action(32817)->statusTip(), QStringLiteral("Refresh the Report after resizing the window. "));
+        QCOMPARE(window.action(CommandId::back)->statusTip(), QStringLiteral("Go Back to previous report. "));
+        QCOMPARE(window.action(CommandId::refresh)->statusTip(),
+                 QStringLiteral("Refresh the Report after resizing the window. "));
         QCOMPARE(window.messagePane()->text(), QStringLiteral("Ready"));
         QCOMPARE(window.statusBar()->findChildren<QLabel*>().size(), 4);
     }
@@ -122,26 +123,26 @@ private Q_SLOTS:
         // Top is off in General Statistics: the state is taken when the menu opens.
         QMenu* top = menuTitled(window, "&Top");
         top->popup(window.geometry().center());
-        QVERIFY(!window.action(32846)->isEnabled());
+        QVERIFY(!window.action(CommandId::top20)->isEnabled());
         top->close();
         window.reportView()->pane(PaneId::names)->setSelection(3);
         view.chooseReport();
         window.applyCommandStates();
-        QVERIFY(window.action(32846)->isEnabled());
-        window.action(32848)->trigger();
-        QVERIFY(window.action(32848)->isChecked());
-        QVERIFY(!window.action(32847)->isChecked());
+        QVERIFY(window.action(CommandId::top20)->isEnabled());
+        window.action(CommandId::countBytes)->trigger();
+        QVERIFY(window.action(CommandId::countBytes)->isChecked());
+        QVERIFY(!window.action(CommandId::countHits)->isChecked());
         bool bytesFooter = false;
         for (int i = 0; i < report->lineCount(); ++i) {
             bytesFooter = bytesFooter || report->lineText(i) == " 6 items,        97,300 bytes, filter is on.";
         }
         QVERIFY(bytesFooter);
-        window.action(32807)->trigger();  // already on: nothing changes
-        QVERIFY(window.action(32807)->isChecked());
-        window.action(32808)->trigger();
+        window.action(CommandId::filterOn)->trigger();  // already on: nothing changes
+        QVERIFY(window.action(CommandId::filterOn)->isChecked());
+        window.action(CommandId::filterOff)->trigger();
         QCOMPARE(window.reportView()->pane(PaneId::names)->lineText(16), std::string("Filter (OFF)"));
-        QVERIFY(window.action(32808)->isChecked());
-        QVERIFY(!window.action(32807)->isChecked());
+        QVERIFY(window.action(CommandId::filterOff)->isChecked());
+        QVERIFY(!window.action(CommandId::filterOn)->isChecked());
     }
 
     void popUpMenuOpensOverAnItemAndItsHistoryRuns() {
@@ -157,18 +158,18 @@ private Q_SLOTS:
         QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
         QApplication::sendEvent(list->viewport(), &event);
         QTRY_VERIFY(window.popupMenu()->isVisible());
-        QVERIFY(window.action(32815)->isEnabled());
-        QVERIFY(!window.action(32830)->isEnabled());
-        QVERIFY(!window.action(32814)->isEnabled());
-        QVERIFY(!window.action(32817)->isEnabled());
-        window.action(32815)->trigger();
+        QVERIFY(window.action(CommandId::history)->isEnabled());
+        QVERIFY(!window.action(CommandId::subset)->isEnabled());
+        QVERIFY(!window.action(CommandId::removeFromFilter)->isEnabled());
+        QVERIFY(!window.action(CommandId::refresh)->isEnabled());
+        window.action(CommandId::history)->trigger();
         window.popupMenu()->close();
         QCOMPARE(report->captionBar()->text(), QStringLiteral("History for ... https://friend.org "));
-        QVERIFY(window.action(32831)->isEnabled());
-        QVERIFY(window.action(32836)->isEnabled());
-        window.action(32831)->trigger();
+        QVERIFY(window.action(CommandId::back)->isEnabled());
+        QVERIFY(window.action(CommandId::length1000)->isEnabled());
+        window.action(CommandId::back)->trigger();
         QCOMPARE(report->captionBar()->text(), QStringLiteral("Referring Websites"));
-        QVERIFY(!window.action(32831)->isEnabled());
+        QVERIFY(!window.action(CommandId::back)->isEnabled());
     }
 
     void statusPromptsAndTheProgressBarResizeNothing() {
@@ -179,7 +180,7 @@ private Q_SLOTS:
         QVERIFY(window.openDocument(copyFixture()));
         QTest::qWait(20);
         const QSize before = window.reportView()->size();
-        window.statusBar()->showMessage(window.action(32825)->statusTip());
+        window.statusBar()->showMessage(window.action(CommandId::widthVariable)->statusTip());
         QTest::qWait(20);
         window.statusBar()->clearMessage();
         window.reportView()->pane(PaneId::names)->setSelection(3);
@@ -213,7 +214,7 @@ private Q_SLOTS:
             outer = window.frameGeometry();
             QVERIFY(outer.size() != window.size());
             QVERIFY(window.openDocument(copyFixture()));
-            window.action(32790)->trigger();
+            window.action(CommandId::font12)->trigger();
             QVERIFY(window.close());
         }
         QCOMPARE(profileValue(keyLeft).toInt(), outer.x());
@@ -233,7 +234,7 @@ private Q_SLOTS:
         QCOMPARE(again.fontSize(), 120);
         QVERIFY(again.openDocument(copyFixture()));
         QCOMPARE(again.reportView()->pane(PaneId::report)->list()->font().pointSizeF(), 12.0);
-        QVERIFY(again.action(32790)->isChecked());
+        QVERIFY(again.action(CommandId::font12)->isChecked());
     }
 
     void exitWhileMaximisedKeepsThePlacementButWritesTheFont() {
@@ -251,7 +252,7 @@ private Q_SLOTS:
             window.showMaximized();
             QVERIFY(QTest::qWaitForWindowExposed(&window));
             QVERIFY(window.isMaximized());
-            window.action(57665)->trigger();
+            window.action(AppCommand::appExit)->trigger();
         }
         QCOMPARE(profileValue(keyLeft).toInt(), 11);
         QCOMPARE(profileValue(keyTop).toInt(), 12);
@@ -270,11 +271,11 @@ private Q_SLOTS:
         window.reportView()->pane(PaneId::report)->setSelection(2);
         window.reportView()->view().doubleClick();
         window.applyCommandStates();
-        QVERIFY(window.action(32831)->isEnabled());
+        QVERIFY(window.action(CommandId::back)->isEnabled());
         // The mouse over "<- Back" on the menu bar shows its prompt; the click
         // runs it and the status bar is ready again.
         QMenuBar* bar = window.menuBar();
-        const QPoint back = bar->actionGeometry(window.action(32831)).center();
+        const QPoint back = bar->actionGeometry(window.action(CommandId::back)).center();
         QMouseEvent move(QEvent::MouseMove, back, bar->mapToGlobal(back), Qt::NoButton, Qt::NoButton, {});
         QApplication::sendEvent(bar, &move);
         QTRY_COMPARE(window.statusBar()->currentMessage(), QStringLiteral("Go Back to previous report. "));
@@ -329,7 +330,7 @@ private Q_SLOTS:
         const QByteArray bytes = file.readAll();
         file.close();
         QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
-        window.action(57603)->trigger();
+        window.action(AppCommand::fileSave)->trigger();
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), bytes);
         QCOMPARE(QFileInfo(path).lastModified(), before.lastModified());
@@ -394,12 +395,12 @@ private Q_SLOTS:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QVERIFY(window.openDocument(copyFixture()));
-        QVERIFY(window.action(57602)->isEnabled());
-        window.action(57602)->trigger();
+        QVERIFY(window.action(CommandId::fileClose)->isEnabled());
+        window.action(CommandId::fileClose)->trigger();
         QCOMPARE(window.windowTitle(), QStringLiteral(" - Zembrat"));
         QVERIFY(window.documentPath().isEmpty());
         QVERIFY(window.reportView()->pane(PaneId::report) == nullptr);
-        QVERIFY(!window.action(57602)->isEnabled());
+        QVERIFY(!window.action(CommandId::fileClose)->isEnabled());
         QVERIFY(QFileInfo::exists(logs_->filePath(QStringLiteral("Zembrat.dat"))));
     }
 

@@ -14,6 +14,7 @@
 
 #include <memory>
 
+#include "reports/reports.h"
 #include "view/qt/report_font.h"
 #include "view/qt/report_view_widget.h"
 
@@ -197,6 +198,54 @@ private Q_SLOTS:
         const QPoint at = menus.at(0).at(0).toPoint();
         QCOMPARE(at.x(), list->viewport()->mapToGlobal(line.center()).x() - 15);
         QCOMPARE(at.y(), list->viewport()->mapToGlobal(line.bottomLeft()).y());
+    }
+
+    // The history of code 200 runs over three pages of 1,000 lines; host0
+    // visits on the first day and again on the third, so its records are on
+    // the first page and on the second. A double click on host0 on the second
+    // page shows host0's whole history, not a page continued from the last.
+    void aDoubleClickOnAContinuedPageStartsANewHistory() {
+        QString log;
+        for (int i = 0; i < 900; ++i) {
+            if (i == 600) {
+                log += QStringLiteral("host0.example.com - - [03/Feb/2001:12:00:00 +0000] "
+                                      "\"GET /late.html HTTP/1.0\" 200 100 \"-\" \"Agent\"\n");
+            }
+            const int second = i % 200;
+            log += QStringLiteral("host%1.example.com - - [%2/Feb/2001:10:%3:%4 +0000] "
+                                  "\"GET /page.html HTTP/1.0\" 200 100 \"-\" \"Agent\"\n")
+                       .arg(i)
+                       .arg(1 + i / 200, 2, 10, QLatin1Char('0'))
+                       .arg(second / 60, 2, 10, QLatin1Char('0'))
+                       .arg(second % 60, 2, 10, QLatin1Char('0'));
+        }
+        QFile file(dir_->filePath(QStringLiteral("pages.log")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(log.toLatin1());
+        file.close();
+        view_->view().initialUpdate(file.fileName().toStdString(), 80);
+        clickLine(view_->pane(PaneId::names), reportFileCodesNumber);
+        QtListPane* report = view_->pane(PaneId::report);
+        const int code = rowStartingWith(report, QStringLiteral(" 200"));
+        QVERIFY(code > 0);
+        doubleClickLine(report, code);
+        view_->view().execute(CommandId::length1000);
+        view_->view().execute(CommandId::back);
+        doubleClickLine(report, code);
+        QCOMPARE(report->captionBar()->text(), QStringLiteral("History for ... 200 "));
+        const int star = rowStartingWith(report, QStringLiteral("* Length limit reached at 1000 lines"));
+        QVERIFY(star > 0);
+        report->list()->scrollToItem(report->list()->item(star));
+        doubleClickLine(report, star);
+        QCOMPARE(report->list()->item(1)->text(), QStringLiteral(" Continued from previous history report ... "));
+        const int visitor = rowStartingWith(report, QStringLiteral("03/Feb/2001  host0.example.com"));
+        QVERIFY(visitor > 0);
+        report->list()->scrollToItem(report->list()->item(visitor));
+        doubleClickLine(report, visitor);
+        QCOMPARE(report->captionBar()->text(), QStringLiteral("History for ... host0.example.com "));
+        QCOMPARE(report->list()->item(1)->text(), QStringLiteral("Total number of hits =             2 "));
+        QVERIFY(rowStartingWith(report, QStringLiteral("01/Feb/2001  host0.example.com")) > 0);
+        QVERIFY(rowStartingWith(report, QStringLiteral("03/Feb/2001  host0.example.com")) > 0);
     }
 
     void theRightButtonAloneSelectsNothingAndEndReachesTheLastLine() {

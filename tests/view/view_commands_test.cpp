@@ -14,15 +14,16 @@ TEST_F(viewCommands, TableHoldsEveryCommandOnceWithItsText) {
     std::set<int32_t> numbers;
     for (const CommandEntry& command : ::viewCommands()) {
         EXPECT_TRUE(numbers.insert(static_cast<int32_t>(command.id)).second) << command.text;
-        EXPECT_EQ(findViewCommand(static_cast<int32_t>(command.id)), &command);
+        EXPECT_EQ(findViewCommand(command.id), &command);
     }
-    EXPECT_EQ(findViewCommand(57601), nullptr);
-    EXPECT_EQ(findViewCommand(32786)->text, "8 point");
-    EXPECT_EQ(findViewCommand(32836)->text, "1,000  lines");
-    EXPECT_EQ(findViewCommand(32846)->text, "20  items");
-    EXPECT_EQ(findViewCommand(32830)->text, "Subset ");
-    EXPECT_EQ(findViewCommand(57602)->prompt, "Close the active Log File.\nClose");
-    EXPECT_EQ(findViewCommand(32847)->prompt, "Show Count as number of Hits to an item. ");
+    // The application's Open has a number of its own.
+    EXPECT_EQ(findViewCommand(CommandId{57601}), nullptr);
+    EXPECT_EQ(findViewCommand(CommandId::font8)->text, "8 point");
+    EXPECT_EQ(findViewCommand(CommandId::length1000)->text, "1,000  lines");
+    EXPECT_EQ(findViewCommand(CommandId::top20)->text, "20  items");
+    EXPECT_EQ(findViewCommand(CommandId::subset)->text, "Subset ");
+    EXPECT_EQ(findViewCommand(CommandId::fileClose)->prompt, "Close the active Log File.\nClose");
+    EXPECT_EQ(findViewCommand(CommandId::countHits)->prompt, "Show Count as number of Hits to an item. ");
 }
 
 TEST_F(viewCommands, FirstStartChecksTheDefaults) {

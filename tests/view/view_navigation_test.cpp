@@ -99,16 +99,6 @@ TEST(viewPickers, TypeFilterIsTheEntryUpToItsTab) {
     EXPECT_EQ(typeFilterOf(longType + "\t1"), longType);
 }
 
-TEST(viewPickers, TypesSortIgnoringCase) {
-    EXPECT_TRUE(typeEntryBefore("*\t(all)", ".gif\t1"));
-    EXPECT_TRUE(typeEntryBefore(".GIF\t1", ".html\t2"));
-    EXPECT_TRUE(typeEntryBefore(".gif\t1", ".HTML\t2"));
-    EXPECT_TRUE(typeEntryBefore("de", "de\t1"));
-    EXPECT_TRUE(typeEntryBefore("DE\t1", "de\t1"));
-    EXPECT_FALSE(typeEntryBefore("de\t1", "DE\t1"));
-    EXPECT_FALSE(typeEntryBefore("uk\t1", "uk\t1"));
-}
-
 // ---- Displays and Back ----
 
 using viewDrillDown = ViewTest;
@@ -443,6 +433,61 @@ TEST_F(viewDrillDown, ACutHistoryOfAFilteredItemContinuesToo) {
     EXPECT_EQ(report().lines.at(1).text, " Continued from previous history report ... ");
     EXPECT_EQ(report().find("01/Feb/2001  host0.example.com"), -1);
     EXPECT_NE(report().find("03/Feb/2001  host499.example.com"), -1);
+}
+
+TEST_F(viewDrillDown, ANewHistoryFromAContinuedPageStartsAtItsFirstRecord) {
+    // Three pages of the history of code 200. host0 visits on the first day
+    // and again on the third: its first record is on the first page, its
+    // second on the second page, which ends with a record kept for the third.
+    // Every new history from that second page starts afresh.
+    std::string log = longHistoryLog(900);
+    size_t at = 0;
+    for (int line = 0; line < 600; ++line) at = log.find('\n', at) + 1;
+    log.insert(at, "host0.example.com - - [03/Feb/2001:12:00:00 +0000] \"GET /late.html HTTP/1.0\" 200 100 \"-\" "
+                   "\"Agent\"\n");
+    struct Row {
+        const char* name;
+        std::function<void(ViewTest&)> ask;
+        const char* caption;
+        const char* total;
+        std::vector<std::string> records;
+    };
+    const std::vector<std::string> both{"host0.example.com 10:00:00", "host0.example.com 12:00:00"};
+    const Row rows[] = {
+        {"double click", [](ViewTest& t) { t.view.doubleClick(); }, "History for ... host0.example.com ",
+         "Total number of hits =             2 ", both},
+        {"History from the pop-up menu", [](ViewTest& t) { t.command(CommandId::history); },
+         "History for ... host0.example.com ", "Total number of hits =             2 ", both},
+        {"Subset", [](ViewTest& t) { t.command(CommandId::subset); },
+         "History for ... 200 ... and ... host0.example.com", "Total number of hits =             2 ", both},
+        {"a day of its tracking",
+         [](ViewTest& t) {
+             t.command(CommandId::tracking);
+             t.doubleClickOn(" 01/Feb/2001");
+         },
+         "History for ... host0.example.com ... and ... 01/Feb/2001", "Total number of hits =             1 ",
+         {"host0.example.com 10:00:00"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        open(writeLog(log));
+        choose(reportFileCodesNumber);
+        doubleClickOn(" 200");
+        command(CommandId::length1000);
+        command(CommandId::back);
+        doubleClickOn(" 200");
+        const int32_t star = report().find("* Length limit reached at 1000 lines");
+        ASSERT_NE(star, -1);
+        report().userSelects(star);
+        view.doubleClick();
+        ASSERT_EQ(report().lines.at(1).text, " Continued from previous history report ... ");
+        selectLine("03/Feb/2001  host0.example.com");
+        row.ask(*this);
+        EXPECT_EQ(report().caption, row.caption);
+        EXPECT_EQ(report().lines.at(1).text, row.total);
+        EXPECT_EQ(recordsShown(report()), row.records);
+        EXPECT_NE(report().find("/*----------------- End of History Report -----------------*/ "), -1);
+    }
 }
 
 TEST_F(viewDrillDown, ALongFileNameInAHistoryLineFindsItsOwnHistory) {
