@@ -58,3 +58,33 @@ std::array<std::string, aboutLineCount> aboutLines() {
     }
     return lines;
 }
+
+DesktopArguments parseDesktopArguments(std::span<const std::string> args) {
+    constexpr std::string_view limitsOption = "--limits";
+    DesktopArguments parsed;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        std::string value;
+        if (arg == limitsOption) {
+            if (i + 1 >= args.size()) {
+                parsed.error = "--limits needs a value: grow or fixed";
+                return parsed;
+            }
+            value = args[++i];
+        } else if (arg.rfind(std::string(limitsOption) + "=", 0) == 0) {
+            value = arg.substr(limitsOption.size() + 1);
+        } else if (parsed.logPath.empty()) {
+            parsed.logPath = arg;
+            continue;
+        } else {
+            parsed.error = "more than one log file given ('" + parsed.logPath + "' and '" + arg + "')";
+            return parsed;
+        }
+        if (value != "grow" && value != "fixed") {
+            parsed.error = "--limits: '" + value + "' is not one of grow, fixed";
+            return parsed;
+        }
+        parsed.fixedLimits = value == "fixed";
+    }
+    return parsed;
+}

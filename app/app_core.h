@@ -64,6 +64,15 @@ enum class AppCommand : int32_t {
     idle = 57345,         // no action: its prompt is the status bar's idle text
 };
 
+// The desktop program's command line: `zembrat [--limits grow|fixed] [LOG]`
+// (Qt's own options are taken out before). An error names what is wrong.
+struct DesktopArguments {
+    std::string logPath;
+    bool fixedLimits = false;
+    std::string error;
+};
+DesktopArguments parseDesktopArguments(std::span<const std::string> args);
+
 struct AppCommandEntry {
     AppCommand id;
     std::string_view text;

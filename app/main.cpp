@@ -1,20 +1,33 @@
 // zembrat, the desktop program: sets the profile's names, shows the main
 // window and opens a log named on the command line.
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include <QApplication>
 
+#include "app/app_core.h"
 #include "app/main_window.h"
 
 int main(int argc, char* argv[]) {
     QCoreApplication::setOrganizationName(QString::fromUtf8(organisationName.data(), organisationName.size()));
     QCoreApplication::setApplicationName(QString::fromUtf8(applicationName.data(), applicationName.size()));
     QApplication application(argc, argv);
+    std::vector<std::string> words;
+    const QStringList arguments = QApplication::arguments();
+    for (qsizetype i = 1; i < arguments.size(); ++i) words.push_back(arguments.at(i).toLocal8Bit().toStdString());
+    const DesktopArguments parsed = parseDesktopArguments(words);
+    if (!parsed.error.empty()) {
+        std::fprintf(stderr, "zembrat: %s\nUsage: zembrat [--limits grow|fixed] [LOG]\n", parsed.error.c_str());
+        return 2;
+    }
     MainWindow window;
+    window.reportView()->view().engine().configuredLimits.fixed = parsed.fixedLimits;
     window.show();
     window.repaint();
     // Let the window settle at its size before a log fills the panes, so that
     // no late resize cuts the report down to its visible lines.
     QCoreApplication::processEvents();
-    const QStringList arguments = QApplication::arguments();
-    if (arguments.size() > 1 && !window.openDocument(arguments.at(1))) return 1;
+    if (!parsed.logPath.empty() && !window.openDocument(QString::fromLocal8Bit(parsed.logPath.c_str()))) return 1;
     return QApplication::exec();
 }

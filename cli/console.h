@@ -65,6 +65,7 @@ struct CliOptions {
     bool allPages = false;            // continue a cut history to its end
     std::vector<FilterEdit> filterEdits;   // in command-line order
     std::vector<std::string> engineWords;  // option words for run()
+    bool fixedLimits = false;              // --limits fixed
 };
 
 struct ParseResult {

@@ -216,6 +216,7 @@ int runConsoleProgram(const CliOptions& o, FILE* out, FILE* err) {
     auto session = std::make_unique<Session>(Session{{}, o.settings, {}, {}, sink});
     EngineContext* ctx = &session->ctx;
     ctx->diagnostics.sink = &sink;
+    ctx->configuredLimits.fixed = o.fixedLimits;
 
     const std::string program(programName);
     // The log is known by its absolute path (the statistics' "Log file:").

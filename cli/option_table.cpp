@@ -42,6 +42,7 @@ struct Choice {
     int16_t value;
 };
 constexpr std::array countChoices{Choice{"hits", 0}, Choice{"bytes", 1}};
+constexpr std::array limitChoices{Choice{"grow", 0}, Choice{"fixed", 1}};
 constexpr std::array sortChoices{Choice{"count", sortByCount}, Choice{"name", sortByName},
                                  Choice{"reverse", sortByReversedName}};
 constexpr std::array switchChoices{Choice{"on", 1}, Choice{"off", 0}};
@@ -123,6 +124,12 @@ std::string setLength(CliOptions& o, std::string_view v) {
     return parseNumber("length", v, minLengthLimit, maxLengthLimit, o.settings.lengthLimit);
 }
 std::string setAllPages(CliOptions& o, std::string_view) { o.allPages = true; return {}; }
+std::string setLimits(CliOptions& o, std::string_view v) {
+    int16_t fixed = 0;
+    const std::string error = parseChoice("limits", v, limitChoices, fixed);
+    o.fixedLimits = fixed != 0;
+    return error;
+}
 std::string addFilter(CliOptions& o, std::string_view v) {
     FilterEdit edit{true, {}};
     std::string error = parseItemQuery("add-filter", v, edit.query);
@@ -144,7 +151,7 @@ std::string setHelp(CliOptions& o, std::string_view) { o.help = true; return {};
 std::string setVersion(CliOptions& o, std::string_view) { o.version = true; return {}; }
 
 // name            argument            help
-const std::array<OptionSpec, 20> options{{
+const std::array<OptionSpec, 21> options{{
     {"report",        "R",             "print report R: a number 0..16 or a name (below); default general", setReport},
     {"all",           "",              "print every report in order, each under its caption", setAll},
     {"count",         "hits|bytes",    "what the totals count (default hits)", setCount},
@@ -163,6 +170,7 @@ const std::array<OptionSpec, 20> options{{
     {"add-filter",    "R:ITEM",        "put ITEM under the filter before the reports run (repeatable)", addFilter},
     {"remove-filter", "R:ITEM",        "take ITEM out of the filter (repeatable)", removeFilter},
     {"engine",        "WORD",          "pass an option word to the engine (repeatable); dumps go to stdout", addEngineWord},
+    {"limits",        "grow|fixed",    "tables grow as the log needs (default), or keep fixed sizes", setLimits},
     {"help",          "",              "print this help and exit", setHelp},
     {"version",       "",              "print the version and exit", setVersion},
 }};

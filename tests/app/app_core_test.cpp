@@ -89,3 +89,34 @@ TEST(appCore, MenuBarNamesEveryMenuAndKnownCommandsOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(appCore, DesktopCommandLine) {
+    struct Row {
+        std::vector<std::string> args;
+        std::string log;
+        bool fixed;
+        std::string error;
+    };
+    const Row rows[] = {
+        {{}, "", false, ""},
+        {{"x.log"}, "x.log", false, ""},
+        {{"--limits", "fixed", "x.log"}, "x.log", true, ""},
+        {{"x.log", "--limits=fixed"}, "x.log", true, ""},
+        {{"--limits=grow", "x.log"}, "x.log", false, ""},
+        {{"--limits", "small"}, "", false, "--limits: 'small' is not one of grow, fixed"},
+        {{"--limits"}, "", false, "--limits needs a value: grow or fixed"},
+        {{"a.log", "b.log"}, "a.log", false, "more than one log file given ('a.log' and 'b.log')"},
+    };
+    for (const Row& row : rows) {
+        const DesktopArguments parsed = parseDesktopArguments(row.args);
+        EXPECT_EQ(parsed.error, row.error);
+        if (row.error.empty()) {
+            EXPECT_EQ(parsed.logPath, row.log);
+            EXPECT_EQ(parsed.fixedLimits, row.fixed);
+        }
+    }
+}
+
+}  // namespace

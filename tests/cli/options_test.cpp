@@ -32,6 +32,7 @@ std::string describe(const CliOptions& o) {
                 e.query.item;
     }
     for (const std::string& w : o.engineWords) text += " engine=" + w;
+    text += " fixedLimits=" + std::to_string(o.fixedLimits);
     return text;
 }
 
@@ -77,6 +78,9 @@ std::vector<ParseCase> parseCases() {
          ""},
         {"sort by name", {"--sort=name", "x.log"}, expected([](CliOptions& o) { o.settings.sortMode = sortByName; }), ""},
         {"unknown choice", {"--count", "lines", "x.log"}, "", "--count: 'lines' is not one of hits, bytes"},
+        {"fixed limits", {"--limits", "fixed", "x.log"}, expected([](CliOptions& o) { o.fixedLimits = true; }), ""},
+        {"growing limits", {"--limits=grow", "x.log"}, defaults(), ""},
+        {"unknown limits", {"--limits", "small", "x.log"}, "", "--limits: 'small' is not one of grow, fixed"},
         {"top 0 means all", {"--top", "0", "x.log"}, defaults(), ""},
         {"negative top", {"--top", "-1", "x.log"}, "", "--top: '-1' is out of range (0 to 32767)"},
         {"top beyond 16 bits", {"--top", "40000", "x.log"}, "", "--top: '40000' is out of range (0 to 32767)"},

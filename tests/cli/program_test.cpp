@@ -319,6 +319,23 @@ TEST(ZembratReport, AnItemIsNamedByItsReportWhenAFileAndASiteShareItsText) {
     EXPECT_EQ(visitor.err, "zembrat-report: 'http://twin.example' is not an item of report visitors\n");
 }
 
+TEST(ZembratReport, TablesGrowUnlessTheLimitsAreFixed) {
+    // 21,000 distinct clients: more symbols than the fixed table holds.
+    std::string log;
+    for (int i = 0; i < 21000; ++i) {
+        log += "10.1." + std::to_string(i / 256) + "." + std::to_string(i % 256) +
+               " - - [01/Mar/2021:10:00:00 +0000] \"GET /a HTTP/1.0\" 200 10\n";
+    }
+    TempDir dir;
+    dir.write("access.log", log);
+    const ProgramResult grown = runProgram(dir.path(), {"--report", "unknowns", "--top", "1", "access.log"});
+    EXPECT_EQ(grown.status, 0) << grown.err;
+    EXPECT_NE(grown.out.find(" Top 1 items,"), std::string::npos) << grown.out;
+    const ProgramResult fixed = runProgram(dir.path(), {"--limits", "fixed", "access.log"});
+    EXPECT_EQ(fixed.status, 1);
+    EXPECT_EQ(fixed.err, "zembrat-report: Number of symbol names exceeds the limit.\n");
+}
+
 TEST(ZembratReport, ALogOpenedByARelativePathIsNamedByItsAbsolutePath) {
     LogFolder folder("visits.log");
     fs::create_directory(folder.path() / "logs");
