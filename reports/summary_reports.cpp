@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/ascii.h"
+#include "reports/exchange_sort.h"
 #include "reports/report_support.h"
 #include "symbols/names.h"
 
@@ -40,32 +41,29 @@ int compareNames(std::string_view a, std::string_view b) {
     return a.size() < b.size() ? -1 : 1;
 }
 
-// The exchange procedure that defines the order of every sorted report:
-// entry j goes before entry i only when it strictly belongs there, so ties
-// stay as the procedure leaves them (this is not a stable sort).
+// The order of every sorted report is the exchange procedure's
+// (reports/exchange_sort.h): entry j goes before entry i only when it
+// strictly belongs there, so ties stay as the procedure leaves them.
 //
 // Without ties the procedure yields the one sorted order there is, so an
 // alphabetical sort (where names rarely compare equal) first tries a fast
-// sort and keeps it when no two neighbours are equal; only lists with equal
-// names pay for the quadratic procedure.
+// sort and keeps it when no two neighbours are equal.
 void exchangeSort(std::vector<ListEntry>& list, size_t count, bool byName) {
     count = std::min(count, list.size());
+    const auto nameBefore = [](const ListEntry& a, const ListEntry& b) { return compareNames(a.name, b.name) < 0; };
     if (byName && count > 1) {
         const auto end = list.begin() + static_cast<std::ptrdiff_t>(count);
         std::vector<ListEntry> original(list.begin(), end);
-        std::sort(list.begin(), end,
-                  [](const ListEntry& a, const ListEntry& b) { return compareNames(a.name, b.name) < 0; });
+        std::sort(list.begin(), end, nameBefore);
         bool tie = false;
         for (size_t i = 1; i < count && !tie; ++i) tie = compareNames(list[i - 1].name, list[i].name) == 0;
         if (!tie) return;
         std::copy(original.begin(), original.end(), list.begin());
     }
-    for (size_t i = 0; i + 1 < count; ++i) {
-        for (size_t j = i + 1; j < count; ++j) {
-            const bool before = byName ? compareNames(list[j].name, list[i].name) < 0
-                                       : list[j].key > list[i].key;
-            if (before) std::swap(list[i], list[j]);
-        }
+    if (byName) {
+        ::exchangeSort(list, count, nameBefore);
+    } else {
+        ::exchangeSort(list, count, [](const ListEntry& a, const ListEntry& b) { return a.key > b.key; });
     }
 }
 
