@@ -14,6 +14,14 @@ namespace field_actions {
 
 inline constexpr char lineFeed = '\n';
 
+// The first `c` in `text` at or after `from`, or npos: string_view::find by
+// the library's memchr, which the per-field paths call often.
+inline size_t findByte(std::string_view text, char c, size_t from = 0) {
+    if (from >= text.size()) return std::string_view::npos;
+    const void* at = std::memchr(text.data() + from, c, text.size() - from);
+    return at == nullptr ? std::string_view::npos : static_cast<size_t>(static_cast<const char*>(at) - text.data());
+}
+
 // What an action leaves to the loader.
 enum class ActionResult { itemWritten, nothingToCount };
 

@@ -74,7 +74,7 @@ ActionResult clientHostName(Action& a) {
         scratch[0] = clientCompanionPrefix;
         const size_t n = reverseLabels(host, scratch.data() + 1, host.size());
         findOrInsert(ctx.symbols, std::string_view(scratch.data(), n + 1));
-        const size_t dot = host.size() > 1 ? host.find('.', 1) : std::string_view::npos;
+        const size_t dot = host.size() > 1 ? findByte(host, '.', 1) : std::string_view::npos;
         if (dot != std::string_view::npos) {
             const std::string_view domain = host.substr(dot + 1);
             const int32_t d = findOrInsert(ctx.symbols, domain);
@@ -211,7 +211,7 @@ ActionResult request(Action& a) {
     const int32_t fileDash = a.dash(a.kind(0));
     if (field.size() >= 2 && field[1] == '-') return a.dedupeAppend(lastFile, fileDash);
     // The path follows the first space after the method.
-    const size_t space = field.find(' ', 1);
+    const size_t space = findByte(field, ' ', 1);
     if (space == std::string_view::npos || space + 1 >= field.size()) {
         return a.dedupeAppend(lastFile, fileDash);  // no path at all
     }
@@ -226,7 +226,7 @@ ActionResult request(Action& a) {
         f = ctx.kindTables.rootFileSymbol;
         path = rest;
     } else {
-        const size_t pathEnd = body.empty() ? std::string_view::npos : body.find(' ', 1);
+        const size_t pathEnd = body.empty() ? std::string_view::npos : findByte(body, ' ', 1);
         path = body.substr(0, pathEnd);
         if (path.empty()) return a.dedupeAppend(lastFile, fileDash);
         if (path.size() == 1) {

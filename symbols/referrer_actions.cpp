@@ -39,7 +39,7 @@ ActionResult referrer(Action& a) {
         if (site.back() == '"') site.remove_suffix(1);
         // An http(s) address keeps its scheme and host.
         if (!site.empty() && site[0] == 'h' && site.size() > 8) {
-            const size_t slash = site.find('/', 8);
+            const size_t slash = findByte(site, '/', 8);
             if (slash != std::string_view::npos) site = site.substr(0, slash);
         }
     }

@@ -39,7 +39,7 @@ constexpr size_t hashShiftCycle = hashShiftLimit / hashShiftStep + 1;
 static_assert(hashShiftCycle == 9);
 
 template <bool folded>
-uint32_t hashOf(std::string_view name) {
+[[gnu::always_inline]] inline uint32_t hashOf(std::string_view name) {
     uint32_t h = static_cast<uint32_t>(name.size());
     const char* p = name.data();
     size_t n = name.size();
@@ -108,7 +108,6 @@ void collectNamed(const SymbolTable& table, std::string_view name, std::vector<i
 // would be stored under is noted in passedOverFiltered.
 template <bool folded>
 int32_t find(const SymbolTable& table, std::string_view name, int16_t kind = -1) {
-    table.passedOverFiltered = false;
     if (!table.present()) return -1;  // no load: no symbol has any name
     uint32_t h = hashOf<folded>(name);
     const uint32_t slots = static_cast<uint32_t>(table.hashSlots);
@@ -305,6 +304,7 @@ int32_t findOrInsertFolded(SymbolTable& table, std::string_view name) {
 // that is stored under the same name: a name in the filter names them all.
 template <bool folded>
 int32_t findOrInsertOfKindIn(SymbolTable& table, std::string_view name, int16_t kind) {
+    table.passedOverFiltered = false;
     const int32_t found = find<folded>(table, name, kind);
     if (found >= 0) return found;
     const bool filtered = table.passedOverFiltered;

@@ -58,8 +58,8 @@ struct SymbolTable {
     // Slot where the last lookup stopped: the insert that follows a failed
     // lookup fills it. A cache of the lookup, so lookups stay const.
     mutable int32_t probeMemo = 0;
-    // Set by a lookup of a kind that passed over a filtered symbol of another
-    // kind stored under the same name.
+    // Set by findOrInsertOfKind when its lookup passed over a filtered symbol
+    // of another kind stored under the same name.
     mutable bool passedOverFiltered = false;
     int32_t maxSymbols = 0;            // entries allocated
     int64_t nameSpaceBytes = 0;        // bytes of the blocks allocated
