@@ -7,7 +7,7 @@
 #include <string_view>
 
 void allocateHistory(History& history, const EngineLimits& limits, Diagnostics& diagnostics) {
-    history.items.reset(new (std::nothrow) int32_t[static_cast<size_t>(limits.historyItems)]);
+    history.items.reset(static_cast<int32_t*>(std::malloc(sizeof(int32_t) * static_cast<size_t>(limits.historyItems))));
     if (!history.items) {
         diagnostics.report(historyMemoryMessage);
         return;
@@ -28,10 +28,10 @@ void releaseHistory(History& history) {
 bool growHistory(History& history) {
     const int64_t capacity = int64_t{history.capacity} * 2;
     if (history.fixed || capacity > INT32_MAX) return false;
-    std::unique_ptr<int32_t[]> grown(new (std::nothrow) int32_t[static_cast<size_t>(capacity)]);
-    if (!grown) return false;
-    std::copy_n(history.items.get(), history.historyCount, grown.get());
-    history.items = std::move(grown);
+    void* grown = std::realloc(history.items.get(), sizeof(int32_t) * static_cast<size_t>(capacity));
+    if (grown == nullptr) return false;  // the old store is still whole
+    (void)history.items.release();
+    history.items.reset(static_cast<int32_t*>(grown));
     history.capacity = static_cast<int32_t>(capacity);
     return true;
 }

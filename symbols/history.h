@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "base/diagnostics.h"
+#include "base/free_deleter.h"
 #include "base/limits.h"
 
 inline constexpr std::string_view historyMemoryMessage = "Not enough memory available for the history.";
@@ -23,7 +24,7 @@ inline constexpr std::string_view historyMemoryMessage = "Not enough memory avai
 inline constexpr int32_t firstHistoryPosition = 1;
 
 struct History {
-    std::unique_ptr<int32_t[]> items;
+    std::unique_ptr<int32_t[], FreeDeleter> items;
     int32_t capacity = 0;
     bool fixed = false;                             // never grows
     int32_t historyCount = firstHistoryPosition;    // next free position

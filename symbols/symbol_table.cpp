@@ -56,7 +56,9 @@ template <bool folded>
 template <bool folded>
 bool sameName(const SymbolEntry& e, std::string_view name) {
     if (e.length != static_cast<int32_t>(name.size())) return false;
-    if (!folded) return std::memcmp(e.name, name.data(), name.size()) == 0;
+    // Folded names are mostly met in the form they are stored in.
+    if (std::memcmp(e.name, name.data(), name.size()) == 0) return true;
+    if (!folded) return false;
     for (size_t i = 0; i < name.size(); ++i) {
         if (fold.map[static_cast<uint8_t>(e.name[i])] != fold.map[static_cast<uint8_t>(name[i])]) {
             return false;
@@ -182,10 +184,10 @@ bool growSlots(SymbolTable& table) {
 bool growEntries(SymbolTable& table) {
     const int64_t capacity = int64_t{table.maxSymbols} * 2;
     if (capacity > INT32_MAX) return false;
-    std::unique_ptr<SymbolEntry[]> grown(new (std::nothrow) SymbolEntry[static_cast<size_t>(capacity)]);
-    if (!grown) return false;
-    std::copy_n(table.entries.get(), table.symbolCount, grown.get());
-    table.entries = std::move(grown);
+    void* grown = std::realloc(table.entries.get(), sizeof(SymbolEntry) * static_cast<size_t>(capacity));
+    if (grown == nullptr) return false;  // the old entries are still whole
+    (void)table.entries.release();
+    table.entries.reset(static_cast<SymbolEntry*>(grown));
     table.maxSymbols = static_cast<int32_t>(capacity);
     return true;
 }
@@ -253,7 +255,7 @@ void createSymbolTable(SymbolTable& table, const EngineLimits& limits, Diagnosti
     destroySymbolTable(table);
     table.diagnostics = &diagnostics;
     table.fixed = limits.fixed;
-    table.entries.reset(new (std::nothrow) SymbolEntry[static_cast<size_t>(limits.maxSymbols)]);
+    table.entries.reset(static_cast<SymbolEntry*>(std::malloc(sizeof(SymbolEntry) * static_cast<size_t>(limits.maxSymbols))));
     table.slots.reset(new (std::nothrow) int32_t[static_cast<size_t>(limits.hashSlots)]);
     table.nameSpaceBytes = 0;
     if (!table.entries || !table.slots || !growNameSpace(table, limits.nameSpaceBytes)) {
