@@ -25,16 +25,7 @@ void releaseHistory(History& history) {
     history.capacity = 0;
 }
 
-bool growHistory(History& history) {
-    const int64_t capacity = int64_t{history.capacity} * 2;
-    if (history.fixed || capacity > INT32_MAX) return false;
-    void* grown = std::realloc(history.items.get(), sizeof(int32_t) * static_cast<size_t>(capacity));
-    if (grown == nullptr) return false;  // the old store is still whole
-    (void)history.items.release();
-    history.items.reset(static_cast<int32_t*>(grown));
-    history.capacity = static_cast<int32_t>(capacity);
-    return true;
-}
+bool growHistory(History& history) { return !history.fixed && doubleCapacity(history.items, history.capacity); }
 
 int64_t historyBytes(const History& history) {
     return static_cast<int64_t>(sizeof(int32_t)) * (history.historyCount - firstHistoryPosition);

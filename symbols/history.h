@@ -24,7 +24,7 @@ inline constexpr std::string_view historyMemoryMessage = "Not enough memory avai
 inline constexpr int32_t firstHistoryPosition = 1;
 
 struct History {
-    std::unique_ptr<int32_t[], FreeDeleter> items;
+    MallocArray<int32_t> items;
     int32_t capacity = 0;
     bool fixed = false;                             // never grows
     int32_t historyCount = firstHistoryPosition;    // next free position

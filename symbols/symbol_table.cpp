@@ -181,16 +181,7 @@ bool growSlots(SymbolTable& table) {
     return true;
 }
 
-bool growEntries(SymbolTable& table) {
-    const int64_t capacity = int64_t{table.maxSymbols} * 2;
-    if (capacity > INT32_MAX) return false;
-    void* grown = std::realloc(table.entries.get(), sizeof(SymbolEntry) * static_cast<size_t>(capacity));
-    if (grown == nullptr) return false;  // the old entries are still whole
-    (void)table.entries.release();
-    table.entries.reset(static_cast<SymbolEntry*>(grown));
-    table.maxSymbols = static_cast<int32_t>(capacity);
-    return true;
-}
+bool growEntries(SymbolTable& table) { return doubleCapacity(table.entries, table.maxSymbols); }
 
 // A name-space block for at least `bytes`: twice the space so far, so that
 // the blocks stay few.

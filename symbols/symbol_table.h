@@ -25,7 +25,6 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
-#include <type_traits>
 #include <vector>
 
 #include "base/diagnostics.h"
@@ -49,11 +48,8 @@ inline constexpr int32_t symbolEntryBytes = 16;
 // The count of a filtered symbol with no hits.
 inline constexpr int64_t filteredZero = INT64_MIN;
 
-// The entries grow by realloc (base/free_deleter.h).
-static_assert(std::is_trivially_copyable_v<SymbolEntry>);
-
 struct SymbolTable {
-    std::unique_ptr<SymbolEntry[], FreeDeleter> entries;
+    MallocArray<SymbolEntry> entries;  // grows by realloc (base/free_deleter.h)
     std::vector<std::unique_ptr<char[]>> nameBlocks;  // the name space, block by block
     std::unique_ptr<int32_t[]> slots;  // -1 free, else a symbol index
     int32_t symbolCount = 0;
