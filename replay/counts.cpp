@@ -69,7 +69,7 @@ ReportTotals totalsPass(SymbolTable& symbols, const KindTables& kinds, bool filt
         const bool listed = magnitude != 0 && !(filterOn && e.count < 0);
         if (!listed || e.kind == 0) continue;
         if (e.kind == k.date) {
-            t.countTotal += magnitude;
+            t.countTotal = saturatingAdd(t.countTotal, magnitude);
         } else if (e.kind == k.file) {
             ++t.webFiles;
             if (e.link > 0 && e.link < symbolCount) --entries[e.link].link;

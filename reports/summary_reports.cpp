@@ -248,7 +248,7 @@ void writeSummary(const ReportRequest& ctx, const std::vector<ListEntry>& list, 
     for (const ListEntry& e : list) {
         if (limit != 0 && written >= limit) break;
         const int64_t value = countMagnitude(entry(ctx.log.symbols, e.symbol).count);
-        sum += value;
+        sum = saturatingAdd(sum, value);
         const NameText text = nameTextOf(ctx, e.symbol, kind);
         const size_t length = text.length();
         const size_t bar = barOf(value, largest, barLength);

@@ -40,7 +40,9 @@ public:
 
     bool record(const ReplayRecord& record) override {
         closeDay(record.fields.date);
-        if (!record.filtered && record.selected) sum_ += countBytes_ ? sizeBytes(symbols_, record.fields.size) : 1;
+        if (!record.filtered && record.selected) {
+            sum_ = saturatingAdd(sum_, countBytes_ ? sizeBytes(symbols_, record.fields.size) : 1);
+        }
         return true;
     }
     // After the walk: the last day is closed.
@@ -106,7 +108,7 @@ int16_t trackingReport(const ReportRequest& ctx, HistoryPages& pages, int16_t re
     if (largest == 0) largest = INT32_MAX;
     // Every day fits the column of the total.
     int64_t total = 0;
-    for (const DayEntry& day : days) total += day.value;
+    for (const DayEntry& day : days) total = saturatingAdd(total, day.value);
     const size_t counts = countWidth(total);
 
     ReportSink& out = ctx.out;
@@ -116,7 +118,7 @@ int16_t trackingReport(const ReportRequest& ctx, HistoryPages& pages, int16_t re
     LineBuffer text;
     LineBuffer line;
     for (const DayEntry& day : days) {
-        sum += day.value;
+        sum = saturatingAdd(sum, day.value);
         text.clear().append(nameOf(log.symbols, day.date)).append(weekdayText(linkOfDate(log.symbols, day.date)));
         const bool cut = text.size() > columnWidth;
         const std::string_view shown = cut ? text.view().substr(0, columnWidth) : text.view();

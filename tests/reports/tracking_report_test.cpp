@@ -55,6 +55,27 @@ TEST(TrackingReport, DayBytesAreExactAndWidenTheColumnToTheTotal) {
     EXPECT_EQ(session.sink.texts(), expected);
 }
 
+TEST(TrackingReport, DayBytesStopAtTheLargestCountInsteadOfWrapping) {
+    // A size of twenty nines stands for the largest count; adding more
+    // bytes to it leaves it there.
+    const std::string request = " +0000] \"GET /iso HTTP/1.0\" 200 ";
+    const std::string log = "a.example.com - - [01/Mar/2021:10:00:00" + request + "99999999999999999999\n" +
+                            "a.example.com - - [01/Mar/2021:10:00:01" + request + "5\n" +
+                            "a.example.com - - [02/Mar/2021:10:00:00" + request + "7\n";
+    TempDir dir;
+    TestSession session;
+    loadLog(session.log, dir, log);
+    ASSERT_EQ(session.log.error(), "");
+    session.settings.countBytes = 1;
+    session.accumulate();
+    EXPECT_EQ(session.totals.bytesTransferred, INT64_MAX);
+    EXPECT_EQ(session.tracking(reportWebFilesNumber, "/iso"), 1);
+    const std::vector<std::string> lines = session.sink.texts();
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[1], " 01/Mar/2021  M 9,223,372,036,854,775,807  |##############################");
+    EXPECT_EQ(lines[4], " Total          9,223,372,036,854,775,807 bytes");
+}
+
 TEST(TrackingReport, DatesAreNotTracked) {
     auto site = loadReportFixture("site.log");
     EXPECT_EQ(site->tracking(reportDaysNumber, "02/Jan/2000", 0), 0);
