@@ -51,10 +51,10 @@ std::string wideLog(int lines, int days, int clients, int files, Expected& expec
     log.reserve(static_cast<size_t>(lines) * 100);
     for (int i = 0; i < lines; ++i) {
         const std::string date = dateOf(static_cast<int>(int64_t{i} * days / lines));
-        const int c = (i * 7919) % clients;
+        const int c = static_cast<int>(int64_t{i} * 7919 % clients);
         const std::string client = "10." + std::to_string(c / 65536) + "." + std::to_string(c / 256 % 256) + "." +
                                    std::to_string(c % 256);
-        const std::string file = "/f" + std::to_string((i * 104729) % files) + ".html";
+        const std::string file = "/f" + std::to_string(int64_t{i} * 104729 % files) + ".html";
         const char* code = codes[i % 3];
         const int size = 1 + i % 5000;
         log += client + " - - [" + date + ":10:00:" + (i % 2 ? "01" : "02") + " +0000] \"GET " + file +
