@@ -62,6 +62,42 @@ const std::string threeRecords = line("a.example.de", "01/Jan/2000", "/one.html"
                                  line("a.example.de", "01/Jan/2000", "/two.gif", "404", "-") +
                                  line("10.0.0.1", "02/Jan/2000", "/one.html", "200", "250");
 
+// Renders every record a walk hands over as one line of text.
+class RecordWriter final : public RecordHandler {
+public:
+    explicit RecordWriter(const SymbolTable& symbols) : symbols_(symbols) {}
+    bool record(const ReplayRecord& r) override {
+        const RecordRegisters& f = r.fields;
+        text += name(f.date) + " " + name(f.hour) + name(r.timeSymbol) + " " + name(f.client) + " [" +
+                name(f.domain) + " " + name(f.siteType) + "] " + name(f.user) + " " + name(f.file) + " (" +
+                name(f.fileType) + ") " + name(f.code) + " " + name(f.size) + " " + name(f.source) + " " +
+                name(f.search) + (r.filtered ? " filtered" : "") + (r.selected ? " selected" : "") + "\n";
+        return true;
+    }
+    std::string text;
+
+private:
+    std::string name(int32_t s) const { return s > 0 ? std::string(nameOf(symbols_, s)) : "0"; }
+    const SymbolTable& symbols_;
+};
+
+TEST_F(ReplayTest, AWalkHandsOverEveryRecordWithItsFieldsAndVerdicts) {
+    load(threeRecords + line("10.0.0.1", "02/Jan/2000", "/x.html", "200", "7", "http://www.example.com/?q=walk"));
+    addToFilter(ctx.symbols, "404", 0);
+    Selection selection;
+    selection.selClient = lookup(ctx.symbols, "10.0.0.1");
+    RecordWriter writer(ctx.symbols);
+    ReplayCursor cursor;
+    EXPECT_FALSE(replay(source(true), selection, cursor, writer));
+    EXPECT_EQ(cursor.position, 0);
+    EXPECT_EQ(writer.text,
+              "01/Jan/2000 10:00:00:00 a.example.de [example.de de] - /one.html (.html) 200  100 - -\n"
+              "01/Jan/2000 10:00:00:00 a.example.de [example.de de] - /two.gif (.gif) 404 - - - filtered\n"
+              "02/Jan/2000 10:00:00:00 10.0.0.1 [0 0] - /one.html (.html) 200  250 - - selected\n"
+              "02/Jan/2000 10:00:00:00 10.0.0.1 [0 0] - /x.html (.html) 200  7 http://www.example.com/ [walk] "
+              "selected\n");
+}
+
 TEST_F(ReplayTest, HitsAndBytesWithTheFilterOnAndOff) {
     struct Row {
         const char* name;
