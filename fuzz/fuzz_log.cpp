@@ -182,8 +182,10 @@ void secondLoad(ReportSession& ctx, CheckingSink& sink) {
 
 // The default capacities, and small ones under which a log of a few
 // kilobytes refills the window, meets overlong lines and fills the symbol
-// table, the history, the report lists and the tracking's day list.
-EngineLimits smallLimits() {
+// table, the history, the report lists and the tracking's day list, fixed
+// (every table fills up) or growing (every table grows, the hash index is
+// rebuilt).
+EngineLimits smallLimits(bool fixed) {
     EngineLimits l;
     l.maxSymbols = 440;  // 349 preloaded
     l.nameSpaceBytes = 2500;
@@ -193,6 +195,7 @@ EngineLimits smallLimits() {
     l.refillMargin = 100;
     l.reportListEntries = 30;
     l.dayListDays = 3;
+    l.fixed = fixed;
     return l;
 }
 
@@ -238,6 +241,7 @@ void loadAndReport(const uint8_t* data, size_t size, const EngineLimits& limits)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     loadAndReport(data, size, EngineLimits{});
-    loadAndReport(data, size, smallLimits());
+    loadAndReport(data, size, smallLimits(true));
+    loadAndReport(data, size, smallLimits(false));
     return 0;
 }
