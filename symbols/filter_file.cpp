@@ -77,7 +77,7 @@ bool writeAll(int fd, std::string_view data) {
 // Marks every name of the text as filtered: one name per line, a CR before
 // the LF dropped, the content ending at a Ctrl-Z byte; a last line without
 // a line break counts whole. False when the symbol table could not take a
-// name (its message is then in errorText).
+// name (its message is then in the diagnostics).
 bool markNames(SymbolTable& table, std::string_view text) {
     const size_t stop = text.find(endOfText);
     if (stop != std::string_view::npos) text = text.substr(0, stop);

@@ -93,7 +93,7 @@ TEST(TableLimits, FilterFileNamesThatFillTheTableProtectTheFile) {
     EXPECT_EQ(readFile(dir.path() / "Zembrat.dat"), names);
 }
 
-// A log whose history needs `items` items with the classic capacity of
+// A log whose history needs `items` items with the fixed capacity of
 // 1,000,000: the first record stores its ten fields, every following record
 // alternates between two clients, two files and two sizes and so stores four
 // items (client, file, size, time).
