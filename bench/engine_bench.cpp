@@ -141,7 +141,7 @@ void benchReport(benchmark::State& state, const BenchLog& log, int16_t number, i
 // The file with the most requests: the longest history and tracking.
 int32_t busiestFile(const EngineContext& ctx) {
     int32_t best = 0;
-    int32_t bestCount = -1;
+    int64_t bestCount = -1;
     for (int32_t i = grammarSymbolCount; i < ctx.symbols.symbolCount; ++i) {
         const SymbolEntry& e = entry(ctx.symbols, i);
         if (e.kind == ctx.kindTables.kinds.file && countMagnitude(e.count) > bestCount) {
@@ -214,6 +214,7 @@ void registerLog(const BenchLog& log) {
 std::vector<BenchLog> prepareLogs(const fs::path& work) {
     std::vector<BenchLog> logs;
     for (const bench::LogProfile& profile : bench::logProfiles()) {
+        if (profile.onDemand) continue;  // gigabytes: bench/run_bench --big times it as a whole process
         const fs::path folder = work / ("gen-" + std::string(profile.name));
         fs::create_directories(folder);
         const fs::path path = folder / "access.log";

@@ -1,8 +1,9 @@
 // The benchmark's generator of realistic combined-format access logs. A
 // profile fixes every size (lines, distinct clients, files, sizes, days ...)
-// and the seed, so a profile always yields the same bytes. Profiles are sized
-// to stay within the engine's classic tables (20,000 symbols, 1,000,000
-// history items).
+// and the seed, so a profile always yields the same bytes. The small profiles
+// stay within the engine's classic tables (20,000 symbols, 1,000,000 history
+// items); the month and ten-month profiles are a busy site's logs, far past
+// them.
 #pragma once
 
 #include <array>
@@ -17,6 +18,7 @@ struct LogProfile {
     std::string_view purpose;
     int32_t lines;
     int32_t clients;         // distinct visitors: host names and addresses
+    int32_t addressPercent;  // share of the clients known only by their address
     int32_t files;           // distinct files; every one is requested at least once
     int32_t sizes;           // distinct response sizes
     int32_t days;
@@ -24,9 +26,10 @@ struct LogProfile {
     int32_t searchPhrases;   // distinct search phrases
     int32_t userNames;
     uint64_t seed;
+    bool onDemand;           // too large for every run: generated only when asked for
 };
 
-inline constexpr int profileCount = 4;
+inline constexpr int profileCount = 6;
 const std::array<LogProfile, profileCount>& logProfiles();
 // nullptr when no profile has the name.
 const LogProfile* findProfile(std::string_view name);
