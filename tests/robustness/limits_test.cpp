@@ -79,7 +79,8 @@ TEST(TableLimits, SymbolTableFullStopsCleanlyAndKeepsTheFilterFile) {
 
 TEST(TableLimits, FilterFileNamesThatFillTheTableProtectTheFile) {
     // A filter file with more names than the symbol table holds: the load
-    // stops with the table's message and the file is left as it was.
+    // stops with the table's message naming the file, and the file is left
+    // as it was.
     TempDir dir;
     std::string names;
     for (int i = 0; i < 21000; ++i) names += "name" + std::to_string(i) + "\r\n";
@@ -88,9 +89,10 @@ TEST(TableLimits, FilterFileNamesThatFillTheTableProtectTheFile) {
     EngineContext& ctx = session.log;
     ctx.configuredLimits.fixed = true;
     loadLog(ctx, dir, logLine("host.example.de", "/y.html"));
-    EXPECT_EQ(ctx.error(), tooManySymbols);
+    const std::string filterPath = (dir.path() / "Zembrat.dat").string();
+    EXPECT_EQ(ctx.error(), "Filter file \"" + filterPath + "\" cannot be loaded: " + std::string(tooManySymbols));
     close(ctx);
-    EXPECT_EQ(readFile(dir.path() / "Zembrat.dat"), names);
+    EXPECT_EQ(readFile(filterPath), names);
 }
 
 // A log whose history needs `items` items with the classic capacity of
