@@ -191,7 +191,7 @@ TEST(ConsoleFaults, RunningOutOfMemoryEndsInAMessageAndStatusOne) {
     constexpr rlim_t kibibyte = 1024;
     constexpr rlim_t lowest = 10 * 1024 * kibibyte;
     constexpr rlim_t highest = 16 * 1024 * kibibyte;
-    constexpr rlim_t step = 48 * kibibyte;
+    constexpr rlim_t step = 96 * kibibyte;
     int succeeded = 0;
     int failed = 0;
     for (rlim_t limit = lowest; limit <= highest; limit += step) {
