@@ -8,9 +8,12 @@
 //   a symbolic link before it may lead elsewhere than the text suggests.
 // - An empty path stays empty; when the current folder cannot be known the
 //   path is returned as it was given.
+// - printablePath shows a path on one line: a control character becomes its
+//   C escape (\n, \t, \r) or \xHH; every other byte stays.
 #pragma once
 
 #include <string>
 #include <string_view>
 
 std::string absoluteLogPath(std::string_view path);
+std::string printablePath(std::string_view path);

@@ -12,9 +12,16 @@
 //   lines of one report are kept until the report is done (replaceLine and
 //   clearReport may change earlier lines) and written by flushReport, one
 //   per line. Type lines are kept sorted, as the types pane keeps them.
+//   Once a write to the output has failed (a closed pipe, a full disk) the
+//   sink writes nothing more and keeps the error.
 // - runConsoleProgram returns the exit status: 0 success, 1 a failed engine
 //   call or an item the log does not have (message on `err`), 2 a usage
 //   error. It always closes the engine before it returns.
+// - The filter edits of a command hold only when the command succeeds: an
+//   edit naming an item the log does not have, or any later failure, leaves
+//   the filter file as it was. A failed write of the output ends the
+//   printing with a message and status 1, and the edits are still saved.
+//   The filter file's notices (a file not used or not saved) go to `err`.
 #pragma once
 
 #include <cstdint>
@@ -112,6 +119,10 @@ public:
     void flushReport();
     // Writes the type lines in the types pane's order.
     void flushTypes();
+    // Writes `text` as it is (unless the output has failed).
+    void write(std::string_view text);
+    // The errno of the first failed write of the output; 0 while none failed.
+    int outputError() const { return outputError_; }
     // Forgets the report lines without writing them.
     void discardReport() { lines_.clear(); }
     const std::vector<std::string>& lines() const { return lines_; }
@@ -123,6 +134,9 @@ private:
     ProgressBar* progress_;
     std::vector<std::string> lines_;
     std::vector<std::string> typeLines_;
+    int outputError_ = 0;
+
+    void writeLine(std::string_view line);
 };
 
 // The report-pane caption of report `number`, its %s filled with typeFilter.

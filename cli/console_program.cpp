@@ -2,8 +2,11 @@
 // through run(), accumulates, applies the filter edits, produces the asked-for
 // output through the console sink and closes the engine, which writes the
 // filter file. Engine failures become a message on standard error and a
-// non-zero exit status.
+// non-zero exit status; a failed command keeps none of its filter edits.
+#include <cerrno>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 
 #include <unistd.h>
@@ -20,10 +23,15 @@
 
 namespace {
 
+constexpr std::string_view loadOutOfMemoryMessage = "Not enough memory to load the log.";
+constexpr std::string_view outOfMemoryMessage = "Not enough memory to produce the report.";
+constexpr std::string_view outputFailedMessage = "error writing the output: ";
+
 void message(FILE* err, std::string_view text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
-    std::fprintf(err, "%.*s: %.*s\n", static_cast<int>(programName.size()), programName.data(),
-                 static_cast<int>(text.size()), text.data());
+    // One message, one line: control characters of paths and items escaped.
+    const std::string shown = printablePath(text);
+    std::fprintf(err, "%.*s: %s\n", static_cast<int>(programName.size()), programName.data(), shown.c_str());
 }
 
 std::string reportName(int16_t number) {
@@ -116,7 +124,7 @@ int printHistory(Session& s, ProgressBar& progress, const CliOptions& o, FILE* e
         }
         const bool cut = pageWasCut(sink);
         sink.flushReport();
-        if (!o.allPages || !cut) break;
+        if (!o.allPages || !cut || sink.outputError() != 0) break;
         if (page.continuing && s.pages.printedRecords == printedBefore) {
             message(err, "the history stopped advancing; output ends here");
             return exitFailure;
@@ -150,11 +158,12 @@ int printReport(Session& s, const CliOptions& o, int16_t number, FILE* err) {
     return exitSuccess;
 }
 
-int printAll(Session& s, const CliOptions& o, FILE* out, FILE* err) {
+int printAll(Session& s, const CliOptions& o, FILE* err) {
     for (int16_t number = 0; number < reportCount; ++number) {
-        if (number > 0) std::fputc('\n', out);
+        if (s.sink.outputError() != 0) break;  // the output is gone: stop printing
+        if (number > 0) s.sink.write("\n");
         const std::string caption = captionOf(number, o.typeFilter);
-        std::fprintf(out, "%s\n%s\n", caption.c_str(), std::string(caption.size(), '=').c_str());
+        s.sink.write(caption + "\n" + std::string(caption.size(), '=') + "\n");
         const int status = printReport(s, o, number, err);
         if (status != exitSuccess) return status;
     }
@@ -172,10 +181,17 @@ int printTypes(Session& s, const CliOptions& o, FILE* err) {
     return exitSuccess;
 }
 
+// Every item is found before the first edit is made: all edits or none.
 int applyFilterEdits(Session& s, const CliOptions& o, FILE* err) {
+    std::vector<int32_t> symbols;
     for (const FilterEdit& edit : o.filterEdits) {
         const int32_t symbol = findItem(s.ctx, edit.query, err);
         if (symbol < 0) return exitFailure;
+        symbols.push_back(symbol);
+    }
+    for (size_t i = 0; i < o.filterEdits.size(); ++i) {
+        const FilterEdit& edit = o.filterEdits[i];
+        const int32_t symbol = symbols[i];
         if (edit.add) {
             addToFilter(s.ctx.symbols, edit.query.item, symbol);
         } else {
@@ -187,7 +203,7 @@ int applyFilterEdits(Session& s, const CliOptions& o, FILE* err) {
     return exitSuccess;
 }
 
-int produceOutput(Session& s, ProgressBar& progress, const CliOptions& o, FILE* out, FILE* err) {
+int produceOutput(Session& s, ProgressBar& progress, const CliOptions& o, FILE* err) {
     accumulateNow(s);
     if (s.ctx.failed()) return failedCall(s.ctx, s.sink, err);
     if (const int status = applyFilterEdits(s, o, err); status != exitSuccess) return status;
@@ -195,7 +211,7 @@ int produceOutput(Session& s, ProgressBar& progress, const CliOptions& o, FILE* 
     if (o.types) return printTypes(s, o, err);
     if (o.history) return printHistory(s, progress, o, err);
     if (o.tracking) return printTracking(s, progress, o, err);
-    if (o.all) return printAll(s, o, out, err);
+    if (o.all) return printAll(s, o, err);
     return printReport(s, o, o.report, err);
 }
 
@@ -223,18 +239,39 @@ int runConsoleProgram(const CliOptions& o, FILE* out, FILE* err) {
     const std::string logPath = absoluteLogPath(o.logPath);
     std::vector<const char*> argv{program.c_str(), logPath.c_str()};
     for (const std::string& word : o.engineWords) argv.push_back(word.c_str());
-    run(*ctx, static_cast<int>(argv.size()), argv.data(), out);
+    bool loadOutOfMemory = false;
+    try {
+        run(*ctx, static_cast<int>(argv.size()), argv.data(), out);
+    } catch (const std::bad_alloc&) {
+        loadOutOfMemory = true;
+    }
     progress.finish();
 
     int status = exitSuccess;
-    if (ctx->failed()) {
+    if (loadOutOfMemory) {
+        sink.discardReport();
+        message(err, loadOutOfMemoryMessage);
+        status = exitFailure;
+    } else if (ctx->failed()) {
         status = failedCall(*ctx, sink, err);
     } else {
-        status = produceOutput(*session, progress, o, out, err);
+        try {
+            status = produceOutput(*session, progress, o, err);
+        } catch (const std::bad_alloc&) {
+            progress.finish();
+            sink.discardReport();
+            message(err, outOfMemoryMessage);
+            status = exitFailure;
+        }
     }
+    // A command that failed keeps none of its edits (all or none).
+    if (status != exitSuccess) ctx->filterFile.discardEdits = true;
     close(*ctx);
-    if (std::fflush(out) != 0 || std::ferror(out)) {
-        message(err, "error writing the output");
+    for (const std::string& notice : ctx->filterFile.notices) message(err, notice);
+    int outputError = sink.outputError();
+    if (std::fflush(out) != 0 && outputError == 0) outputError = errno != 0 ? errno : EIO;
+    if (outputError != 0) {
+        message(err, std::string(outputFailedMessage) + std::strerror(outputError));
         status = exitFailure;
     }
     return status;

@@ -1,8 +1,10 @@
 // The console's ReportSink and progress bar. The sink holds the lines of the
 // report being produced, because the producers may still replace or clear
 // earlier lines, and writes them when the report is done; type lines are
-// printed in the order of the sorted types pane.
+// printed in the order of the sorted types pane. After the first failed
+// write the output is given up.
 #include <algorithm>
+#include <cerrno>
 #include <string>
 
 #include "cli/console.h"
@@ -12,11 +14,6 @@ namespace {
 
 constexpr int32_t progressMaximum = 100;
 constexpr int barCells = 40;
-
-void writeLine(FILE* out, const std::string& line) {
-    std::fwrite(line.data(), 1, line.size(), out);
-    std::fputc('\n', out);
-}
 
 }  // namespace
 
@@ -54,8 +51,20 @@ void ConsoleSink::setProgress(int32_t position) {
     if (progress_ != nullptr) progress_->show(position);
 }
 
+void ConsoleSink::write(std::string_view text) {
+    if (outputError_ != 0) return;
+    std::fwrite(text.data(), 1, text.size(), out_);
+    // A failure that left no errno is still a failure.
+    if (std::ferror(out_)) outputError_ = errno != 0 ? errno : EIO;
+}
+
+void ConsoleSink::writeLine(std::string_view line) {
+    write(line);
+    write("\n");
+}
+
 void ConsoleSink::flushReport() {
-    for (const std::string& line : lines_) writeLine(out_, line);
+    for (const std::string& line : lines_) writeLine(line);
     lines_.clear();
 }
 
@@ -68,5 +77,5 @@ std::vector<std::string> ConsoleSink::sortedTypeLines() const {
 }
 
 void ConsoleSink::flushTypes() {
-    for (const std::string& line : sortedTypeLines()) writeLine(out_, line);
+    for (const std::string& line : sortedTypeLines()) writeLine(line);
 }

@@ -1,5 +1,7 @@
 // Entry of zembrat-report: reads the command line, prints --help, --version or
-// a usage error, and hands everything else to runConsoleProgram.
+// a usage error, and hands everything else to runConsoleProgram. A closed
+// standard output is a write error, not a signal.
+#include <csignal>
 #include <cstdio>
 #include <string_view>
 #include <vector>
@@ -7,6 +9,9 @@
 #include "cli/console.h"
 
 int main(int argc, char** argv) {
+    // A reader that goes away (`| head`) makes writes fail with EPIPE instead
+    // of ending the program before it saves the filter file.
+    std::signal(SIGPIPE, SIG_IGN);
     std::vector<std::string_view> args(argv + 1, argv + argc);
     const ParseResult parsed = parseCommandLine(args);
     if (!parsed.ok()) {

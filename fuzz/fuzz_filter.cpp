@@ -64,8 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Load first = load(log.string());
     EngineContext& ctx = *first.ctx;
     if (ctx.failed()) {
-        fuzzCheck(ctx.error() == "Number of symbol names exceeds the limit." ||
-                      ctx.error() == "Symbol name space too small.",
+        const std::string named = "Filter file \"" + filterFile.string() + "\" cannot be loaded: ";
+        fuzzCheck(ctx.error() == named + "Number of symbol names exceeds the limit." ||
+                      ctx.error() == named + "Symbol name space too small.",
                   "a filter file made the load fail with an unexpected message");
         close(ctx);
         fuzzCheck(readBytes(filterFile) == input, "a filter file not taken whole was overwritten");

@@ -180,11 +180,11 @@ void secondLoad(ReportSession& ctx, CheckingSink& sink) {
     drillDown(ctx, sink, {items.begin(), items.begin() + std::min<size_t>(items.size(), 2)});
 }
 
-// The default capacities, and small ones under which a log of a few
-// kilobytes refills the window, meets overlong lines and fills the symbol
-// table, the history, the report lists and the tracking's day list, fixed
-// (every table fills up) or growing (every table grows, the hash index is
-// rebuilt).
+// Small capacities under which a log of a few kilobytes refills the window,
+// meets overlong lines and, when they are fixed, fills the symbol table, the
+// history, the report lists and the tracking's day list; when they grow, it
+// makes every table grow. Small tables also keep a run cheap: the default
+// sizes cost megabytes of cleared memory per load.
 EngineLimits smallLimits(bool fixed) {
     EngineLimits l;
     l.maxSymbols = 440;  // 349 preloaded
@@ -240,8 +240,7 @@ void loadAndReport(const uint8_t* data, size_t size, const EngineLimits& limits)
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    loadAndReport(data, size, EngineLimits{});
-    loadAndReport(data, size, smallLimits(true));
     loadAndReport(data, size, smallLimits(false));
+    loadAndReport(data, size, smallLimits(true));
     return 0;
 }

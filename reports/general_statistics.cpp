@@ -4,6 +4,7 @@
 // it writes back is the smallest load time (0.01 s) it divides by.
 #include <cstdio>
 
+#include "base/paths.h"
 #include "reports/report_support.h"
 
 namespace {
@@ -53,7 +54,8 @@ void showGeneralStatistics(const ReportRequest& ctx) {
         page.name(" Domain name:  ", hostOfSite(nameOf(ctx.log.symbols, topSource)));
     }
     page.text(" ");
-    page.name(" Log file:     ", reader.fileName);
+    // A path is shown on one line, its control characters escaped.
+    page.name(" Log file:     ", printablePath(reader.fileName));
     page.text(ruleLine);
     page.text(" ");
     page.count(" File size:              %s bytes", reader.fileSize);

@@ -1,8 +1,10 @@
 // The tracking report: one item's hits or bytes day by day over the whole
 // log, with bars and a total. It fills the selection, replays the history
 // into the day tracker (which closes one day-list entry per run of records
-// with the same date) and writes the list.
+// with the same date) and writes the list. Under fixed limits a list that
+// filled up says so in place of its total, which would leave days out.
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "reports/history_report.h"
@@ -12,6 +14,9 @@ namespace {
 
 constexpr int64_t barLength = 30;
 constexpr std::string_view totalWord = "Total";
+// The last line of a day list that could not take every day.
+constexpr std::string_view listFullStart = " Day list full (";
+constexpr std::string_view listFullEnd = " days): total not shown";
 // Length of a date with its weekday ("17/May/2015  S"), used for the total
 // line when no day was listed.
 constexpr size_t dateTextLength = 14;
@@ -30,7 +35,7 @@ struct DayEntry {
 
 // The replay handler of a tracking: sums the matching records' hits or
 // bytes per run of records with the same date. The list keeps its first
-// `capacity` days; later days are dropped.
+// `capacity` days; later days are dropped, and `dropped` tells.
 class DayTracker final : public RecordHandler {
 public:
     DayTracker(const SymbolTable& symbols, bool countBytes, int32_t capacity)
@@ -49,11 +54,16 @@ public:
     void finish() { closeDay(0); }
 
     std::vector<DayEntry> days;
+    bool dropped = false;
 
 private:
     void closeDay(int32_t date) {
         if (date_ != date && date_ != 0) {
-            if (days.size() < capacity_) days.push_back({date_, sum_});
+            if (days.size() < capacity_) {
+                days.push_back({date_, sum_});
+            } else {
+                dropped = true;
+            }
             sum_ = 0;
         }
         date_ = date;
@@ -133,6 +143,12 @@ int16_t trackingReport(const ReportRequest& ctx, HistoryPages& pages, int16_t re
         }
     }
     out.addLine(" ");
+    if (tracker.dropped) {
+        line.clear().append(listFullStart).append(std::to_string(days.size())).append(listFullEnd);
+        out.addLine(line.view());
+        out.addLine(" ");
+        return 1;
+    }
     line.clear().append(" ").append(totalWord);
     line.appendRepeated(' ', lastLength > totalWord.size() ? lastLength - totalWord.size() : 0);
     line.append(" ");

@@ -72,6 +72,7 @@ EngineLimits fixLimits(EngineLimits limits) {
 
 void closeSequence(EngineContext& ctx) {
     if (ctx.symbols.present()) saveFilterFile(ctx.symbols, ctx.filterFile);
+    releaseFilterFile(ctx.filterFile);
     destroySymbolTable(ctx.symbols);
     releaseHistory(ctx.history);
 }
@@ -92,6 +93,7 @@ void loadSequence(EngineContext& ctx, int argc, const char* const* argv, FILE* d
     ctx.limits = fixLimits(ctx.configuredLimits);
     // The filter file of this load is known only once it has been read; until
     // then a close must not write the previous log's file.
+    releaseFilterFile(ctx.filterFile);
     ctx.filterFile = FilterFileState{};
     ctx.load = LoadStatistics{};
     LogInput input(ctx.diagnostics, ctx.limits);
@@ -108,13 +110,14 @@ void loadSequence(EngineContext& ctx, int argc, const char* const* argv, FILE* d
     allocateHistory(ctx.history, ctx.limits, ctx.diagnostics);
     if (ctx.failed()) return;
     resetLineScanner(input);
-    loadFilterFile(ctx.symbols, ctx.filterFile, argv[1]);
+    loadFilterFile(ctx.symbols, ctx.filterFile, argv[1], ctx.diagnostics);
     if (ctx.failed()) return;
 
     FieldLoader loader(input, ctx.symbols, ctx.kindTables, ctx.history, ctx.limits);
     parseLog(input, loader);
     keepReaderStatistics(ctx.load, input.reader);
     if (ctx.failed()) return;
+    rememberLoadedFilter(ctx.symbols, ctx.filterFile);
     if (ctx.options.t) dumpGrammarSymbols(ctx.symbols, dumpStream);
     if (ctx.options.s) dumpSymbolTable(ctx.symbols, ctx.kindTables, dumpStream);
     if (ctx.options.a) dumpSyntaxTree(dumpStream);

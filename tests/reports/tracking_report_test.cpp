@@ -127,7 +127,8 @@ std::string dailyLog(int days) {
 }
 
 TEST(TrackingReport, DayListKeepsItsFirstDaysAndNeverOverruns) {
-    // Fixed limits keep the first 366 days; a growing list keeps every day.
+    // Fixed limits keep the first 366 days and, with more, say the list is
+    // full in place of the total; a growing list keeps every day.
     struct Row {
         int days;
         bool fixed;
@@ -151,7 +152,9 @@ TEST(TrackingReport, DayListKeepsItsFirstDaysAndNeverOverruns) {
         ASSERT_EQ(sink.lines.size(), static_cast<size_t>(row.listed) + 4);
         EXPECT_EQ(sink.lines[1].text, " 01/Jan/2001  M         1  |##############################");
         const std::string total = formatCount(row.listed).data();
-        EXPECT_EQ(sink.lines[sink.lines.size() - 2].text, " Total          " + total.substr(4) + " hits");
+        const std::string last = row.listed < row.days ? " Day list full (366 days): total not shown"
+                                                       : " Total          " + total.substr(4) + " hits";
+        EXPECT_EQ(sink.lines[sink.lines.size() - 2].text, last);
     }
 }
 

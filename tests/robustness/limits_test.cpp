@@ -79,7 +79,8 @@ TEST(TableLimits, SymbolTableFullStopsCleanlyAndKeepsTheFilterFile) {
 
 TEST(TableLimits, FilterFileNamesThatFillTheTableProtectTheFile) {
     // A filter file with more names than the symbol table holds: the load
-    // stops with the table's message and the file is left as it was.
+    // stops with the table's message naming the file, and the file is left
+    // as it was.
     TempDir dir;
     std::string names;
     for (int i = 0; i < 21000; ++i) names += "name" + std::to_string(i) + "\r\n";
@@ -88,9 +89,10 @@ TEST(TableLimits, FilterFileNamesThatFillTheTableProtectTheFile) {
     EngineContext& ctx = session.log;
     ctx.configuredLimits.fixed = true;
     loadLog(ctx, dir, logLine("host.example.de", "/y.html"));
-    EXPECT_EQ(ctx.error(), tooManySymbols);
+    const std::string filterPath = (dir.path() / "Zembrat.dat").string();
+    EXPECT_EQ(ctx.error(), "Filter file \"" + filterPath + "\" cannot be loaded: " + std::string(tooManySymbols));
     close(ctx);
-    EXPECT_EQ(readFile(dir.path() / "Zembrat.dat"), names);
+    EXPECT_EQ(readFile(filterPath), names);
 }
 
 // A log whose history needs `items` items with the fixed capacity of
@@ -160,3 +162,53 @@ TEST(TableLimits, HistoryCapacityBoundary) {
 }
 
 }  // namespace
+
+namespace {
+
+// A log of `runs` records of /a.html whose dates alternate between two
+// days, so that every record is a run of its own in the day list.
+std::string interleavedDays(int runs) {
+    std::string log;
+    for (int i = 0; i < runs; ++i) log += logLine("host.example.de", "/a.html", 10 + i % 2);
+    return log;
+}
+
+// The last line of the tracking of /a.html before the closing blank one.
+std::string trackingEnd(const std::string& log, bool fixed, int32_t days) {
+    TempDir dir;
+    TestSession session;
+    EngineContext& ctx = session.log;
+    ctx.configuredLimits.fixed = fixed;
+    ctx.configuredLimits.dayListDays = days;
+    const std::string path = loadLog(ctx, dir, log);
+    const FileSnapshot before = FileSnapshot::of(path);
+    session.accumulate();
+    session.sink.lines.clear();
+    if (session.tracking(reportWebFilesNumber, "/a.html") != 1) return "no tracking";
+    const std::vector<std::string> lines = session.sink.texts();
+    close(ctx);
+    if (!(FileSnapshot::of(path) == before)) return "the log was written";
+    return lines.size() >= 2 ? lines[lines.size() - 2] : "too few lines";
+}
+
+}  // namespace
+
+TEST(TableLimits, AFullDayListSaysSoInPlaceOfItsTotal) {
+    struct Case {
+        const char* name;
+        int runs;
+        bool fixed;
+        int32_t days;
+        std::string last;
+    };
+    const Case cases[] = {
+        {"one day fewer than the list holds", 2, true, 3, " Total                  2 hits"},
+        {"as many days as the list holds", 3, true, 3, " Total                  3 hits"},
+        {"one day more than the list holds", 4, true, 3, " Day list full (3 days): total not shown"},
+        {"1,000 interleaved hits, fixed", 1000, true, 366, " Day list full (366 days): total not shown"},
+        {"1,000 interleaved hits, growing", 1000, false, 366, " Total              1,000 hits"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(trackingEnd(interleavedDays(c.runs), c.fixed, c.days), c.last) << c.name;
+    }
+}

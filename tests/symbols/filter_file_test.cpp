@@ -172,7 +172,7 @@ TEST_F(FilterFileTest, NamesTheTableCannotTakeAreNotLost) {
     ctx.configuredLimits.maxSymbols = 400;
     ctx.configuredLimits.fixed = true;
     loadLog(ctx, dir, oneRecord);
-    EXPECT_EQ(ctx.error(), "Number of symbol names exceeds the limit.");
+    EXPECT_EQ(ctx.error(), "Filter file \"" + filterPath().string() + "\" cannot be loaded: Number of symbol names exceeds the limit.");
     EXPECT_TRUE(ctx.filterFile.protect);
     EXPECT_GE(entry(ctx.symbols, 0).count, 0);  // the symbol a failed insert returns stays unmarked
     close(ctx);
