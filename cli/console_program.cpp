@@ -15,6 +15,7 @@
 #include "reports/catalog.h"
 #include "reports/drill_down.h"
 #include "reports/history_report.h"
+#include "reports/load_outcome.h"
 #include "reports/reports.h"
 #include "symbols/engine_context.h"
 
@@ -219,8 +220,9 @@ int runConsoleProgram(const CliOptions& o, FILE* out, FILE* err) {
     ctx->configuredLimits.fixed = o.fixedLimits;
 
     const std::string program(programName);
-    // The log is known by its absolute path (the statistics' "Log file:").
-    const std::string logPath = absoluteLogPath(o.logPath);
+    // The log is known by its absolute path (the statistics' "Log file:");
+    // `-`, standard input, keeps its name.
+    const std::string logPath = o.logPath == standardInputName ? o.logPath : absoluteLogPath(o.logPath);
     std::vector<const char*> argv{program.c_str(), logPath.c_str()};
     for (const std::string& word : o.engineWords) argv.push_back(word.c_str());
     run(*ctx, static_cast<int>(argv.size()), argv.data(), out);
@@ -229,7 +231,12 @@ int runConsoleProgram(const CliOptions& o, FILE* out, FILE* err) {
     int status = exitSuccess;
     if (ctx->failed()) {
         status = failedCall(*ctx, sink, err);
+    } else if (const std::string rejected = rejectedLinesMessage(ctx->load); ctx->load.readNothing()) {
+        sink.discardReport();
+        message(err, rejected);
+        status = exitFailure;
     } else {
+        if (!rejected.empty()) message(err, rejected);
         status = produceOutput(*session, progress, o, out, err);
     }
     close(*ctx);

@@ -114,6 +114,7 @@ bool parseLog(LogInput& input, H& handler) {
 
         // Error recovery: the line is rejected and skipped to its end.
         input.reader.badRecordCount += 1;
+        if (input.reader.firstRejectedLine == 0) noteRejectedLine(input, t == tokenEol);
         if (t == tokenEol) {
             parser.state = 0;
             parser.depth = 0;

@@ -135,6 +135,12 @@ private:
     TempDir dir_;
 };
 
+// What every load of visits.log says on standard error: its one line that is
+// not a log record.
+const std::string visitsRejected =
+    "zembrat-report: 1 of 14 lines were not in Common or Combined Log Format; the first is line 14: "
+    "this line is not a log record\n";
+
 struct GoldenCase {
     const char* golden;  // file under tests/cli/fixtures
     std::vector<std::string> args;
@@ -158,7 +164,7 @@ TEST(ZembratReport, PrintsTheGoldenOutputOfTheFixtureLog) {
         LogFolder folder("visits.log");
         const ProgramResult result = runProgram(folder.path(), c.args);
         EXPECT_EQ(result.status, 0);
-        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.err, visitsRejected);
         EXPECT_EQ(maskLoadTime(withoutFolder(result.out, folder.path())), cliFixture(c.golden));
         // Closing the engine writes the filter file: here the site's own address.
         EXPECT_EQ(folder.filterFile(), "http://www.mysite.org\r\n");
@@ -180,13 +186,13 @@ TEST(ZembratReport, ExitStatusAndMessageOfEveryFailure) {
         {"missing log", {"missing.log"}, 1, "zembrat-report: File \"missing.log\" does not exist.\n"},
         {"empty log", {"empty.log"}, 1, "zembrat-report: File is empty.\n"},
         {"engine refuses an option word", {"--engine", "xyz", "access.log"}, 1, "zembrat-report: Invalid option: xyz\n"},
-        {"item not in the log", {"--history", "files:/nope.html", "access.log"}, 1, "zembrat-report: no item '/nope.html' in this log\n"},
+        {"item not in the log", {"--history", "files:/nope.html", "access.log"}, 1, visitsRejected + "zembrat-report: no item '/nope.html' in this log\n"},
         {"item of another report", {"--tracking", "files:www.example.de", "access.log"}, 1,
-         "zembrat-report: 'www.example.de' is not an item of report files\n"},
+         visitsRejected + "zembrat-report: 'www.example.de' is not an item of report files\n"},
         {"filter edit of an unknown item", {"--add-filter", "visitors:nobody.example", "access.log"}, 1,
-         "zembrat-report: no item 'nobody.example' in this log\n"},
+         visitsRejected + "zembrat-report: no item 'nobody.example' in this log\n"},
         {"a keyword of the filter list has no history", {"--history", "filter:'cheap'", "access.log"}, 1,
-         "zembrat-report: no history for ''cheap''\n"},
+         visitsRejected + "zembrat-report: no history for ''cheap''\n"},
     };
     for (const StatusCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -289,12 +295,17 @@ TEST(ZembratReport, DrawsAProgressBarOnlyWhenStandardErrorIsATerminal) {
 
     const ProgramResult piped = runProgram(folder.path(), {"access.log"});
     EXPECT_EQ(piped.status, 0);
-    EXPECT_EQ(piped.err, "");
+    EXPECT_EQ(piped.err, "zembrat-report: 50 of 700 lines were not in Common or Combined Log Format; the first is "
+                         "line 14: this line is not a log record\n") << "no bar when not on a terminal";
 
-    const std::string terminal = runWithTerminal(folder.path(), {"access.log"});
+    std::string terminal = runWithTerminal(folder.path(), {"access.log"});
     EXPECT_NE(terminal.find("%"), std::string::npos) << terminal;
     EXPECT_NE(terminal.find('['), std::string::npos) << terminal;
-    // The bar is erased again: the terminal's last line ends with a return.
+    // The bar is erased again before the load's message: what precedes it
+    // ends with a return.
+    const size_t rejected = terminal.find("zembrat-report: ");
+    ASSERT_NE(rejected, std::string::npos) << terminal;
+    terminal.resize(rejected);
     EXPECT_EQ(terminal.back(), '\r') << terminal;
 }
 
