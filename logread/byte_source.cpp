@@ -122,13 +122,16 @@ private:
                 in_ = ZSTD_inBuffer{input_.data(), static_cast<size_t>(got), 0};
             }
             ZSTD_outBuffer out{to + delivered, static_cast<size_t>(length - delivered), 0};
+            const size_t consumedBefore = in_.pos;
             const size_t status = ZSTD_decompressStream(stream_, &out, &in_);
             delivered += static_cast<int64_t>(out.pos);
             if (ZSTD_isError(status)) {
                 error_ = ZSTD_getErrorName(status);
                 return -1;
             }
-            frameEnded_ = status == 0;
+            // A call that moved nothing tells nothing of the frame (after a
+            // frame's end it asks for the next frame's header).
+            if (out.pos > 0 || in_.pos > consumedBefore) frameEnded_ = status == 0;
             if (in_.pos == in_.size && inputEnded_ && out.pos < out.size) {
                 if (!frameEnded_) {
                     error_ = truncatedReason;

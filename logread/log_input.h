@@ -58,6 +58,7 @@ struct LogReader {
     // The first rejected line: its number (0: none) and its first bytes.
     int32_t firstRejectedLine = 0;
     std::string firstRejectedText;
+    int32_t lastRejectedLine = 0;    // the number of the last rejected line
     // While no line was rejected: the first bytes of the current line and of
     // the one before it, copied before the field actions edit them in place.
     std::array<std::array<char, rejectedTextBytes>, 2> lineStarts{};

@@ -275,6 +275,7 @@ void openReader(LogInput& ctx, const char* path) {
     reader.pulledBytes = 0;
     reader.firstRejectedLine = 0;
     reader.firstRejectedText.clear();
+    reader.lastRejectedLine = 0;
     std::string reason;
     int failure = 0;
     reader.source = openByteSource(reader.fileName, reason, failure);

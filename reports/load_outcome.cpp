@@ -36,7 +36,7 @@ std::string escapedLine(std::string_view text) {
 
 std::string rejectedLinesMessage(const LoadStatistics& load) {
     if (load.badRecordCount <= 0 || load.firstRejectedLine <= 0) return {};
-    return std::to_string(load.badRecordCount) + " of " + std::to_string(load.recordCount) +
+    return std::to_string(load.badRecordCount) + " of " + std::to_string(load.lineCount()) +
            " lines were not in Common or Combined Log Format; the first is line " +
            std::to_string(load.firstRejectedLine) + ": " + escapedLine(load.firstRejectedText);
 }

@@ -20,6 +20,7 @@
 //   context.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -47,6 +48,7 @@ struct LoadStatistics {
     int32_t emptyLines = 0;
     int32_t firstRejectedLine = 0;   // 0: no line was rejected
     std::string firstRejectedText;   // its first rejectedTextBytes bytes
+    int32_t lastRejectedLine = 0;
     SourceKind sourceKind = SourceKind::regularFile;
     Compression compression = Compression::none;
     int32_t loadSeconds = 0;
@@ -54,8 +56,11 @@ struct LoadStatistics {
     int64_t symbolSpaceUsed = 0;
     int64_t historySpaceUsed = 0;
 
+    // The lines of the log: the records, and a last line without a line end
+    // that was rejected (which the record count leaves out).
+    int32_t lineCount() const { return std::max(recordCount, lastRejectedLine); }
     // Lines were rejected and no line with content was read.
-    bool readNothing() const { return badRecordCount > 0 && recordCount - badRecordCount - emptyLines <= 0; }
+    bool readNothing() const { return badRecordCount > 0 && lineCount() - badRecordCount - emptyLines <= 0; }
 };
 
 struct EngineContext {

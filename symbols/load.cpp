@@ -122,6 +122,7 @@ void keepReaderStatistics(LoadStatistics& load, const LogReader& reader) {
     load.emptyLines = reader.emptyLines;
     load.firstRejectedLine = reader.firstRejectedLine;
     load.firstRejectedText = reader.firstRejectedText;
+    load.lastRejectedLine = reader.lastRejectedLine;
     load.sourceKind = reader.sourceKind;
     load.compression = reader.compression;
 }
