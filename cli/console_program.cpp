@@ -220,9 +220,8 @@ int runConsoleProgram(const CliOptions& o, FILE* out, FILE* err) {
     ctx->configuredLimits.fixed = o.fixedLimits;
 
     const std::string program(programName);
-    // The log is known by its absolute path (the statistics' "Log file:");
-    // `-`, standard input, keeps its name.
-    const std::string logPath = o.logPath == standardInputName ? o.logPath : absoluteLogPath(o.logPath);
+    // The log is known by its absolute path (the statistics' "Log file:").
+    const std::string logPath = absoluteLogPath(o.logPath);
     std::vector<const char*> argv{program.c_str(), logPath.c_str()};
     for (const std::string& word : o.engineWords) argv.push_back(word.c_str());
     run(*ctx, static_cast<int>(argv.size()), argv.data(), out);
