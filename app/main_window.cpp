@@ -9,7 +9,6 @@
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QDialogButtonBox>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -26,6 +25,7 @@
 #include <QStyle>
 
 #include "base/paths.h"
+#include "reports/load_outcome.h"
 #include "view/qt/report_font.h"
 
 namespace {
@@ -123,6 +123,7 @@ void MainWindow::createActions() {
         connect(action, &QAction::triggered, this, [this, id] {
             view_->view().execute(id);
             applyCommandStates();
+            if (id == CommandId::fileClose) showLoadOutcome();
         });
         actions_[ActionId(command.id).number] = action;
     }
@@ -135,6 +136,7 @@ void MainWindow::createActions() {
     connect(action(AppCommand::fileNew), &QAction::triggered, this, [this] {
         view_->view().execute(CommandId::fileClose);
         applyCommandStates();
+        showLoadOutcome();
     });
     // Save writes nothing: the log is read by the engine, never written.
     connect(action(AppCommand::appExit), &QAction::triggered, this, &QWidget::close);
@@ -252,12 +254,12 @@ bool MainWindow::openDocument(const QString& given) {
     const QByteArray givenLocal = given.toLocal8Bit();
     const QString path = QString::fromLocal8Bit(
         absoluteLogPath(std::string_view(givenLocal.constData(), static_cast<size_t>(givenLocal.size()))));
-    QFile file(path);
-    if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly)) {
+    // Asked without opening it: opening a named pipe would wait for a writer.
+    const QFileInfo info(path);
+    if (info.isDir() || !info.isReadable()) {
         message_(QStringLiteral("Cannot open the file %1.").arg(path));
         return false;
     }
-    file.close();
     documentPath_ = path;
     recent_ = withRecentFile(recent_, path.toStdString());
     saveRecentFiles();
@@ -265,7 +267,17 @@ bool MainWindow::openDocument(const QString& given) {
     const QByteArray local = path.toLocal8Bit();
     view_->view().initialUpdate(std::string_view(local.constData(), static_cast<size_t>(local.size())), fontSize_);
     applyCommandStates();
+    showLoadOutcome();
     return true;
+}
+
+// The message pane tells of the lines a load could not read, and is ready
+// otherwise.
+void MainWindow::showLoadOutcome() {
+    const EngineContext& engine = view_->view().engine();
+    const std::string rejected = engine.loaded && !engine.failed() ? rejectedLinesMessage(engine.load) : std::string();
+    messagePane_->setText(rejected.empty() ? qs(findAppCommand(AppCommand::idle)->prompt)
+                                           : QString::fromLocal8Bit(rejected.data(), static_cast<qsizetype>(rejected.size())));
 }
 
 void MainWindow::openRecentFile(size_t index) {

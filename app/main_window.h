@@ -31,6 +31,8 @@ public:
     // Opens a log as the document; false (with a message) when the file
     // cannot be read, and the engine is not run.
     bool openDocument(const QString& path);
+    // Shows in the message pane the rejected lines of the load, if any.
+    void showLoadOutcome();
     // Takes the enabled and checked state of every action from the view.
     void applyCommandStates();
 

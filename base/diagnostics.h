@@ -26,6 +26,8 @@ public:
     // Position on the scale 0..100; a last report may say 101, which the
     // display clamps.
     virtual void setProgress(int32_t position) = 0;
+    // Progress of a stream of unknown length: the bytes read so far.
+    virtual void setStreamProgress(int64_t) {}
 };
 
 class Diagnostics {
@@ -43,6 +45,9 @@ public:
     }
     void progress(int32_t position) const {
         if (sink != nullptr) sink->setProgress(position);
+    }
+    void streamProgress(int64_t bytesRead) const {
+        if (sink != nullptr) sink->setStreamProgress(bytesRead);
     }
 
 private:

@@ -6,7 +6,7 @@
 
 std::string absoluteLogPath(std::string_view path) {
     namespace fs = std::filesystem;
-    if (path.empty()) return {};
+    if (path.empty() || path == "-") return std::string(path);
     std::error_code ec;
     fs::path absolute = fs::absolute(fs::path(path), ec);
     if (ec) return std::string(path);

@@ -6,8 +6,8 @@
 // - A relative path is taken from the current folder; "." segments and
 //   doubled separators are dropped. A path with a ".." segment keeps it, as
 //   a symbolic link before it may lead elsewhere than the text suggests.
-// - An empty path stays empty; when the current folder cannot be known the
-//   path is returned as it was given.
+// - An empty path stays empty, and `-` (standard input) stays `-`; when the
+//   current folder cannot be known the path is returned as it was given.
 // - printablePath shows a path on one line: a control character becomes its
 //   C escape (\n, \t, \r) or \xHH; every other byte stays.
 #pragma once

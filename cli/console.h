@@ -94,12 +94,16 @@ class ProgressBar {
 public:
     ProgressBar(FILE* stream, bool enabled) : stream_(stream), enabled_(enabled) {}
     void show(int32_t position);  // 0..100; larger values are clamped
+    // For a stream of unknown length: the bytes read so far, in place of
+    // the bar.
+    void showBytes(int64_t bytesRead);
     void finish();                // erases the bar if one was drawn
 
 private:
     FILE* stream_;
     bool enabled_;
     int32_t shown_ = -1;
+    bool drawn_ = false;
 };
 
 class ConsoleSink final : public ReportSink {
@@ -114,6 +118,7 @@ public:
     void clearTypes() override;
     void addTypeLine(std::string_view text) override;
     void setProgress(int32_t position) override;
+    void setStreamProgress(int64_t bytesRead) override;
 
     // Writes the report lines held, one per line, and forgets them.
     void flushReport();

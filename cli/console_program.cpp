@@ -18,6 +18,7 @@
 #include "reports/catalog.h"
 #include "reports/drill_down.h"
 #include "reports/history_report.h"
+#include "reports/load_outcome.h"
 #include "reports/reports.h"
 #include "symbols/engine_context.h"
 
@@ -254,7 +255,12 @@ int runConsoleProgram(const CliOptions& o, FILE* out, FILE* err) {
         status = exitFailure;
     } else if (ctx->failed()) {
         status = failedCall(*ctx, sink, err);
+    } else if (const std::string rejected = rejectedLinesMessage(ctx->load); ctx->load.readNothing()) {
+        sink.discardReport();
+        message(err, rejected);
+        status = exitFailure;
     } else {
+        if (!rejected.empty()) message(err, rejected);
         try {
             status = produceOutput(*session, progress, o, err);
         } catch (const std::bad_alloc&) {

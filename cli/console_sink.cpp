@@ -14,6 +14,8 @@ namespace {
 
 constexpr int32_t progressMaximum = 100;
 constexpr int barCells = 40;
+// The bar's line: the cells between brackets and " 100%".
+constexpr int barLineWidth = barCells + 7;
 
 }  // namespace
 
@@ -27,14 +29,24 @@ void ProgressBar::show(int32_t position) {
                  std::string(static_cast<size_t>(barCells - filled), ' ').c_str(),
                  static_cast<int>(position));
     std::fflush(stream_);
+    drawn_ = true;
+}
+
+void ProgressBar::showBytes(int64_t bytesRead) {
+    if (!enabled_) return;
+    // The same width as the bar, so that finish() erases it.
+    std::fprintf(stream_, "\r%-*s", barLineWidth, (std::to_string(bytesRead) + " bytes read").c_str());
+    std::fflush(stream_);
+    drawn_ = true;
 }
 
 void ProgressBar::finish() {
-    if (!enabled_ || shown_ < 0) return;
+    if (!enabled_ || !drawn_) return;
     // Overwrite the bar with spaces and return to the start of the line.
-    std::fprintf(stream_, "\r%s\r", std::string(barCells + 7, ' ').c_str());
+    std::fprintf(stream_, "\r%s\r", std::string(barLineWidth, ' ').c_str());
     std::fflush(stream_);
     shown_ = -1;
+    drawn_ = false;
 }
 
 void ConsoleSink::clearReport() { lines_.clear(); }
@@ -49,6 +61,9 @@ void ConsoleSink::clearTypes() { typeLines_.clear(); }
 void ConsoleSink::addTypeLine(std::string_view text) { typeLines_.emplace_back(text); }
 void ConsoleSink::setProgress(int32_t position) {
     if (progress_ != nullptr) progress_->show(position);
+}
+void ConsoleSink::setStreamProgress(int64_t bytesRead) {
+    if (progress_ != nullptr) progress_->showBytes(bytesRead);
 }
 
 void ConsoleSink::write(std::string_view text) {

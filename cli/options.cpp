@@ -151,7 +151,10 @@ std::string helpText() {
     text +=
         "Print the reports of a web-server access log (Common or Combined Log Format)\n"
         "exactly as the report pane of the desktop program shows them.\n"
-        "The filter is kept in Zembrat.dat beside the log and written when done.\n\n";
+        "LOGFILE - reads standard input; a named pipe is read too, and gzip or zstd\n"
+        "content is decompressed as it is read.\n"
+        "The filter is kept in Zembrat.dat beside the log and written when done\n"
+        "(only beside a regular log in a folder that can be written).\n\n";
     constexpr size_t column = 30;
     for (const OptionSpec& spec : optionTable()) {
         std::string left = "  --" + std::string(spec.name);

@@ -8,6 +8,10 @@
 // report leaves an error, that a history always advances from page to page,
 // and that the log file is never written. The same context then loads the
 // log a second time, reading back the filter file that the first close wrote.
+// Content in gzip or zstd is decompressed by the load (seeds of both are in
+// the corpus, so zlib's and libzstd's error paths are met), and every input
+// that is not compressed is also read gzip-compressed, which must count the
+// same lines, bad lines and first rejected line as the plain file.
 #include <array>
 #include <cstring>
 #include <memory>
@@ -30,9 +34,19 @@ constexpr std::array<std::string_view, 4> acceptedLoadMessages = {
     "History space not large enough.",
 };
 
+// A compressed log that does not decompress: `File "PATH" is not a readable
+// gzip file: REASON.` (or zstd).
+constexpr std::array<std::string_view, 2> undecodableMessages = {
+    "\" is not a readable gzip file: ",
+    "\" is not a readable zstd file: ",
+};
+
 bool acceptedLoadFailure(std::string_view error) {
     for (const std::string_view message : acceptedLoadMessages) {
         if (error == message) return true;
+    }
+    for (const std::string_view message : undecodableMessages) {
+        if (error.rfind("File \"", 0) == 0 && error.find(message) != std::string_view::npos) return true;
     }
     return false;
 }
@@ -237,10 +251,48 @@ void loadAndReport(const uint8_t* data, size_t size, const EngineLimits& limits)
               "the log file was changed");
 }
 
+// What a load counted of the log, and how it ended.
+struct LoadOutcome {
+    int32_t records, bad, overlong, firstRejected;
+    std::string firstText, error;
+    bool operator==(const LoadOutcome&) const = default;
+};
+
+LoadOutcome loadOnly(const fs::path& log, const EngineLimits& limits) {
+    auto ctx = std::make_unique<EngineContext>();
+    ctx->configuredLimits = limits;
+    const std::string path = log.string();
+    const char* argv[] = {"zembrat", path.c_str()};
+    run(*ctx, 2, argv);
+    const LoadStatistics& l = ctx->load;
+    // The messages name the file; the two files differ in name only.
+    std::string error(ctx->error());
+    if (const size_t at = error.find(path); at != std::string::npos) error.erase(at, path.size());
+    LoadOutcome outcome{l.recordCount, l.badRecordCount, l.overlongLines, l.firstRejectedLine, l.firstRejectedText, error};
+    close(*ctx);
+    return outcome;
+}
+
+// The log, gzip-compressed, reads exactly as the log itself: the reader's
+// refills, CR LF folding, overlong lines and 0x1A end, fed by zlib. (A log
+// that is itself compressed would be decompressed only once.)
+void gzipReadsAlike(const uint8_t* data, size_t size) {
+    if (size == 0 || startsCompressed(data, size)) return;
+    const fs::path plain = scratchFolder() / "plain.log";
+    const fs::path packed = scratchFolder() / "packed.log";
+    writeBytes(plain, data, size);
+    const std::string gzip = gzipBytes(data, size);
+    writeBytes(packed, reinterpret_cast<const uint8_t*>(gzip.data()), gzip.size());
+    const LoadOutcome expected = loadOnly(plain, smallLimits(true));
+    fuzzCheck(loadOnly(packed, smallLimits(true)) == expected, "the gzip of a log read otherwise than the log");
+    removeFile(scratchFolder() / std::string(filterFileName));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     loadAndReport(data, size, smallLimits(false));
     loadAndReport(data, size, smallLimits(true));
+    gzipReadsAlike(data, size);
     return 0;
 }

@@ -4,10 +4,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
 #include <unistd.h>
+#include <zlib.h>
 
 namespace fs = std::filesystem;
 
@@ -105,4 +107,30 @@ std::vector<std::string> filterFileNames(std::string_view text) {
         names.emplace_back(name);
     }
     return names;
+}
+
+std::string gzipBytes(const uint8_t* data, size_t size) {
+    // gzip framing: zlib's 15-bit window plus 16.
+    constexpr int gzipWindowBits = 15 + 16;
+    constexpr int memoryLevel = 8;
+    z_stream stream{};
+    if (deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, gzipWindowBits, memoryLevel, Z_DEFAULT_STRATEGY) != Z_OK) {
+        fuzzFailure("zlib could not start");
+    }
+    std::string out(deflateBound(&stream, static_cast<uLong>(size)), '\0');
+    stream.next_in = const_cast<Bytef*>(data);
+    stream.avail_in = static_cast<uInt>(size);
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    if (deflate(&stream, Z_FINISH) != Z_STREAM_END) fuzzFailure("zlib could not compress");
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+bool startsCompressed(const uint8_t* data, size_t size) {
+    constexpr uint8_t gzip[] = {0x1F, 0x8B};
+    constexpr uint8_t zstd[] = {0x28, 0xB5, 0x2F, 0xFD};
+    return (size >= sizeof gzip && std::memcmp(data, gzip, sizeof gzip) == 0) ||
+           (size >= sizeof zstd && std::memcmp(data, zstd, sizeof zstd) == 0);
 }

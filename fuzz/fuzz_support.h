@@ -26,6 +26,10 @@ void writeBytes(const std::filesystem::path& path, const uint8_t* data, size_t s
 std::string readBytes(const std::filesystem::path& path);
 // Removes a file the engine may have left read-only; a missing file is fine.
 void removeFile(const std::filesystem::path& path);
+// The bytes compressed as one gzip member (zlib), and whether bytes begin
+// with the gzip or zstd magic.
+std::string gzipBytes(const uint8_t* data, size_t size);
+bool startsCompressed(const uint8_t* data, size_t size);
 
 // Checks every sink call against the engine's contract: no line carries a
 // line feed, replaceLine names a line of the report being written, tags are

@@ -16,7 +16,9 @@
 // - Files of any size are read; with fixed limits (EngineLimits::fixed), files
 //   of 2 GiB or more are refused with a message. Every failure leaves its
 //   message in the diagnostics (and on the report list); nothing throws.
-// - Progress goes to the diagnostics' sink every 100 line ends.
+// - Progress goes to the diagnostics' sink every 100 line ends: a position
+//   for a file of known size (a compressed one by its compressed bytes), the
+//   bytes read so far for a stream.
 #pragma once
 
 #include <array>
@@ -27,6 +29,10 @@
 
 #include "base/diagnostics.h"
 #include "base/limits.h"
+#include "logread/byte_source.h"
+
+// The text of a rejected line is kept up to this many bytes.
+inline constexpr size_t rejectedTextBytes = 200;
 
 struct LogReader {
     std::unique_ptr<uint8_t[]> buffer;
@@ -36,13 +42,28 @@ struct LogReader {
     uint8_t* contentEnd = nullptr;   // one past the last content byte held
     int32_t recordCount = 0;
     int32_t badRecordCount = 0;
-    int64_t fileSize = 0;
-    int64_t remainingBytes = 0;      // file bytes not yet read
+    int32_t emptyLines = 0;          // lines with nothing before their line end
+    int64_t fileSize = 0;            // see openReader
+    int64_t remainingBytes = 0;      // file bytes not yet read (a stream: a large stand-in until its end)
     int64_t consumedBytes = 0;       // content bytes up to the last line end
+    int64_t pulledBytes = 0;         // bytes taken from the source
     std::string fileName;
-    int fileHandle = -1;
+    std::unique_ptr<ByteSource> source;  // none once the content is read
+    SourceKind sourceKind = SourceKind::regularFile;
+    Compression compression = Compression::none;
+    bool lengthKnown = true;         // a regular file read as it is
     bool contentEnded = false;       // a 0x1A byte ended the content
+    bool decodeFailed = false;       // the compressed content could not be decompressed
     int32_t overlongLines = 0;       // lines dropped because they exceed the window
+    // The first rejected line: its number (0: none) and its first bytes.
+    int32_t firstRejectedLine = 0;
+    std::string firstRejectedText;
+    int32_t lastRejectedLine = 0;    // the number of the last rejected line
+    // While no line was rejected: the first bytes of the current line and of
+    // the one before it, copied before the field actions edit them in place.
+    std::array<std::array<char, rejectedTextBytes>, 2> lineStarts{};
+    std::array<size_t, 2> lineStartLengths{};
+    size_t currentLineStart = 0;     // index of the current line's copy
 };
 
 struct LineScanner {
@@ -84,9 +105,15 @@ struct LogInput {
     bool failed() const { return diagnostics.failed(); }
 };
 
-// Opens the log at `path` and reads its first window. On failure the
-// diagnostics hold the message and the reader holds no file.
+// Opens the log at `path` (`-`: standard input; see logread/byte_source.h)
+// and reads its first window. On failure the diagnostics hold the message and
+// the reader holds no file. fileSize is the file's size for a regular file
+// read as it is; for a stream or a compressed file it is the bytes of log
+// content read from it (final once the content has been read).
 void openReader(LogInput& input, const char* path);
+// Keeps the number and text of the line being rejected, if it is the first;
+// `lineEnded`: its line end has been met (and counted) already.
+void noteRejectedLine(LogInput& input, bool lineEnded);
 // The reader's part of a line end: counts the record, reports progress and
 // refills the window when the line ended past the refill limit. Returns the
 // line-end token.

@@ -114,6 +114,9 @@ bool parseLog(LogInput& input, H& handler) {
 
         // Error recovery: the line is rejected and skipped to its end.
         input.reader.badRecordCount += 1;
+        // A line end met already belongs to the rejected line.
+        input.reader.lastRejectedLine = t == tokenEol ? input.reader.recordCount - 1 : input.reader.recordCount;
+        if (input.reader.firstRejectedLine == 0) noteRejectedLine(input, t == tokenEol);
         if (t == tokenEol) {
             parser.state = 0;
             parser.depth = 0;

@@ -16,10 +16,6 @@
 #include <cstring>
 #include <string>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "logread/log_input.h"
 #include "logread/scanner.h"
 
@@ -40,6 +36,8 @@ constexpr int64_t progressScale = 101;
 // Files this large are refused under fixed limits, whose statistics were
 // 32 bits wide.
 constexpr int64_t largestFileSize = INT32_MAX;
+// What remains of a stream before its end is met: more than any read asks.
+constexpr int64_t unknownRemainingBytes = INT64_MAX / 4;
 
 void readerMessage(LogInput& ctx, const std::string& message) {
     ctx.diagnostics.line(" ");
@@ -47,28 +45,36 @@ void readerMessage(LogInput& ctx, const std::string& message) {
 }
 
 void readError(LogInput& ctx) {
-    readerMessage(ctx, "Read error on file \"" + ctx.reader.fileName + "\".");
-}
-
-void closeFile(LogReader& reader) {
-    if (reader.fileHandle >= 0) ::close(reader.fileHandle);
-    reader.fileHandle = -1;
-}
-
-// Reads up to `length` raw bytes (fewer only at the end of the file).
-// Returns the count, or -1 on an error.
-int64_t readRaw(int fd, uint8_t* to, int64_t length) {
-    int64_t total = 0;
-    while (total < length) {
-        const ssize_t n = ::read(fd, to + total, static_cast<size_t>(length - total));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return -1;
-        }
-        if (n == 0) break;
-        total += n;
+    LogReader& reader = ctx.reader;
+    if (reader.compression != Compression::none && reader.source) {
+        reader.decodeFailed = true;
+        const char* format = reader.compression == Compression::gzip ? "gzip" : "zstd";
+        readerMessage(ctx, "File \"" + reader.fileName + "\" is not a readable " + format + " file: " +
+                               reader.source->error() + ".");
+        return;
     }
-    return total;
+    readerMessage(ctx, "Read error on file \"" + reader.fileName + "\".");
+}
+
+void closeFile(LogReader& reader) { reader.source.reset(); }
+
+// Reads up to `length` bytes from the source (fewer only at its end) and
+// counts them. The end of a stream is known when a read comes back short.
+// Returns the count, or -1 on an error.
+int64_t pull(LogReader& reader, uint8_t* to, int64_t length) {
+    const int64_t got = reader.source->read(to, length);
+    if (got < 0) return -1;
+    reader.pulledBytes += got;
+    reader.remainingBytes -= got;
+    if (!reader.lengthKnown && got < length) reader.remainingBytes = 0;
+    return got;
+}
+
+// Gives back bytes pulled but not used; the next pull delivers them first.
+void unpull(LogReader& reader, const uint8_t* bytes, int64_t count) {
+    reader.source->unread(bytes, static_cast<size_t>(count));
+    reader.pulledBytes -= count;
+    reader.remainingBytes += count;
 }
 
 // Reads up to `length` raw bytes of the file as text into `to`: CR LF becomes
@@ -76,19 +82,18 @@ int64_t readRaw(int fd, uint8_t* to, int64_t length) {
 // delivered (at most `length`), or -1 on an error.
 int64_t readText(LogReader& reader, uint8_t* to, int64_t length) {
     if (reader.contentEnded || length <= 0) return 0;
-    const int64_t raw = readRaw(reader.fileHandle, to, length);
+    const int64_t raw = pull(reader, to, length);
     if (raw < 0) return -1;
-    reader.remainingBytes -= raw;
     int64_t n = raw;
     // A CR at the end of this read may be the first half of a CR LF pair.
     if (n > 0 && to[n - 1] == carriageReturn && reader.remainingBytes > 0) {
         uint8_t next = 0;
-        const int64_t got = readRaw(reader.fileHandle, &next, 1);
+        const int64_t got = pull(reader, &next, 1);
+        if (got < 0) return -1;
         if (got == 1 && next == lineFeed) {
             to[n - 1] = lineFeed;
-            reader.remainingBytes -= 1;
         } else if (got == 1) {
-            ::lseek(reader.fileHandle, -1, SEEK_CUR);
+            unpull(reader, &next, 1);
         }
     }
     // Fold CR LF in place, jumping from one CR to the next.
@@ -121,9 +126,8 @@ bool skipRestOfLine(LogInput& ctx, bool& foundLineEnd) {
     foundLineEnd = false;
     while (reader.remainingBytes > 0 && !reader.contentEnded) {
         const int64_t want = std::min<int64_t>(skipChunkBytes, reader.remainingBytes);
-        const int64_t raw = readRaw(reader.fileHandle, scratch, want);
-        if (raw <= 0) return false;
-        reader.remainingBytes -= raw;
+        const int64_t raw = pull(reader, scratch, want);
+        if (raw < 0 || (raw == 0 && reader.lengthKnown)) return false;
         const void* lf = std::memchr(scratch, lineFeed, static_cast<size_t>(raw));
         const void* eot = std::memchr(scratch, endOfText, static_cast<size_t>(raw));
         if (eot != nullptr && (lf == nullptr || eot < lf)) {
@@ -133,8 +137,7 @@ bool skipRestOfLine(LogInput& ctx, bool& foundLineEnd) {
         }
         if (lf != nullptr) {
             const int64_t used = static_cast<const uint8_t*>(lf) - scratch + 1;
-            ::lseek(reader.fileHandle, static_cast<off_t>(used - raw), SEEK_CUR);
-            reader.remainingBytes += raw - used;
+            unpull(reader, scratch + used, raw - used);
             reader.consumedBytes += used - 1;
             foundLineEnd = true;
             return true;
@@ -156,7 +159,7 @@ void readChunk(LogInput& ctx, int64_t offset, int64_t length, uint8_t* scanFrom)
     int64_t n = 0;
     if (length > 0) {
         n = readText(reader, base + offset, length);
-        if (n < 0 || (n == 0 && !reader.contentEnded)) {
+        if (n < 0 || (n == 0 && !reader.contentEnded && reader.remainingBytes > 0)) {
             readError(ctx);
             return;
         }
@@ -199,6 +202,7 @@ void readChunk(LogInput& ctx, int64_t offset, int64_t length, uint8_t* scanFrom)
         end[1] = endOfText;
         reader.refillLimit = end + 2;
         reader.remainingBytes = 0;
+        if (!reader.lengthKnown) reader.fileSize = reader.pulledBytes;
         closeFile(reader);
     }
 }
@@ -221,7 +225,43 @@ std::ptrdiff_t refill(LogInput& ctx, uint8_t* scanPosition) {
     return moved;
 }
 
+// Copies the first bytes of the line at recordStart, for its rejection.
+void copyLineStart(LogReader& reader) {
+    const size_t held = static_cast<size_t>(std::max<std::ptrdiff_t>(reader.contentEnd - reader.recordStart, 0));
+    const size_t length = std::min(held, rejectedTextBytes);
+    std::memcpy(reader.lineStarts[reader.currentLineStart].data(), reader.recordStart, length);
+    reader.lineStartLengths[reader.currentLineStart] = length;
+}
+
+// Progress of a file of known size on the reader's scale; for a stream, the
+// bytes read so far.
+void reportProgress(LogInput& ctx) {
+    const LogReader& reader = ctx.reader;
+    if (reader.lengthKnown) {
+        if (reader.fileSize > 0) {
+            ctx.diagnostics.progress(static_cast<int32_t>(reader.consumedBytes * progressScale / reader.fileSize));
+        }
+    } else if (reader.source && reader.source->progressTotal() > 0) {
+        const int64_t total = reader.source->progressTotal();
+        ctx.diagnostics.progress(static_cast<int32_t>(reader.source->progressDone() * progressScale / total));
+    } else if (!reader.source && reader.sourceKind == SourceKind::regularFile) {
+        ctx.diagnostics.progress(static_cast<int32_t>(progressScale));
+    } else {
+        ctx.diagnostics.streamProgress(reader.consumedBytes);
+    }
+}
+
 }  // namespace
+
+void noteRejectedLine(LogInput& ctx, bool lineEnded) {
+    LogReader& reader = ctx.reader;
+    if (reader.firstRejectedLine != 0) return;
+    // Once its line end has been met, the rejected line is the one before.
+    const size_t copy = lineEnded ? reader.currentLineStart ^ 1 : reader.currentLineStart;
+    const std::string_view start(reader.lineStarts[copy].data(), reader.lineStartLengths[copy]);
+    reader.firstRejectedLine = lineEnded ? reader.recordCount - 1 : reader.recordCount;
+    reader.firstRejectedText.assign(start.substr(0, start.find('\n')));
+}
 
 void openReader(LogInput& ctx, const char* path) {
     LogReader& reader = ctx.reader;
@@ -229,41 +269,44 @@ void openReader(LogInput& ctx, const char* path) {
     reader.buffer.reset();
     reader.fileName = path;
     reader.contentEnded = false;
+    reader.decodeFailed = false;
     reader.overlongLines = 0;
     reader.consumedBytes = 0;
-    // O_NONBLOCK: opening a named pipe for reading would otherwise wait for a
-    // writer for ever. It changes nothing for a regular file, and a pipe has
-    // no length, so it reads as an empty file.
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    struct stat info {};
-    int failure = fd < 0 ? errno : 0;
-    if (failure == 0 && ::fstat(fd, &info) != 0) failure = errno;
-    if (failure == 0 && S_ISDIR(info.st_mode)) failure = EISDIR;
-    if (failure != 0) {
-        if (fd >= 0) ::close(fd);
+    reader.pulledBytes = 0;
+    reader.firstRejectedLine = 0;
+    reader.firstRejectedText.clear();
+    reader.lastRejectedLine = 0;
+    std::string reason;
+    int failure = 0;
+    reader.source = openByteSource(reader.fileName, reason, failure);
+    if (!reader.source) {
         // A name that leads to nothing is missing; anything else that stops
         // the open (no permission, a folder) is told with its reason.
         if (failure == ENOENT || failure == ENOTDIR) {
             readerMessage(ctx, "File \"" + reader.fileName + "\" does not exist.");
         } else {
-            readerMessage(ctx, "File \"" + reader.fileName + "\" cannot be read: " + std::strerror(failure) + ".");
+            readerMessage(ctx, "File \"" + reader.fileName + "\" cannot be read: " +
+                                   (failure != 0 ? std::string(std::strerror(failure)) : reason) + ".");
         }
         return;
     }
-    reader.fileHandle = fd;
-    if (ctx.limits.fixed && info.st_size > largestFileSize) {
+    reader.sourceKind = reader.source->kind();
+    reader.compression = reader.source->compression();
+    reader.lengthKnown = reader.source->knownLength() >= 0;
+    if (ctx.limits.fixed && reader.source->progressTotal() > largestFileSize) {
         closeFile(reader);
         readerMessage(ctx, "File \"" + reader.fileName + "\" is too large (2 GiB or more).");
         return;
     }
-    reader.fileSize = static_cast<int64_t>(info.st_size);
-    if (reader.fileSize == 0) {
+    reader.fileSize = reader.lengthKnown ? reader.source->knownLength() : 0;
+    if (reader.lengthKnown && reader.fileSize == 0) {
         closeFile(reader);
         readerMessage(ctx, "File is empty.");
         return;
     }
-    reader.remainingBytes = reader.fileSize;
-    reader.bufferBytes = static_cast<int32_t>(std::min<int64_t>(reader.fileSize, ctx.limits.windowBytes));
+    reader.remainingBytes = reader.lengthKnown ? reader.fileSize : unknownRemainingBytes;
+    const int64_t windowFor = reader.lengthKnown ? reader.fileSize : int64_t{ctx.limits.windowBytes};
+    reader.bufferBytes = static_cast<int32_t>(std::min<int64_t>(windowFor, ctx.limits.windowBytes));
     reader.buffer.reset(new (std::nothrow) uint8_t[static_cast<size_t>(reader.bufferBytes) +
                                                     windowSpareBytes]);
     if (!reader.buffer) {
@@ -277,17 +320,25 @@ void openReader(LogInput& ctx, const char* path) {
     readChunk(ctx, 1, reader.bufferBytes, base + 1);
     reader.recordCount = 1;
     reader.badRecordCount = 0;
+    reader.emptyLines = 0;
+    reader.currentLineStart = 0;
+    reader.lineStartLengths = {};
+    if (!ctx.failed()) copyLineStart(reader);
+    if (!ctx.failed() && !reader.lengthKnown && reader.pulledBytes == 0) {
+        closeFile(reader);
+        reader.buffer.reset();
+        readerMessage(ctx, "File is empty.");
+    }
 }
 
 int16_t endOfRecord(LogInput& ctx) {
     LogReader& reader = ctx.reader;
     LineScanner& scanner = ctx.lineScanner;
     uint8_t* const position = scanner.scanPosition;
+    if (position - reader.recordStart <= 1) reader.emptyLines += 1;
     reader.consumedBytes += position - reader.recordStart;
     reader.recordCount += 1;
-    if (reader.recordCount % progressInterval == 0 && reader.fileSize > 0) {
-        ctx.diagnostics.progress(static_cast<int32_t>(reader.consumedBytes * progressScale / reader.fileSize));
-    }
+    if (reader.recordCount % progressInterval == 0) reportProgress(ctx);
     if (position > reader.refillLimit) {
         const std::ptrdiff_t d = refill(ctx, position);
         ctx.token.start -= d;
@@ -297,6 +348,10 @@ int16_t endOfRecord(LogInput& ctx) {
         reader.recordStart = scanner.scanPosition;
     } else {
         reader.recordStart = position;
+    }
+    if (reader.firstRejectedLine == 0) {
+        reader.currentLineStart ^= 1;
+        copyLineStart(reader);
     }
     return tokenEol;
 }

@@ -4,8 +4,11 @@
 //
 // Contract
 // - run() closes the previous load, then loads and parses the log named by
-//   argv[1] (the option words follow it); close() writes the filter file and
-//   releases the tables. Both return 0; success is an empty error text
+//   argv[1] (the option words follow it; `-` is standard input); close()
+//   writes the filter file and releases the tables. The filter file is kept
+//   beside a regular log only, and written only into a folder that can be
+//   written (none for standard input, a pipe or a device, nor for a load
+//   that failed while reading the log). Both return 0; success is an empty error text
 //   afterwards. The first step that fails leaves its message in the
 //   diagnostics (some also on the report list) and the steps after it are
 //   not carried out. Nothing throws.
@@ -17,6 +20,7 @@
 //   context.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -24,6 +28,7 @@
 
 #include "base/diagnostics.h"
 #include "base/limits.h"
+#include "logread/byte_source.h"
 #include "symbols/filter_file.h"
 #include "symbols/history.h"
 #include "symbols/symbol_table.h"
@@ -40,10 +45,22 @@ struct LoadStatistics {
     int32_t recordCount = 0;
     int32_t badRecordCount = 0;
     int32_t overlongLines = 0;
+    int32_t emptyLines = 0;
+    int32_t firstRejectedLine = 0;   // 0: no line was rejected
+    std::string firstRejectedText;   // its first rejectedTextBytes bytes
+    int32_t lastRejectedLine = 0;
+    SourceKind sourceKind = SourceKind::regularFile;
+    Compression compression = Compression::none;
     int32_t loadSeconds = 0;
     int32_t loadHundredths = 0;
     int64_t symbolSpaceUsed = 0;
     int64_t historySpaceUsed = 0;
+
+    // The lines of the log: the records, and a last line without a line end
+    // that was rejected (which the record count leaves out).
+    int32_t lineCount() const { return std::max(recordCount, lastRejectedLine); }
+    // Lines were rejected and no line with content was read.
+    bool readNothing() const { return badRecordCount > 0 && lineCount() - badRecordCount - emptyLines <= 0; }
 };
 
 struct EngineContext {

@@ -5,8 +5,12 @@
 // diagnostics alone, and the load stops at the first step that leaves an
 // error.
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <cstdlib>
 #include <string>
+
+#include <unistd.h>
 
 #include "logread/log_input.h"
 #include "logread/parser.h"
@@ -70,6 +74,38 @@ EngineLimits fixLimits(EngineLimits limits) {
     return limits;
 }
 
+// Folders of devices and of processes (/dev/stdin, /dev/fd/N and
+// /proc/self/fd/N name the program's own files): never a log's folder.
+constexpr std::array<std::string_view, 2> systemFolders = {"/dev", "/proc"};
+
+bool inSystemFolder(const std::string& folder) {
+    char* resolved = ::realpath(folder.c_str(), nullptr);
+    const std::string real = resolved != nullptr ? resolved : folder;
+    std::free(resolved);
+    for (const std::string_view system : systemFolders) {
+        if (real.compare(0, system.size(), system) == 0 &&
+            (real.size() == system.size() || real[system.size()] == '/')) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Where this load keeps its filter file. A filter file belongs beside a
+// regular log only: standard input has no folder, and a pipe or a device
+// is no log of its own. It is read from any such folder but written only to
+// one that can be written.
+void setUpFilterFile(EngineContext& ctx, const LogReader& reader) {
+    if (reader.sourceKind != SourceKind::regularFile || reader.fileName == standardInputName) return;
+    const std::string path = filterFilePathFor(reader.fileName);
+    const std::string folder = path.substr(0, path.size() - filterFileName.size());
+    const std::string folderOrCurrent = folder.empty() ? "." : folder;
+    if (inSystemFolder(folderOrCurrent)) return;
+    // In a folder that cannot be written an existing filter file is still
+    // updated, in place (see symbols/filter_file.h).
+    loadFilterFile(ctx.symbols, ctx.filterFile, reader.fileName, ctx.diagnostics);
+}
+
 void closeSequence(EngineContext& ctx) {
     if (ctx.symbols.present()) saveFilterFile(ctx.symbols, ctx.filterFile);
     releaseFilterFile(ctx.filterFile);
@@ -85,6 +121,12 @@ void keepReaderStatistics(LoadStatistics& load, const LogReader& reader) {
     load.recordCount = reader.recordCount;
     load.badRecordCount = reader.badRecordCount;
     load.overlongLines = reader.overlongLines;
+    load.emptyLines = reader.emptyLines;
+    load.firstRejectedLine = reader.firstRejectedLine;
+    load.firstRejectedText = reader.firstRejectedText;
+    load.lastRejectedLine = reader.lastRejectedLine;
+    load.sourceKind = reader.sourceKind;
+    load.compression = reader.compression;
 }
 
 void loadSequence(EngineContext& ctx, int argc, const char* const* argv, FILE* dumpStream) {
@@ -110,13 +152,18 @@ void loadSequence(EngineContext& ctx, int argc, const char* const* argv, FILE* d
     allocateHistory(ctx.history, ctx.limits, ctx.diagnostics);
     if (ctx.failed()) return;
     resetLineScanner(input);
-    loadFilterFile(ctx.symbols, ctx.filterFile, argv[1], ctx.diagnostics);
+    setUpFilterFile(ctx, input.reader);
     if (ctx.failed()) return;
 
     FieldLoader loader(input, ctx.symbols, ctx.kindTables, ctx.history, ctx.limits);
     parseLog(input, loader);
     keepReaderStatistics(ctx.load, input.reader);
-    if (ctx.failed()) return;
+    if (ctx.failed()) {
+        // A compressed log that cannot be decompressed is no log: it writes
+        // no filter file.
+        if (input.reader.decodeFailed) ctx.filterFile.protect = true;
+        return;
+    }
     rememberLoadedFilter(ctx.symbols, ctx.filterFile);
     if (ctx.options.t) dumpGrammarSymbols(ctx.symbols, dumpStream);
     if (ctx.options.s) dumpSymbolTable(ctx.symbols, ctx.kindTables, dumpStream);

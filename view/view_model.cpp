@@ -78,6 +78,9 @@ public:
     void setProgress(int32_t position) override {
         if (view_.progressShown_) view_.host_.setProgress(std::clamp(position, int32_t{0}, progressMaximum));
     }
+    void setStreamProgress(int64_t bytesRead) override {
+        if (view_.progressShown_) view_.host_.setProgressActivity(bytesRead);
+    }
 
 private:
     ViewModel& view_;

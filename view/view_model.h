@@ -86,6 +86,8 @@ public:
     virtual void repaintWindow() = 0;
     virtual void showProgress() = 0;
     virtual void setProgress(int32_t position) = 0;  // clamped to 0..100
+    // A stream of unknown length: the bar shows activity, not a position.
+    virtual void setProgressActivity(int64_t bytesRead) = 0;
     virtual void hideProgress() = 0;
     virtual void setWaitCursor(bool on) = 0;
     // Closing a log turns the document into a new, empty one.

@@ -5,6 +5,7 @@
 // Close and the About box.
 #include <QApplication>
 #include <QDialog>
+#include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QMenuBar>
@@ -388,6 +389,25 @@ private Q_SLOTS:
         QCOMPARE(messages.size(), 1);
         QVERIFY(!window.reportView()->view().logOpen());
         QVERIFY(window.recentFiles().empty());
+    }
+
+    void theMessagePaneTellsOfTheFirstRejectedLineUntilTheLogIsClosed() {
+        MainWindow window;
+        const QString path = logs_->filePath(QStringLiteral("mixed.log"));
+        QFile log(path);
+        QVERIFY(log.open(QIODevice::WriteOnly));
+        log.write("a.example.com - - [01/Mar/2021:10:00:00 +0000] \"GET /a HTTP/1.0\" 200 10\n"
+                  "not\ta log \x01line\n"
+                  "also not\n");
+        log.close();
+        QVERIFY(window.openDocument(path));
+        QCOMPARE(window.messagePane()->text(),
+                 QStringLiteral("2 of 3 lines were not in Common or Combined Log Format; the first is line 2: "
+                                "not\\ta log \\x01line"));
+        window.action(CommandId::fileClose)->trigger();
+        QCOMPARE(window.messagePane()->text(), QStringLiteral("Ready"));
+        QVERIFY(window.openDocument(copyFixture()));
+        QCOMPARE(window.messagePane()->text(), QStringLiteral("Ready"));
     }
 
     void closeEmptiesTheWindow() {

@@ -23,6 +23,8 @@ TEST(AbsoluteLogPath, RelativeAndAbsoluteForms) {
         {"/var/log/x.log", "/var/log/x.log"},
         {"/var/./log/x.log", "/var/log/x.log"},
         {"", ""},
+        {"-", "-"},    // standard input
+        {"./-", here + "/-"},  // a file named -
     };
     for (const Row& row : rows) {
         EXPECT_EQ(absoluteLogPath(row.given), row.expected) << row.given;

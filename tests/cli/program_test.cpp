@@ -3,11 +3,14 @@
 // and messages, --help, --version, and the filter file it writes when it closes.
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,7 +30,8 @@ struct ProgramResult {
 
 // Runs zembrat-report in `folder` with `args`; stdout and stderr are caught
 // in files of a folder of their own.
-ProgramResult runProgram(const fs::path& folder, const std::vector<std::string>& args) {
+// `input`, when given, is its standard input.
+ProgramResult runProgram(const fs::path& folder, const std::vector<std::string>& args, const std::string& input = {}) {
     TempDir capture;
     const std::string outPath = (capture.path() / "stdout").string();
     const std::string errPath = (capture.path() / "stderr").string();
@@ -43,6 +47,10 @@ ProgramResult runProgram(const fs::path& folder, const std::vector<std::string>&
         const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 || chdir(folder.c_str()) != 0) _exit(127);
+        if (!input.empty()) {
+            const int in = ::open(input.c_str(), O_RDONLY);
+            if (in < 0 || dup2(in, 0) < 0) _exit(127);
+        }
         execv(argv[0], argv.data());
         _exit(127);
     }
@@ -58,7 +66,7 @@ ProgramResult runProgram(const fs::path& folder, const std::vector<std::string>&
 
 // Runs zembrat-report in `folder` with its standard error on a pseudo
 // terminal; returns what it wrote there.
-std::string runWithTerminal(const fs::path& folder, const std::vector<std::string>& args) {
+std::string runWithTerminal(const fs::path& folder, const std::vector<std::string>& args, const std::string& input = {}) {
     int terminal = -1;
     int side = -1;
     if (openpty(&terminal, &side, nullptr, nullptr, nullptr) != 0) return "openpty failed";
@@ -71,6 +79,10 @@ std::string runWithTerminal(const fs::path& folder, const std::vector<std::strin
     if (child == 0) {
         const int devNull = ::open("/dev/null", O_WRONLY);
         if (devNull < 0 || dup2(devNull, 1) < 0 || dup2(side, 2) < 0 || chdir(folder.c_str()) != 0) _exit(127);
+        if (!input.empty()) {
+            const int in = ::open(input.c_str(), O_RDONLY);
+            if (in < 0 || dup2(in, 0) < 0) _exit(127);
+        }
         execv(argv[0], argv.data());
         _exit(127);
     }
@@ -135,6 +147,12 @@ private:
     TempDir dir_;
 };
 
+// What every load of visits.log says on standard error: its one line that is
+// not a log record.
+const std::string visitsRejected =
+    "zembrat-report: 1 of 14 lines were not in Common or Combined Log Format; the first is line 14: "
+    "this line is not a log record\n";
+
 struct GoldenCase {
     const char* golden;  // file under tests/cli/fixtures
     std::vector<std::string> args;
@@ -158,7 +176,7 @@ TEST(ZembratReport, PrintsTheGoldenOutputOfTheFixtureLog) {
         LogFolder folder("visits.log");
         const ProgramResult result = runProgram(folder.path(), c.args);
         EXPECT_EQ(result.status, 0);
-        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.err, visitsRejected);
         EXPECT_EQ(maskLoadTime(withoutFolder(result.out, folder.path())), cliFixture(c.golden));
         // Closing the engine writes the filter file: here the site's own address.
         EXPECT_EQ(folder.filterFile(), "http://www.mysite.org\r\n");
@@ -180,13 +198,13 @@ TEST(ZembratReport, ExitStatusAndMessageOfEveryFailure) {
         {"missing log", {"missing.log"}, 1, "zembrat-report: File \"missing.log\" does not exist.\n"},
         {"empty log", {"empty.log"}, 1, "zembrat-report: File is empty.\n"},
         {"engine refuses an option word", {"--engine", "xyz", "access.log"}, 1, "zembrat-report: Invalid option: xyz\n"},
-        {"item not in the log", {"--history", "files:/nope.html", "access.log"}, 1, "zembrat-report: no item '/nope.html' in this log\n"},
+        {"item not in the log", {"--history", "files:/nope.html", "access.log"}, 1, visitsRejected + "zembrat-report: no item '/nope.html' in this log\n"},
         {"item of another report", {"--tracking", "files:www.example.de", "access.log"}, 1,
-         "zembrat-report: 'www.example.de' is not an item of report files\n"},
+         visitsRejected + "zembrat-report: 'www.example.de' is not an item of report files\n"},
         {"filter edit of an unknown item", {"--add-filter", "visitors:nobody.example", "access.log"}, 1,
-         "zembrat-report: no item 'nobody.example' in this log\n"},
+         visitsRejected + "zembrat-report: no item 'nobody.example' in this log\n"},
         {"a keyword of the filter list has no history", {"--history", "filter:'cheap'", "access.log"}, 1,
-         "zembrat-report: no history for ''cheap''\n"},
+         visitsRejected + "zembrat-report: no history for ''cheap''\n"},
     };
     for (const StatusCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -289,12 +307,17 @@ TEST(ZembratReport, DrawsAProgressBarOnlyWhenStandardErrorIsATerminal) {
 
     const ProgramResult piped = runProgram(folder.path(), {"access.log"});
     EXPECT_EQ(piped.status, 0);
-    EXPECT_EQ(piped.err, "");
+    EXPECT_EQ(piped.err, "zembrat-report: 50 of 700 lines were not in Common or Combined Log Format; the first is "
+                         "line 14: this line is not a log record\n") << "no bar when not on a terminal";
 
-    const std::string terminal = runWithTerminal(folder.path(), {"access.log"});
+    std::string terminal = runWithTerminal(folder.path(), {"access.log"});
     EXPECT_NE(terminal.find("%"), std::string::npos) << terminal;
     EXPECT_NE(terminal.find('['), std::string::npos) << terminal;
-    // The bar is erased again: the terminal's last line ends with a return.
+    // The bar is erased again before the load's message: what precedes it
+    // ends with a return.
+    const size_t rejected = terminal.find("zembrat-report: ");
+    ASSERT_NE(rejected, std::string::npos) << terminal;
+    terminal.resize(rejected);
     EXPECT_EQ(terminal.back(), '\r') << terminal;
 }
 
@@ -359,6 +382,197 @@ TEST(ZembratReport, EngineDumpsGoToStandardOutputBeforeTheReport) {
     ASSERT_NE(report, std::string::npos) << result.out;
     EXPECT_LT(dump, report);
     EXPECT_NE(result.out.find("www.example.de"), std::string::npos);
+}
+
+// "" when the texts are the same, else their first line that differs.
+std::string firstDifference(const std::string& a, const std::string& b) {
+    if (a == b) return {};
+    size_t at = 0;
+    while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+    const size_t line = a.rfind('\n', at == 0 ? 0 : at - 1);
+    const size_t from = line == std::string::npos ? 0 : line + 1;
+    return "first difference at byte " + std::to_string(at) + ": '" + a.substr(from, a.find('\n', from) - from) +
+           "' against '" + b.substr(from, b.find('\n', from) - from) + "'";
+}
+
+// The line that names the log; every other line of a source's reports must be
+// the plain file's.
+std::string withoutLogFileLine(const std::string& text) {
+    const size_t at = text.find(" Log file:");
+    if (at == std::string::npos) return text;
+    return text.substr(0, at) + text.substr(text.find('\n', at));
+}
+
+// Runs `args` with the log given as `-` and `content` on a named pipe,
+// written by a child once the program runs.
+ProgramResult runOnPipe(const fs::path& folder, const std::string& content, std::vector<std::string> args) {
+    const std::string pipe = (folder / "pipe.log").string();
+    EXPECT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const pid_t writer = fork();
+    if (writer == 0) {
+        const int fd = ::open(pipe.c_str(), O_WRONLY);
+        size_t done = 0;
+        while (fd >= 0 && done < content.size()) {
+            const ssize_t put = ::write(fd, content.data() + done, content.size() - done);
+            if (put <= 0) break;
+            done += static_cast<size_t>(put);
+        }
+        _exit(done == content.size() ? 0 : 1);
+    }
+    args.push_back(pipe);
+    ProgramResult result = runProgram(folder, args);
+    int status = -1;
+    waitpid(writer, &status, 0);
+    EXPECT_EQ(status, 0) << "the writer did not write the whole log";
+    return result;
+}
+
+TEST(ZembratReportSources, EveryBundledLogReadsAlikeCompressedFromStandardInputAndFromAPipe) {
+    for (const char* name : {"elastic_apache_logs.log", "basjes_hackers-access.log"}) {
+        const std::string content = readFile(fs::path(ZEMBRAT_EXAMPLES_DIR) / name);
+        TempDir plainDir;
+        plainDir.write("access.log", content);
+        const ProgramResult plain = runProgram(plainDir.path(), {"--all", "access.log"});
+        ASSERT_EQ(plain.status, 0) << name << plain.err;
+        const std::string expected = withoutLogFileLine(maskLoadTime(plain.out));
+
+        struct SourceCase {
+            const char* source;
+            bool regular;  // a regular file: its folder gets a filter file
+            std::function<ProgramResult(const TempDir&)> run;
+        };
+        const std::vector<SourceCase> cases{
+            {"gzip", true, [&](const TempDir& d) { d.write("access.log", gzipped(content)); return runProgram(d.path(), {"--all", "access.log"}); }},
+            {"zstd", true, [&](const TempDir& d) { d.write("access.log", zstdCompressed(content)); return runProgram(d.path(), {"--all", "access.log"}); }},
+            {"gzip by any name", true, [&](const TempDir& d) { d.write("log.txt", gzipped(content)); return runProgram(d.path(), {"--all", "log.txt"}); }},
+            {"standard input", false, [&](const TempDir& d) { return runProgram(d.path(), {"--all", "-"}, d.write("in", content)); }},
+            {"gzip on standard input", false, [&](const TempDir& d) { return runProgram(d.path(), {"--all", "-"}, d.write("in", gzipped(content))); }},
+            {"named pipe", false, [&](const TempDir& d) { return runOnPipe(d.path(), content, {"--all"}); }},
+            {"zstd on a named pipe", false, [&](const TempDir& d) { return runOnPipe(d.path(), zstdCompressed(content), {"--all"}); }},
+        };
+        for (const SourceCase& c : cases) {
+            SCOPED_TRACE(std::string(name) + " as " + c.source);
+            TempDir dir;
+            const ProgramResult result = c.run(dir);
+            EXPECT_EQ(result.status, 0);
+            EXPECT_EQ(result.err, plain.err);
+            EXPECT_EQ(firstDifference(withoutLogFileLine(maskLoadTime(result.out)), expected), "");
+            EXPECT_EQ(fs::exists(dir.path() / "Zembrat.dat"), c.regular) << "a filter file only beside a regular log";
+        }
+    }
+}
+
+TEST(ZembratReportSources, StandardInputIsNamedByItsDashAndLeavesNoFilterFileAnywhere) {
+    TempDir dir;
+    const std::string input = dir.write("in", cliFixture("visits.log"));
+    const ProgramResult dash = runProgram(dir.path(), {"-"}, input);
+    EXPECT_EQ(dash.status, 0) << dash.err;
+    EXPECT_NE(dash.out.find(" Log file:     - \n"), std::string::npos) << dash.out;
+    EXPECT_FALSE(fs::exists(dir.path() / "Zembrat.dat"));
+    // /dev/stdin is a name of the same input: its folder is no log's folder.
+    const ProgramResult devStdin = runProgram(dir.path(), {"/dev/stdin"}, input);
+    EXPECT_EQ(devStdin.status, 0) << devStdin.err;
+    EXPECT_FALSE(fs::exists("/dev/Zembrat.dat"));
+    EXPECT_FALSE(fs::exists(dir.path() / "Zembrat.dat"));
+    // An empty standard input is an empty log.
+    const ProgramResult empty = runProgram(dir.path(), {"-"}, dir.write("empty", ""));
+    EXPECT_EQ(empty.status, 1);
+    EXPECT_EQ(empty.err, "zembrat-report: File is empty.\n");
+}
+
+TEST(ZembratReportSources, ALogInAReadOnlyFolderIsReadAndNoFilterFileIsMade) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root may write any folder";
+    LogFolder folder("visits.log");
+    fs::permissions(folder.path(), fs::perms::owner_write, fs::perm_options::remove);
+    const ProgramResult result = runProgram(folder.path(), {"access.log"});
+    fs::permissions(folder.path(), fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_FALSE(folder.hasFilterFile());
+}
+
+TEST(ZembratReportSources, ACorruptCompressedLogStopsWithItsReasonAndWritesNothing) {
+    const std::string log = cliFixture("visits.log");
+    std::string flipped = gzipped(log);
+    flipped[flipped.size() / 2] = static_cast<char>(flipped[flipped.size() / 2] ^ 0x55);
+    const std::string gzip = gzipped(log);
+    const std::string zstd = zstdCompressed(log);
+    struct CorruptCase {
+        const char* name;
+        std::string content;
+        std::string err;  // with the folder taken out
+    };
+    const std::vector<CorruptCase> cases{
+        {"gzip with a changed byte", flipped, "zembrat-report: File \"access.log\" is not a readable gzip file: "},
+        {"gzip cut short", gzip.substr(0, gzip.size() / 2),
+         "zembrat-report: File \"access.log\" is not a readable gzip file: unexpected end of file.\n"},
+        {"gzip without its trailer", gzip.substr(0, gzip.size() - 4),
+         "zembrat-report: File \"access.log\" is not a readable gzip file: unexpected end of file.\n"},
+        {"gzip magic alone", gzip.substr(0, 2),
+         "zembrat-report: File \"access.log\" is not a readable gzip file: unexpected end of file.\n"},
+        {"zstd cut short", zstd.substr(0, zstd.size() / 2),
+         "zembrat-report: File \"access.log\" is not a readable zstd file: unexpected end of file.\n"},
+    };
+    for (const CorruptCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        dir.write("access.log", c.content);
+        const ProgramResult result = runProgram(dir.path(), {"--all", "access.log"});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(withoutFolder(result.err, dir.path()).substr(0, c.err.size()), c.err) << result.err;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        EXPECT_EQ(result.out, "");
+        EXPECT_FALSE(fs::exists(dir.path() / "Zembrat.dat"));
+    }
+}
+
+TEST(ZembratReportSources, ALogOfOnlyUnreadableLinesFailsWithItsFirstLine) {
+    struct RejectCase {
+        const char* name;
+        std::string log;
+        int status;
+        std::string err;
+    };
+    const std::string good = "a.example.com - - [01/Mar/2021:10:00:00 +0000] \"GET /a HTTP/1.0\" 200 10\n";
+    const std::string prefix = "zembrat-report: ";
+    const std::string format = " lines were not in Common or Combined Log Format; the first is line ";
+    const std::vector<RejectCase> cases{
+        {"only bad lines, controls escaped", "\n\tbad\\line\x01\x7f\r\nnext\n", 1,
+         prefix + "2 of 3" + format + "2: \\tbad\\\\line\\x01\\x7F\n"},
+        {"one good line among bad ones", "bad\n" + good + "bad too\n", 0, prefix + "2 of 3" + format + "1: bad\n"},
+        {"cut to 200 bytes", std::string(250, 'x') + "\n", 1, prefix + "1 of 1" + format + "1: " + std::string(200, 'x') + "\n"},
+        {"last line without its line end", good + "tail", 0, prefix + "1 of 2" + format + "2: tail\n"},
+        {"bad lines around a good one, the last without its line end", "bad\n" + good + "tail", 0,
+         prefix + "2 of 3" + format + "1: bad\n"},
+        {"empty lines only", "\n\n", 0, ""},
+    };
+    for (const RejectCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        dir.write("access.log", c.log);
+        const ProgramResult result = runProgram(dir.path(), {"access.log"});
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.out.empty(), c.status != 0);
+    }
+}
+
+TEST(ZembratReportSources, AStreamShowsTheBytesReadInPlaceOfAPercentage) {
+    TempDir folder;
+    std::string log;
+    for (int copy = 0; copy < 50; ++copy) log += cliFixture("visits.log");
+    const std::string input = folder.write("in", log);
+    std::string terminal = runWithTerminal(folder.path(), {"-"}, input);
+    EXPECT_NE(terminal.find(" bytes read"), std::string::npos) << terminal;
+    EXPECT_EQ(terminal.find('%'), std::string::npos) << terminal;
+    const size_t message = terminal.find("zembrat-report: ");
+    ASSERT_NE(message, std::string::npos) << terminal;
+    terminal.resize(message);
+    EXPECT_EQ(terminal.back(), '\r') << "the count is erased again: " << terminal;
+    // A compressed file has a size: its bar follows the compressed bytes.
+    folder.write("access.log", gzipped(log));
+    const std::string compressed = runWithTerminal(folder.path(), {"access.log"});
+    EXPECT_NE(compressed.find('%'), std::string::npos) << compressed;
+    EXPECT_EQ(compressed.find(" bytes read"), std::string::npos) << compressed;
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 // The log reader: the window and its end marks, refills, CR LF folding, the
-// 0x1A end, progress, lines longer than the window and the file messages.
+// 0x1A end, progress, lines longer than the window, the file messages, and
+// the same from every kind of source (standard input, gzip, zstd).
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -296,6 +300,158 @@ TEST(Reader, UnreadableFileIsReportedWithItsReason) {
     EngineContext ctx;
     runEngine(ctx, path);
     EXPECT_EQ(ctx.error(), "File \"" + path + "\" cannot be read: Permission denied.");
+}
+
+// What a load of `content` counted, read from one kind of source.
+struct SourceLoad {
+    int32_t records, bad, overlong;
+    int64_t fileSize;
+    int32_t firstRejected;
+    std::string firstText, error;
+    bool operator==(const SourceLoad&) const = default;
+};
+
+// gzipTwoMembers and zstdTwoFrames cut the content in two halves, each
+// compressed on its own and the two concatenated (as `cat a.gz b.gz` makes).
+enum class Source { plain, gzip, zstd, standardInput, gzipOnStandardInput, gzipTwoMembers, zstdTwoFrames };
+
+SourceLoad loadFrom(const std::string& content, Source source) {
+    TempDir dir;
+    std::string path;
+    switch (source) {
+    case Source::plain: path = dir.write("a.log", content); break;
+    case Source::gzip: path = dir.write("a.log", gzipped(content)); break;
+    case Source::zstd: path = dir.write("a.log", zstdCompressed(content)); break;
+    case Source::standardInput: path = dir.write("in", content); break;
+    case Source::gzipOnStandardInput: path = dir.write("in", gzipped(content)); break;
+    case Source::gzipTwoMembers:
+        path = dir.write("a.log", gzipped(content.substr(0, content.size() / 2)) + gzipped(content.substr(content.size() / 2)));
+        break;
+    case Source::zstdTwoFrames:
+        path = dir.write("a.log", zstdCompressed(content.substr(0, content.size() / 2)) +
+                                      zstdCompressed(content.substr(content.size() / 2)));
+        break;
+    }
+    const bool onStandardInput = source == Source::standardInput || source == Source::gzipOnStandardInput;
+    const int savedInput = ::dup(STDIN_FILENO);
+    if (onStandardInput) {
+        const int in = ::open(path.c_str(), O_RDONLY);
+        EXPECT_EQ(::dup2(in, STDIN_FILENO), STDIN_FILENO);
+        ::close(in);
+        path = "-";
+    }
+    EngineContext ctx;
+    runEngine(ctx, path);
+    const LoadStatistics& l = ctx.load;
+    SourceLoad result{l.recordCount, l.badRecordCount, l.overlongLines, l.fileSize, l.firstRejectedLine,
+                      l.firstRejectedText, std::string(ctx.error())};
+    close(ctx);
+    ::dup2(savedInput, STDIN_FILENO);
+    ::close(savedInput);
+    return result;
+}
+
+std::ostream& operator<<(std::ostream& out, const SourceLoad& l) {
+    return out << l.records << " records, " << l.bad << " bad, " << l.overlong << " overlong, " << l.fileSize
+               << " bytes, first rejected " << l.firstRejected << " '" << l.firstText << "', error '" << l.error << "'";
+}
+
+TEST(ReaderSources, EverySourceReadsTheWindowsEdgesAlike) {
+    // The reader pulls from its source: every refill rule, the CR LF pair
+    // split across reads, overlong lines read past (with bytes given back to
+    // the source) and the 0x1A end come out the same from a stream or a
+    // compressed file as from the plain file, and the file size is the bytes
+    // of content read.
+    std::string splitCrLf;
+    for (int i = 0; i < 3000; ++i) splitCrLf += withCrLf(lineOfLength(static_cast<size_t>(80 + i % 37), i));
+    const std::string big = lineOfLength(200000);
+    struct EdgeCase {
+        const char* name;
+        std::string content;
+    };
+    const EdgeCase cases[] = {
+        {"many windows", logOfLines(15000, 100)},
+        {"CR LF pairs split across reads", splitCrLf},
+        {"a 70,000-byte line between others", logOfLines(700, 100) + lineOfLength(70000) + logOfLines(700, 100)},
+        {"overlong first line", big + logOfLines(10, 100)},
+        {"overlong last line without its line end", logOfLines(10, 100) + big.substr(0, big.size() - 1)},
+        {"0x1A ends the content", logOfLines(2000, 100) + "\x1a" + logOfLines(10, 100)},
+        {"a rejected line after a refill", logOfLines(900, 100) + "not a log line\n" + logOfLines(10, 100)},
+    };
+    for (const EdgeCase& c : cases) {
+        const SourceLoad plain = loadFrom(c.content, Source::plain);
+        EXPECT_EQ(plain.error, "") << c.name;
+        for (const Source source : {Source::gzip, Source::zstd, Source::standardInput, Source::gzipOnStandardInput,
+                                    Source::gzipTwoMembers, Source::zstdTwoFrames}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", source " << static_cast<int>(source));
+            SourceLoad read = loadFrom(c.content, source);
+            // A stream's size is what was read of it: up to the 0x1A end it
+            // is all of it.
+            const size_t end = c.content.find('\x1a');
+            if (end == std::string::npos) {
+                EXPECT_EQ(read.fileSize, static_cast<int64_t>(c.content.size()));
+            } else {
+                EXPECT_GE(read.fileSize, static_cast<int64_t>(end));
+            }
+            read.fileSize = plain.fileSize;
+            EXPECT_EQ(read, plain);
+        }
+    }
+}
+
+TEST(ReaderSources, TheFirstRejectedLineIsKeptAsItWasWritten) {
+    // The field actions edit a line in place while they read it; the kept
+    // text is the line as the log holds it, cut to 200 bytes.
+    const std::string good = lineOfLength(100);
+    const std::string partial = "10.0.0.1 - - [10/Oct/1999:13:55:36 -0700] \"GET /a";
+    struct RejectCase {
+        const char* name;
+        std::string content;
+        int32_t line;
+        std::string text;
+    };
+    const RejectCase cases[] = {
+        {"rejected at its line end", good + partial + "\n" + good, 2, partial},
+        {"rejected inside", good + "x y z [bad\n" + good, 2, "x y z [bad"},
+        {"the first of two", "one\n" + good + "two\n", 1, "one"},
+        {"201 bytes", good + std::string(201, 'q') + "\n", 2, std::string(200, 'q')},
+        {"the first line of a refilled window", logOfLines(650, 100) + "bad\n" + good, 651, "bad"},
+    };
+    for (const RejectCase& c : cases) {
+        const SourceLoad r = loadFrom(c.content, Source::plain);
+        EXPECT_EQ(r.firstRejected, c.line) << c.name;
+        EXPECT_EQ(r.firstText, c.text) << c.name;
+    }
+}
+
+TEST(ReaderSources, ProgressOfAStreamIsTheBytesReadAndOfACompressedFileItsCompressedBytes) {
+    const std::string log = logOfLines(250, 100);
+    TempDir dir;
+    {
+        EngineContext ctx;
+        RecordingSink sink;
+        ctx.diagnostics.sink = &sink;
+        const int savedInput = ::dup(STDIN_FILENO);
+        const int in = ::open(dir.write("in", log).c_str(), O_RDONLY);
+        ::dup2(in, STDIN_FILENO);
+        ::close(in);
+        runEngine(ctx, "-");
+        ::dup2(savedInput, STDIN_FILENO);
+        ::close(savedInput);
+        EXPECT_EQ(sink.progress, std::vector<int32_t>{}) << "no position for a stream";
+        EXPECT_EQ(sink.streamProgress, (std::vector<int64_t>{99 * 100, 199 * 100}));
+        close(ctx);
+    }
+    {
+        EngineContext ctx;
+        RecordingSink sink;
+        ctx.diagnostics.sink = &sink;
+        runEngine(ctx, dir.write("a.log.gz", gzipped(log)));
+        // A small file is read, compressed bytes and all, with the first window.
+        EXPECT_EQ(sink.progress, (std::vector<int32_t>{101, 101}));
+        EXPECT_EQ(sink.streamProgress, std::vector<int64_t>{});
+        close(ctx);
+    }
 }
 
 }  // namespace

@@ -7,6 +7,10 @@
 #include <vector>
 
 #include <unistd.h>
+#include <zlib.h>
+#include <zstd.h>
+
+#include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
 
@@ -91,4 +95,29 @@ std::string lineOfLength(size_t length, int serial) {
     line.append(length - head.size() - tail.size(), 'a');
     line += tail;
     return line;
+}
+
+std::string gzipped(const std::string& text) {
+    // gzip framing: zlib's 15-bit window plus 16.
+    constexpr int gzipWindowBits = 15 + 16;
+    constexpr int memoryLevel = 8;
+    z_stream stream{};
+    EXPECT_EQ(deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, gzipWindowBits, memoryLevel, Z_DEFAULT_STRATEGY), Z_OK);
+    std::string out(deflateBound(&stream, static_cast<uLong>(text.size())), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    stream.avail_in = static_cast<uInt>(text.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+std::string zstdCompressed(const std::string& text) {
+    std::string out(ZSTD_compressBound(text.size()), '\0');
+    const size_t size = ZSTD_compress(out.data(), out.size(), text.data(), text.size(), 1);
+    EXPECT_FALSE(ZSTD_isError(size));
+    out.resize(size);
+    return out;
 }

@@ -33,6 +33,9 @@ private:
 };
 
 std::string readFile(const std::filesystem::path& path);
+// `text` compressed as one gzip member, and as one zstd frame.
+std::string gzipped(const std::string& text);
+std::string zstdCompressed(const std::string& text);
 // Path of a file under tests/fixtures.
 std::string fixturePath(std::string_view name);
 

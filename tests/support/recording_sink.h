@@ -20,6 +20,7 @@ public:
     std::vector<RecordedLine> lines;
     std::vector<std::string> typeLines;
     std::vector<int32_t> progress;
+    std::vector<int64_t> streamProgress;  // bytes read, for a stream
     int repaints = 0;
     int clears = 0;
 
@@ -31,6 +32,7 @@ public:
     void clearTypes() override;
     void addTypeLine(std::string_view text) override;
     void setProgress(int32_t position) override;
+    void setStreamProgress(int64_t bytesRead) override { streamProgress.push_back(bytesRead); }
 
     // The report lines joined with '\n' (each line followed by one).
     std::string text() const;

@@ -108,6 +108,7 @@ public:
     void repaintWindow() override {}
     void showProgress() override { progressShown = true; }
     void setProgress(int32_t position) override { progress.push_back(position); }
+    void setProgressActivity(int64_t bytesRead) override { activity.push_back(bytesRead); }
     void hideProgress() override { progressShown = false; }
     void setWaitCursor(bool on) override { waitDepth += on ? 1 : -1; }
     void resetDocument() override { ++documentResets; }
@@ -124,6 +125,7 @@ public:
     std::string title;
     bool progressShown = false;
     std::vector<int32_t> progress;
+    std::vector<int64_t> activity;  // bytes read, for a stream
     int waitDepth = 0;
     int documentResets = 0;
     int32_t storedFont = 0;

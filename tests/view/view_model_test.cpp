@@ -3,6 +3,9 @@
 // and per filter state, a failed run (after a good one too), and closing.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <vector>
 
@@ -52,6 +55,26 @@ TEST_F(viewModel, OpenLaysOutThreePanesAndShowsGeneralStatistics) {
     EXPECT_TRUE(types().lines.empty());
     EXPECT_FALSE(host.progressShown);
     EXPECT_EQ(host.waitDepth, 0);
+}
+
+TEST_F(viewModel, AStreamLoadsWithABarOfActivityAndAFileWithAPosition) {
+    std::string log;
+    for (int copy = 0; copy < 30; ++copy) log += readFile(copyFixture("site.log"));
+    const std::string path = writeLog(log);
+    const int savedInput = ::dup(STDIN_FILENO);
+    const int in = ::open(path.c_str(), O_RDONLY);
+    ::dup2(in, STDIN_FILENO);
+    ::close(in);
+    open("-");
+    ::dup2(savedInput, STDIN_FILENO);
+    ::close(savedInput);
+    ASSERT_EQ(view.engine().error(), "");
+    EXPECT_FALSE(host.activity.empty());
+    EXPECT_TRUE(host.progress.empty());
+    host.activity.clear();
+    open(path);
+    EXPECT_TRUE(host.activity.empty());
+    EXPECT_FALSE(host.progress.empty());
 }
 
 TEST_F(viewModel, NamesPaneShowsEveryReportWithItsCount) {

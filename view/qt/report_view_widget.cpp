@@ -94,6 +94,7 @@ void ReportViewWidget::repaintWindow() { window()->repaint(); }
 void ReportViewWidget::showProgress() {
     if (!statusBar_ || !bar_ || progress_) return;
     progress_ = bar_;
+    progress_->setRange(0, progressMaximum);
     progress_->setValue(0);
     // The bar must not make the status bar taller: that would resize the
     // view, and a resize rebuilds the panes.
@@ -108,6 +109,13 @@ void ReportViewWidget::setProgress(int32_t position) {
     if (!progress_) return;
     progress_->setValue(position);
     // Nothing paints while the engine runs unless asked to.
+    progress_->repaint();
+}
+
+void ReportViewWidget::setProgressActivity(int64_t) {
+    if (!progress_) return;
+    // An empty range: the bar shows that it is busy, with no position.
+    progress_->setRange(0, 0);
     progress_->repaint();
 }
 

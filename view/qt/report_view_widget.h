@@ -37,6 +37,7 @@ public:
     void repaintWindow() override;
     void showProgress() override;
     void setProgress(int32_t position) override;
+    void setProgressActivity(int64_t bytesRead) override;
     void hideProgress() override;
     void setWaitCursor(bool on) override;
     void resetDocument() override { Q_EMIT documentReset(); }

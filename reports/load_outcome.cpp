@@ -1,0 +1,42 @@
+// The sentence on a load's rejected lines, and the escaping that keeps a
+// quoted log line on one line.
+#include "reports/load_outcome.h"
+
+#include <array>
+#include <cstdio>
+
+namespace {
+
+constexpr unsigned char firstPrintable = 0x20;
+constexpr unsigned char deleteByte = 0x7F;
+
+}  // namespace
+
+std::string escapedLine(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (byte < firstPrintable || byte == deleteByte) {
+            std::array<char, 5> hex{};
+            std::snprintf(hex.data(), hex.size(), "\\x%02X", static_cast<unsigned>(byte));
+            out += hex.data();
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string rejectedLinesMessage(const LoadStatistics& load) {
+    if (load.badRecordCount <= 0 || load.firstRejectedLine <= 0) return {};
+    return std::to_string(load.badRecordCount) + " of " + std::to_string(load.lineCount()) +
+           " lines were not in Common or Combined Log Format; the first is line " +
+           std::to_string(load.firstRejectedLine) + ": " + escapedLine(load.firstRejectedText);
+}
