@@ -49,6 +49,10 @@ void doubleClickLine(QtListPane* pane, int row) {
     QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
 }
 
+// Where a pane is in the view's coordinates (the report pane sits in the
+// splitter over the chart).
+QRect placeIn(const QWidget* pane, const QWidget* view) { return {pane->mapTo(view, QPoint(0, 0)), pane->size()}; }
+
 int rowStartingWith(const QtListPane* pane, const QString& prefix) {
     for (int i = 0; i < pane->list()->count(); ++i) {
         if (pane->list()->item(i)->text().startsWith(prefix)) return i;
@@ -105,9 +109,9 @@ private Q_SLOTS:
         QCOMPARE(names->geometry().height(), 18 * names->firstLineBottom() + 11);
         QCOMPARE(names->geometry().width(), 130);
         QCOMPARE(types->geometry().top(), names->geometry().bottom() + 2);
-        QCOMPARE(report->geometry().left(), 131);
-        QCOMPARE(report->geometry().right() + 1, view_->width());
-        QCOMPARE(report->geometry().bottom() + 1, view_->height());
+        QCOMPARE(placeIn(report, view_).left(), 131);
+        QCOMPARE(placeIn(report, view_).right() + 1, view_->width());
+        QCOMPARE(placeIn(report, view_).bottom() + 1, view_->height());
         // Tab stops in dialog units of the pane's own font.
         const qreal average = dialogBaseWidth(names->list()->font());
         QCOMPARE(names->delegate()->tabDistance(), 43 * average / 4);
@@ -336,7 +340,7 @@ private Q_SLOTS:
         window_->resize(700, 500);
         QTRY_VERIFY(view_->view().resized());
         QtListPane* report = view_->pane(PaneId::report);
-        QCOMPARE(report->geometry().right() + 1, view_->width());
+        QCOMPARE(placeIn(report, view_).right() + 1, view_->width());
         QCOMPARE(report->captionBar()->text(), QString());
         QCOMPARE(linesOf(report), lines);
         QVERIFY(view_->pane(PaneId::types)->list()->count() == 0);

@@ -12,9 +12,36 @@ namespace {
 constexpr int progressMaximum = 100;
 // The pop-up menu's left edge stands this far left of the mouse.
 constexpr int popupLeftOffset = 15;
+
+// The report pane takes what the chart leaves; the chart starts at a third.
+constexpr int reportStretch = 2;
+constexpr int chartStretch = 1;
 }  // namespace
 
-ReportViewWidget::ReportViewWidget(QWidget* parent) : QWidget(parent), view_(*this) {}
+ReportViewWidget::ReportViewWidget(QWidget* parent)
+    : QWidget(parent), split_(new QSplitter(Qt::Vertical, this)), chart_(new ChartPane(split_)), view_(*this) {
+    split_->addWidget(chart_);
+    split_->setChildrenCollapsible(false);
+    split_->hide();
+    chart_->hide();
+    connect(chart_, &ChartPane::barClicked, this, [this](int index) {
+        view_.chartBarClicked(index);
+        Q_EMIT stateChanged();
+    });
+}
+
+void ReportViewWidget::restoreSplitterState(const QByteArray& state) {
+    if (!state.isEmpty()) split_->restoreState(state);
+}
+
+void ReportViewWidget::chartChanged() {
+    const bool shown = view_.chartShown();
+    if (shown) {
+        chart_->showSeries(view_.chartSeries(), view_.chartCaption(),
+                           [this](int index) { return view_.chartTip(index); });
+    }
+    chart_->setVisible(shown);
+}
 
 ReportViewWidget::~ReportViewWidget() {
     // The view model closes the engine; the panes go with this widget.
@@ -36,9 +63,25 @@ void ReportViewWidget::setStatusBar(QStatusBar* bar, QWidget* messagePane) {
 
 ListPane& ReportViewWidget::createPane(PaneId id, const PaneRect& rect) {
     destroyPane(id);
-    auto* pane = new QtListPane(this);
-    pane->setGeometry(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
-    pane->show();
+    const QRect place(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+    QtListPane* pane = nullptr;
+    if (id == PaneId::report) {
+        // The new pane takes the old one's place over the chart.
+        const QByteArray state = split_->saveState();
+        pane = new QtListPane(split_);
+        split_->insertWidget(0, pane);
+        split_->setStretchFactor(0, reportStretch);
+        split_->setStretchFactor(1, chartStretch);
+        split_->restoreState(state);
+        split_->setGeometry(place);
+        split_->show();
+        pane->show();
+        split_->refresh();
+    } else {
+        pane = new QtListPane(this);
+        pane->setGeometry(place);
+        pane->show();
+    }
     // Place the caption and the list now: no event loop runs before the
     // engine fills the pane and the view sets its top line.
     pane->layout()->activate();
@@ -54,6 +97,8 @@ void ReportViewWidget::destroyPane(PaneId id) {
     // delete it once control is back in the event loop.
     pane->disconnect(this);
     pane->hide();
+    // Out of the splitter at once, so that its successor is the first pane.
+    if (id == PaneId::report) pane->setParent(this);
     pane->deleteLater();
     pane = nullptr;
 }

@@ -1,17 +1,22 @@
 // The client area of the main window: hosts the view model, makes and
 // destroys its three list panes, shows the progress bar in a status bar and
-// forwards every user action on the panes to the view model. The main window
+// forwards every user action on the panes to the view model. The report pane
+// sits in a vertical splitter over the chart pane, which is shown while the
+// view model has a chart. The main window
 // owns the menus; it asks commandState/execute of view() and shows the pop-up
 // menu when contextMenuWanted is emitted.
 #pragma once
 
+#include <QByteArray>
 #include <QPointer>
 #include <QProgressBar>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QWidget>
 
 #include <array>
 
+#include "view/qt/chart_pane.h"
 #include "view/qt/list_pane.h"
 #include "view/view_model.h"
 
@@ -27,6 +32,12 @@ public:
     // The pane of an id, or nullptr while it does not exist.
     QtListPane* pane(PaneId id) const { return panes_.at(static_cast<size_t>(id)); }
     QProgressBar* progressBar() const { return progress_; }
+    ChartPane* chartPane() const { return chart_; }
+    QSplitter* reportSplitter() const { return split_; }
+    // Where the splitter between the report and the chart stands, for the
+    // profile; restoring an empty or foreign state changes nothing.
+    QByteArray splitterState() const { return split_->saveState(); }
+    void restoreSplitterState(const QByteArray& state);
 
     // ViewHost
     ListPane& createPane(PaneId id, const PaneRect& rect) override;
@@ -41,6 +52,7 @@ public:
     void setWaitCursor(bool on) override;
     void resetDocument() override { Q_EMIT documentReset(); }
     void storeFontSize(int32_t tenthsOfPoint) override { Q_EMIT fontSizeStored(tenthsOfPoint); }
+    void chartChanged() override;
 
 Q_SIGNALS:
     // The view state changed through a pane; command states are due again.
@@ -56,6 +68,8 @@ private:
     void connectPane(PaneId id, QtListPane* pane);
 
     std::array<QtListPane*, 3> panes_{};
+    QSplitter* split_;   // the report pane over the chart pane
+    ChartPane* chart_;
     QPointer<QStatusBar> statusBar_;
     QPointer<QWidget> messagePane_;
     QProgressBar* bar_ = nullptr;       // the status bar's progress bar, hidden when idle

@@ -1,0 +1,133 @@
+// The chart pane: a QChartView over a stacked bar series of two sets (a bar
+// has its value in one of them), a category axis of the labels and a value
+// axis with thousands separators. The theme follows the palette's lightness.
+#include "view/qt/chart_pane.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QCursor>
+#include <QLocale>
+#include <QPainter>
+#include <QStackedBarSeries>
+#include <QSvgGenerator>
+#include <QToolTip>
+#include <QVBoxLayout>
+#include <QValueAxis>
+
+#include <algorithm>
+
+namespace {
+
+const QString weekdayName = QStringLiteral("Weekdays");
+const QString weekendName = QStringLiteral("Saturdays and Sundays");
+const QString hoursName = QStringLiteral("Hours");
+const QString svgSuffix = QStringLiteral(".svg");
+// Category labels are turned upright so that dates do not overlap.
+constexpr qreal uprightLabels = -90;
+// A palette whose window is darker than this takes the dark chart theme.
+constexpr int darkLightness = 128;
+// Value-axis ticks: about this many, at round numbers.
+constexpr int valueTicks = 6;
+
+QString qs(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+}  // namespace
+
+ChartPane::ChartPane(QWidget* parent) : QWidget(parent), view_(new QChartView(this)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view_);
+    view_->setRenderHint(QPainter::Antialiasing);
+}
+
+void ChartPane::showSeries(const ChartSeries& series, const std::string& caption,
+                           std::function<std::string(int)> tip) {
+    tip_ = std::move(tip);
+    auto* chart = new QChart();
+    const bool dark = palette().color(QPalette::Window).lightness() < darkLightness;
+    chart->setTheme(dark ? QChart::ChartThemeDark : QChart::ChartThemeLight);
+    chart->setTitle(qs(caption));
+    QFont titleFont = font();
+    titleFont.setBold(true);
+    chart->setTitleFont(titleFont);
+    // Numbers on the axis as the report writes them: 1,234,567.
+    chart->setLocalizeNumbers(true);
+    chart->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    chart->setAnimationOptions(QChart::NoAnimation);
+
+    weekdays_ = new QBarSet(series.days ? weekdayName : hoursName);
+    weekends_ = series.days ? new QBarSet(weekendName) : nullptr;
+    QStringList labels;
+    double largest = 0;
+    for (const ChartPoint& point : series.points) {
+        labels << qs(point.label);
+        const auto value = static_cast<double>(point.value);
+        largest = std::max(largest, value);
+        const bool weekend = weekends_ && point.weekend;
+        weekdays_->append(weekend ? 0.0 : value);
+        if (weekends_) weekends_->append(weekend ? value : 0.0);
+    }
+    auto* bars = new QStackedBarSeries();
+    bars->append(weekdays_);
+    if (weekends_) bars->append(weekends_);
+    chart->addSeries(bars);
+
+    auto* categories = new QBarCategoryAxis();
+    categories->append(labels);
+    categories->setLabelsAngle(uprightLabels);
+    chart->addAxis(categories, Qt::AlignBottom);
+    bars->attachAxis(categories);
+    auto* values = new QValueAxis();
+    values->setLabelFormat(QStringLiteral("%d"));
+    values->setRange(0, largest > 0 ? largest : 1);
+    values->setTickCount(valueTicks);
+    values->applyNiceNumbers();
+    values->setTitleText(series.bytes ? QStringLiteral("bytes") : QStringLiteral("hits"));
+    chart->addAxis(values, Qt::AlignLeft);
+    bars->attachAxis(values);
+    chart->legend()->setVisible(weekends_ != nullptr);
+    chart->legend()->setAlignment(Qt::AlignTop);
+
+    const auto hovered = [this](bool on, int index) {
+        if (on && tip_) {
+            QToolTip::showText(QCursor::pos(), qs(tip_(index)), view_);
+        } else {
+            QToolTip::hideText();
+        }
+    };
+    connect(bars, &QAbstractBarSeries::hovered, this, [hovered](bool on, int index, QBarSet*) { hovered(on, index); });
+    connect(bars, &QAbstractBarSeries::clicked, this, [this](int index, QBarSet*) { Q_EMIT barClicked(index); });
+
+    QChart* old = view_->chart();
+    view_->setChart(chart);
+    delete old;
+}
+
+int ChartPane::barCount() const { return weekdays_ ? static_cast<int>(weekdays_->count()) : 0; }
+
+double ChartPane::barValue(int index) const {
+    if (!weekdays_ || index < 0 || index >= barCount()) return 0;
+    return weekdays_->at(index) + (weekends_ ? weekends_->at(index) : 0.0);
+}
+
+bool ChartPane::saveImage(const QString& path, QString* error) const {
+    bool written = false;
+    if (path.endsWith(svgSuffix, Qt::CaseInsensitive)) {
+        QSvgGenerator svg;
+        svg.setFileName(path);
+        svg.setSize(view_->size());
+        svg.setViewBox(QRect(QPoint(0, 0), view_->size()));
+        svg.setTitle(view_->chart() ? view_->chart()->title() : QString());
+        QPainter painter;
+        if (painter.begin(&svg)) {
+            view_->render(&painter);
+            written = painter.end();
+        }
+    } else {
+        written = view_->grab().save(path, "PNG");
+    }
+    if (!written && error) *error = QStringLiteral("Cannot write the chart to %1.").arg(path);
+    return written;
+}
