@@ -84,10 +84,12 @@ private Q_SLOTS:
     void menuBarHoldsEveryMenuItemAndPrompt() {
         MainWindow window;
         QCOMPARE(textsOf(window.menuBar()->actions()),
-                 (QStringList{"&File", "F&ont", "&Width", "&Length", "&Top", "&Count", "&Sort", "F&ilter",
-                              "<- &Back", "&Help"}));
+                 (QStringList{"&File", "&View", "F&ont", "&Width", "&Length", "&Top", "&Count", "&Sort",
+                              "F&ilter", "<- &Back", "&Help"}));
         QCOMPARE(textsOf(menuTitled(window, "&File")->actions()),
-                 (QStringList{"&Open ...", "&Close ...", "-", "Recent File", "-", "E&xit "}));
+                 (QStringList{"&Open ...", "&Close ...", "-", "Save C&hart As ...", "-", "Recent File", "-",
+                              "E&xit "}));
+        QCOMPARE(textsOf(menuTitled(window, "&View")->actions()), (QStringList{"&Chart"}));
         QCOMPARE(textsOf(menuTitled(window, "&Width")->actions()),
                  (QStringList{"Variable", "-", "30 char", "40 char", "50 char", "60 char", "70 char", "80 char"}));
         QCOMPARE(textsOf(menuTitled(window, "&Top")->actions()),
@@ -359,8 +361,8 @@ private Q_SLOTS:
         QMenu* file = menuTitled(again, "&File");
         Q_EMIT file->aboutToShow();
         const QStringList texts = textsOf(file->actions());
-        QCOMPARE(texts.size(), 2 + 1 + 6 + 1 + 1);
-        QCOMPARE(texts.at(3), QStringLiteral("&1 %1").arg(paths.at(3)));
+        QCOMPARE(texts.size(), 2 + 1 + 1 + 1 + 6 + 1 + 1);
+        QCOMPARE(texts.at(5), QStringLiteral("&1 %1").arg(paths.at(3)));
     }
 
     void aDroppedFileOpens() {
