@@ -119,6 +119,7 @@ bool ChartPane::saveImage(const QString& path, QString* error) const {
         svg.setFileName(path);
         svg.setSize(view_->size());
         svg.setViewBox(QRect(QPoint(0, 0), view_->size()));
+        svg.setResolution(view_->logicalDpiX());
         svg.setTitle(view_->chart() ? view_->chart()->title() : QString());
         QPainter painter;
         if (painter.begin(&svg)) {

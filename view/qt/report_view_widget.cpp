@@ -41,6 +41,9 @@ void ReportViewWidget::chartChanged() {
                            [this](int index) { return view_.chartTip(index); });
     }
     chart_->setVisible(shown);
+    // Share the splitter out now: no event loop may run before the view
+    // sets the report pane's top line.
+    split_->refresh();
 }
 
 ReportViewWidget::~ReportViewWidget() {
