@@ -9,7 +9,9 @@
 #include <QChartView>
 #include <QCursor>
 #include <QLocale>
+#include <QFontMetricsF>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QStackedBarSeries>
 #include <QSvgGenerator>
 #include <QToolTip>
@@ -24,8 +26,11 @@ const QString weekdayName = QStringLiteral("Weekdays");
 const QString weekendName = QStringLiteral("Saturdays and Sundays");
 const QString hoursName = QStringLiteral("Hours");
 const QString svgSuffix = QStringLiteral(".svg");
-// Category labels are turned upright so that dates do not overlap.
-constexpr qreal uprightLabels = -90;
+// Category labels are turned upright when they would overlap lying flat,
+// and keep this many pixels between them.
+constexpr int uprightLabels = -90;
+constexpr int flatLabels = 0;
+constexpr int labelGap = 8;
 // A palette whose window is darker than this takes the dark chart theme.
 constexpr int darkLightness = 128;
 // Value-axis ticks: about this many, at round numbers.
@@ -74,13 +79,13 @@ void ChartPane::showSeries(const ChartSeries& series, const std::string& caption
     if (weekends_) bars->append(weekends_);
     chart->addSeries(bars);
 
-    auto* categories = new QBarCategoryAxis();
-    categories->append(labels);
-    categories->setLabelsAngle(uprightLabels);
-    chart->addAxis(categories, Qt::AlignBottom);
-    bars->attachAxis(categories);
+    categories_ = new QBarCategoryAxis();
+    categories_->append(labels);
+    chart->addAxis(categories_, Qt::AlignBottom);
+    bars->attachAxis(categories_);
     auto* values = new QValueAxis();
-    values->setLabelFormat(QStringLiteral("%d"));
+    // "%.0f": Qt Charts leaves localized "%d" labels empty.
+    values->setLabelFormat(QStringLiteral("%.0f"));
     values->setRange(0, largest > 0 ? largest : 1);
     values->setTickCount(valueTicks);
     values->applyNiceNumbers();
@@ -103,6 +108,23 @@ void ChartPane::showSeries(const ChartSeries& series, const std::string& caption
     QChart* old = view_->chart();
     view_->setChart(chart);
     delete old;
+    fitLabels();
+}
+
+void ChartPane::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitLabels();
+}
+
+void ChartPane::fitLabels() {
+    if (!categories_ || categories_->count() == 0) return;
+    const QFontMetricsF metrics(categories_->labelsFont());
+    qreal widest = 0;
+    for (const QString& label : categories_->categories()) widest = std::max(widest, metrics.horizontalAdvance(label));
+    const QRectF plot = view_->chart()->plotArea();
+    const qreal width = plot.width() > 0 ? plot.width() : view_->width();
+    const qreal room = width / categories_->count();
+    categories_->setLabelsAngle(widest + labelGap <= room ? flatLabels : uprightLabels);
 }
 
 int ChartPane::barCount() const { return weekdays_ ? static_cast<int>(weekdays_->count()) : 0; }

@@ -16,6 +16,7 @@
 QT_BEGIN_NAMESPACE
 class QChartView;
 class QBarSet;
+class QBarCategoryAxis;
 QT_END_NAMESPACE
 
 class ChartPane final : public QWidget {
@@ -39,9 +40,16 @@ public:
 Q_SIGNALS:
     void barClicked(int index);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    // Labels lie flat while each fits the width of its bar, else upright.
+    void fitLabels();
+
     QChartView* view_;
     QBarSet* weekdays_ = nullptr;
     QBarSet* weekends_ = nullptr;
+    QBarCategoryAxis* categories_ = nullptr;
     std::function<std::string(int)> tip_;
 };
