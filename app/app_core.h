@@ -7,8 +7,8 @@
 // - Profile: organisation "Qorv", application "Zembrat", group "Settings",
 //   keys "X", "Y", "CX", "CY" (pixels: the window's outer rectangle, frame
 //   included), "FONT" (tenths of a point), "CHART" (the chart pane is
-//   wanted: true or false) and "CHARTSPLIT" (the splitter between the
-//   report and the chart pane, as Qt saves it).
+//   wanted: true or false) and "CHARTCY" (the chart pane's height in pixels
+//   as the splitter over it was last left; 0 or missing: the default share).
 //   Missing values take the defaults below; stored values are used as they
 //   are, whatever the screen size.
 // - The recent-file list holds at most recentFileCount paths, newest first,
@@ -35,7 +35,7 @@ inline constexpr std::string_view keyWidth = "CX";
 inline constexpr std::string_view keyHeight = "CY";
 inline constexpr std::string_view keyFont = "FONT";
 inline constexpr std::string_view keyChart = "CHART";
-inline constexpr std::string_view keyChartSplit = "CHARTSPLIT";
+inline constexpr std::string_view keyChartHeight = "CHARTCY";
 inline constexpr std::string_view recentFilesGroup = "Recent File List";
 // Keys of the recent files: "File1" .. "File6".
 inline constexpr std::string_view recentFileKeyPrefix = "File";

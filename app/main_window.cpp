@@ -74,7 +74,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), view_(new ReportV
     resize(pendingOuterSize_);
     fontSize_ = settings.value(qs(keyFont), defaultFontSize).toInt();
     view_->view().setChartWanted(settings.value(qs(keyChart), true).toBool());
-    view_->restoreSplitterState(settings.value(qs(keyChartSplit)).toByteArray());
+    view_->setChartHeight(settings.value(qs(keyChartHeight), 0).toInt());
     settings.endGroup();
     settings.beginGroup(qs(recentFilesGroup));
     for (int i = 1; i <= recentFileCount; ++i) {
@@ -366,7 +366,7 @@ void MainWindow::savePlacement() {
     }
     settings.setValue(qs(keyFont), fontSize_);
     settings.setValue(qs(keyChart), view_->view().chartWanted());
-    settings.setValue(qs(keyChartSplit), view_->splitterState());
+    settings.setValue(qs(keyChartHeight), view_->chartHeight());
     settings.endGroup();
 }
 

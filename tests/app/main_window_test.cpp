@@ -6,12 +6,14 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileInfo>
+#include <QImage>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
+#include <QSplitter>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -440,6 +442,54 @@ private Q_SLOTS:
             QVERIFY2(QFontMetrics(lines->font()).horizontalAdvance(lines->item(i)->text().trimmed()) <= line.width(),
                      qPrintable(QString::number(i)));
         }
+    }
+
+    // View > Chart hides the pane, Save Chart As ... is offered only with a
+    // chart on view, and both the choice and the splitter's place outlive the
+    // window; a chart is saved through the window, a failure told.
+    void theChartPaneChoiceAndSplitterAreKept() {
+        QList<int> sizes;
+        {
+            MainWindow window;
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            QVERIFY(window.openDocument(copyFixture()));
+            QVERIFY(!window.action(AppCommand::chartSave)->isEnabled());
+            QVERIFY(window.action(AppCommand::viewChart)->isChecked());
+            window.reportView()->pane(PaneId::names)->setSelection(reportDaysNumber);
+            window.reportView()->view().chooseReport();
+            window.applyCommandStates();
+            QVERIFY(window.action(AppCommand::chartSave)->isEnabled());
+            QSplitter* split = window.reportView()->reportSplitter();
+            const int total = split->sizes().at(0) + split->sizes().at(1);
+            // As a user drags the handle: the splitter tells where it went.
+            split->setSizes({total / 4, total - total / 4});
+            Q_EMIT split->splitterMoved(total / 4, 1);
+            sizes = split->sizes();
+            const QString png = logs_->filePath(QStringLiteral("days.png"));
+            QVERIFY(window.saveChartAs(png));
+            QVERIFY(!QImage(png).isNull());
+            QString told;
+            window.setMessageHandler([&told](const QString& text) { told = text; });
+            QVERIFY(!window.saveChartAs(logs_->filePath(QStringLiteral("none/days.svg"))));
+            QVERIFY(told.startsWith(QStringLiteral("Cannot write the chart to ")));
+            window.action(AppCommand::viewChart)->trigger();
+            QVERIFY(!window.reportView()->chartPane()->isVisible());
+            QVERIFY(!window.action(AppCommand::chartSave)->isEnabled());
+            window.close();
+        }
+        QCOMPARE(profileValue(keyChart).toBool(), false);
+        QCOMPARE(profileValue(keyChartHeight).toInt(), sizes.at(1));
+        MainWindow again;
+        again.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&again));
+        QVERIFY(!again.action(AppCommand::viewChart)->isChecked());
+        again.action(AppCommand::viewChart)->trigger();
+        QVERIFY(again.openDocument(copyFixture()));
+        again.reportView()->pane(PaneId::names)->setSelection(reportDaysNumber);
+        again.reportView()->view().chooseReport();
+        QVERIFY(again.reportView()->chartPane()->isVisible());
+        QCOMPARE(again.reportView()->reportSplitter()->sizes(), sizes);
     }
 
 private:

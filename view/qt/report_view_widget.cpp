@@ -2,6 +2,8 @@
 // announce that the command states changed.
 #include "view/qt/report_view_widget.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QLayout>
 #include <QResizeEvent>
@@ -24,14 +26,25 @@ ReportViewWidget::ReportViewWidget(QWidget* parent)
     split_->setChildrenCollapsible(false);
     split_->hide();
     chart_->hide();
+    connect(split_, &QSplitter::splitterMoved, this, [this] {
+        if (chart_->isVisibleTo(split_) && split_->count() > 1) chartHeight_ = split_->sizes().at(1);
+    });
     connect(chart_, &ChartPane::barClicked, this, [this](int index) {
         view_.chartBarClicked(index);
         Q_EMIT stateChanged();
     });
 }
 
-void ReportViewWidget::restoreSplitterState(const QByteArray& state) {
-    if (!state.isEmpty()) split_->restoreState(state);
+void ReportViewWidget::setChartHeight(int pixels) {
+    chartHeight_ = std::max(pixels, 0);
+    applyChartHeight();
+}
+
+void ReportViewWidget::applyChartHeight() {
+    if (chartHeight_ <= 0 || !chart_->isVisibleTo(split_) || split_->count() < 2) return;
+    const QList<int> sizes = split_->sizes();
+    const int total = sizes.at(0) + sizes.at(1);
+    split_->setSizes({std::max(total - chartHeight_, 0), std::min(chartHeight_, total)});
 }
 
 void ReportViewWidget::chartChanged() {
@@ -44,6 +57,7 @@ void ReportViewWidget::chartChanged() {
     // Share the splitter out now: no event loop may run before the view
     // sets the report pane's top line.
     split_->refresh();
+    applyChartHeight();
 }
 
 ReportViewWidget::~ReportViewWidget() {
@@ -70,16 +84,15 @@ ListPane& ReportViewWidget::createPane(PaneId id, const PaneRect& rect) {
     QtListPane* pane = nullptr;
     if (id == PaneId::report) {
         // The new pane takes the old one's place over the chart.
-        const QByteArray state = split_->saveState();
         pane = new QtListPane(split_);
         split_->insertWidget(0, pane);
         split_->setStretchFactor(0, reportStretch);
         split_->setStretchFactor(1, chartStretch);
-        split_->restoreState(state);
         split_->setGeometry(place);
         split_->show();
         pane->show();
         split_->refresh();
+        applyChartHeight();
     } else {
         pane = new QtListPane(this);
         pane->setGeometry(place);

@@ -7,7 +7,6 @@
 // menu when contextMenuWanted is emitted.
 #pragma once
 
-#include <QByteArray>
 #include <QPointer>
 #include <QProgressBar>
 #include <QSplitter>
@@ -34,10 +33,11 @@ public:
     QProgressBar* progressBar() const { return progress_; }
     ChartPane* chartPane() const { return chart_; }
     QSplitter* reportSplitter() const { return split_; }
-    // Where the splitter between the report and the chart stands, for the
-    // profile; restoring an empty or foreign state changes nothing.
-    QByteArray splitterState() const { return split_->saveState(); }
-    void restoreSplitterState(const QByteArray& state);
+    // The chart pane's height in pixels, as the splitter was last left with
+    // the chart shown (0: not yet, the splitter shares by its stretch), for
+    // the profile. Setting it applies it whenever the chart is shown.
+    int chartHeight() const { return chartHeight_; }
+    void setChartHeight(int pixels);
 
     // ViewHost
     ListPane& createPane(PaneId id, const PaneRect& rect) override;
@@ -70,6 +70,9 @@ private:
     std::array<QtListPane*, 3> panes_{};
     QSplitter* split_;   // the report pane over the chart pane
     ChartPane* chart_;
+    int chartHeight_ = 0;
+    // Gives the chart its height, the report pane the rest.
+    void applyChartHeight();
     QPointer<QStatusBar> statusBar_;
     QPointer<QWidget> messagePane_;
     QProgressBar* bar_ = nullptr;       // the status bar's progress bar, hidden when idle
