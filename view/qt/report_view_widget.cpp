@@ -15,14 +15,21 @@ constexpr int progressMaximum = 100;
 // The pop-up menu's left edge stands this far left of the mouse.
 constexpr int popupLeftOffset = 15;
 
-// The report pane takes what the chart leaves; the chart starts at a third.
-constexpr int reportStretch = 2;
-constexpr int chartStretch = 1;
+// The report pane takes what the chart leaves; until the splitter is moved
+// the chart has this share (in percent) of the height.
+constexpr int reportStretch = 3;
+constexpr int chartStretch = 2;
+constexpr int defaultChartPercent = 40;
+constexpr int percent = 100;
+// The chart never gets less than this many lines of its font: below it the
+// title and legend leave no room for bars.
+constexpr int chartMinimumLines = 14;
 }  // namespace
 
 ReportViewWidget::ReportViewWidget(QWidget* parent)
     : QWidget(parent), split_(new QSplitter(Qt::Vertical, this)), chart_(new ChartPane(split_)), view_(*this) {
     split_->addWidget(chart_);
+    chart_->setMinimumHeight(chart_->fontMetrics().height() * chartMinimumLines);
     split_->setChildrenCollapsible(false);
     split_->hide();
     chart_->hide();
@@ -41,10 +48,11 @@ void ReportViewWidget::setChartHeight(int pixels) {
 }
 
 void ReportViewWidget::applyChartHeight() {
-    if (chartHeight_ <= 0 || !chart_->isVisibleTo(split_) || split_->count() < 2) return;
+    if (!chart_->isVisibleTo(split_) || split_->count() < 2) return;
     const QList<int> sizes = split_->sizes();
     const int total = sizes.at(0) + sizes.at(1);
-    split_->setSizes({std::max(total - chartHeight_, 0), std::min(chartHeight_, total)});
+    const int chart = chartHeight_ > 0 ? std::min(chartHeight_, total) : total * defaultChartPercent / percent;
+    split_->setSizes({total - chart, chart});
 }
 
 void ReportViewWidget::chartChanged() {
