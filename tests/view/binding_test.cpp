@@ -9,6 +9,7 @@
 #include <QChartView>
 #include <QImage>
 #include <QSvgRenderer>
+#include <QToolTip>
 #include <QFontDatabase>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -80,13 +81,17 @@ QList<QPair<QString, double>> countsOfChart(const ChartPane* chart) {
     return counts;
 }
 
-// A click in the middle of bar `index` of `set`, where a user would make it.
-void clickBar(ChartPane* chart, QBarSet* set, int index) {
+// The middle of bar `index` of `set` in the chart view's coordinates.
+QPoint barCentre(ChartPane* chart, QBarSet* set, int index) {
     QChart* c = chart->chartView()->chart();
     QAbstractSeries* series = c->series().front();
     const QPointF inChart = c->mapToPosition(QPointF(index, set->at(index) / 2), series);
-    const QPoint at = chart->chartView()->mapFromScene(c->mapToScene(inChart));
-    QTest::mouseClick(chart->chartView()->viewport(), Qt::LeftButton, {}, at);
+    return chart->chartView()->mapFromScene(c->mapToScene(inChart));
+}
+
+// A click in the middle of a bar, where a user would make it.
+void clickBar(ChartPane* chart, QBarSet* set, int index) {
+    QTest::mouseClick(chart->chartView()->viewport(), Qt::LeftButton, {}, barCentre(chart, set, index));
 }
 
 int rowStartingWith(const QtListPane* pane, const QString& prefix) {
@@ -474,6 +479,9 @@ private Q_SLOTS:
         QCOMPARE(chart->weekdaySet()->at(sunday), 0.0);
         QCOMPARE(chart->weekdaySet()->at(monday), 5.0);
         QCOMPARE(chart->weekendSet()->at(monday), 0.0);
+        // The mouse over a bar shows its exact count.
+        QTest::mouseMove(chart->chartView()->viewport(), barCentre(chart, chart->weekdaySet(), monday));
+        QTRY_COMPARE(QToolTip::text(), QStringLiteral("03/Jan/2000: 5 hits"));
         clickBar(chart, chart->weekdaySet(), monday);
         QtListPane* report = view_->pane(PaneId::report);
         QCOMPARE(report->captionBar()->text(), QStringLiteral("History for ... 03/Jan/2000 "));

@@ -31,6 +31,8 @@ const QString svgSuffix = QStringLiteral(".svg");
 constexpr int uprightLabels = -90;
 constexpr int flatLabels = 0;
 constexpr int labelGap = 8;
+// A bar's column spans half a category on either side of its centre.
+constexpr qreal halfBar = 0.5;
 // A palette whose window is darker than this takes the dark chart theme.
 constexpr int darkLightness = 128;
 // Value-axis ticks: about this many, at round numbers.
@@ -95,14 +97,21 @@ void ChartPane::showSeries(const ChartSeries& series, const std::string& caption
     chart->legend()->setVisible(weekends_ != nullptr);
     chart->legend()->setAlignment(Qt::AlignTop);
 
-    const auto hovered = [this](bool on, int index) {
-        if (on && tip_) {
-            QToolTip::showText(QCursor::pos(), qs(tip_(index)), view_);
-        } else {
-            QToolTip::hideText();
-        }
-    };
-    connect(bars, &QAbstractBarSeries::hovered, this, [hovered](bool on, int index, QBarSet*) { hovered(on, index); });
+    // The tip stays while the mouse is over the bar's column: Qt hides it
+    // when the mouse leaves that rectangle (hiding it on the bar's own
+    // "left" signal would make it flicker, as the tip's window covers the
+    // bar under the mouse).
+    connect(bars, &QAbstractBarSeries::hovered, this, [this, bars](bool on, int index, QBarSet*) {
+        if (!on || !tip_) return;
+        QChart* shown = view_->chart();
+        const QPointF low = shown->mapToPosition(QPointF(index - halfBar, 0), bars);
+        const QPointF high = shown->mapToPosition(QPointF(index + halfBar, 0), bars);
+        const QRectF plot = shown->plotArea();
+        const QRect column = view_->mapFromScene(shown->mapToScene(QRectF(QPointF(low.x(), plot.top()),
+                                                                          QPointF(high.x(), plot.bottom()))))
+                                 .boundingRect();
+        QToolTip::showText(QCursor::pos(), qs(tip_(index)), view_, column);
+    });
     connect(bars, &QAbstractBarSeries::clicked, this, [this](int index, QBarSet*) { Q_EMIT barClicked(index); });
 
     QChart* old = view_->chart();
