@@ -6,7 +6,9 @@
 // Contract
 // - Profile: organisation "Qorv", application "Zembrat", group "Settings",
 //   keys "X", "Y", "CX", "CY" (pixels: the window's outer rectangle, frame
-//   included) and "FONT" (tenths of a point).
+//   included), "FONT" (tenths of a point), "CHART" (the chart pane is
+//   wanted: true or false) and "CHARTCY" (the chart pane's height in pixels
+//   as the splitter over it was last left; 0 or missing: the default share).
 //   Missing values take the defaults below; stored values are used as they
 //   are, whatever the screen size.
 // - The recent-file list holds at most recentFileCount paths, newest first,
@@ -32,6 +34,8 @@ inline constexpr std::string_view keyTop = "Y";
 inline constexpr std::string_view keyWidth = "CX";
 inline constexpr std::string_view keyHeight = "CY";
 inline constexpr std::string_view keyFont = "FONT";
+inline constexpr std::string_view keyChart = "CHART";
+inline constexpr std::string_view keyChartHeight = "CHARTCY";
 inline constexpr std::string_view recentFilesGroup = "Recent File List";
 // Keys of the recent files: "File1" .. "File6".
 inline constexpr std::string_view recentFileKeyPrefix = "File";
@@ -62,6 +66,8 @@ enum class AppCommand : int32_t {
     appExit = 57665,
     appAbout = 57664,
     idle = 57345,         // no action: its prompt is the status bar's idle text
+    chartSave = 57700,    // File > Save Chart As ...
+    viewChart = 57701,    // View > Chart: shows or hides the chart pane
 };
 
 // The desktop program's command line: `zembrat [--limits grow|fixed] [LOG]`

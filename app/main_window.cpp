@@ -42,6 +42,7 @@ void setPrompt(QAction* action, std::string_view prompt) {
 
 const QString untitledTitle = QStringLiteral("Untitled - Zembrat");
 const QString fileDialogFilter = QStringLiteral("Zembrat Files (*.log)");
+const QString chartDialogFilter = QStringLiteral("PNG image (*.png);;SVG image (*.svg)");
 // Every pane of the status bar, the message pane too, is framed alike.
 constexpr int statusPaneFrame = QFrame::Panel | QFrame::Sunken;
 struct Shortcut {
@@ -72,6 +73,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), view_(new ReportV
                               settings.value(qs(keyHeight), fallback.height).toInt());
     resize(pendingOuterSize_);
     fontSize_ = settings.value(qs(keyFont), defaultFontSize).toInt();
+    view_->view().setChartWanted(settings.value(qs(keyChart), true).toBool());
+    view_->setChartHeight(settings.value(qs(keyChartHeight), 0).toInt());
     settings.endGroup();
     settings.beginGroup(qs(recentFilesGroup));
     for (int i = 1; i <= recentFileCount; ++i) {
@@ -133,6 +136,12 @@ void MainWindow::createActions() {
         actions_[ActionId(command.id).number] = action;
     }
     connect(action(AppCommand::fileOpen), &QAction::triggered, this, &MainWindow::chooseFile);
+    connect(action(AppCommand::chartSave), &QAction::triggered, this, &MainWindow::chooseChartFile);
+    action(AppCommand::viewChart)->setCheckable(true);
+    connect(action(AppCommand::viewChart), &QAction::triggered, this, [this](bool on) {
+        view_->view().setChartWanted(on);
+        applyCommandStates();
+    });
     connect(action(AppCommand::fileNew), &QAction::triggered, this, [this] {
         view_->view().execute(CommandId::fileClose);
         applyCommandStates();
@@ -233,6 +242,8 @@ void MainWindow::applyCommandStates() {
         target->setEnabled(state.enabled);
         if (target->isCheckable()) target->setChecked(state.checked);
     }
+    action(AppCommand::chartSave)->setEnabled(view.chartShown());
+    action(AppCommand::viewChart)->setChecked(view.chartWanted());
 }
 
 void MainWindow::showRecentFiles() {
@@ -295,6 +306,18 @@ void MainWindow::chooseFile() {
     if (!path.isEmpty()) openDocument(path);
 }
 
+void MainWindow::chooseChartFile() {
+    const QString path = QFileDialog::getSaveFileName(this, QString(), QString(), chartDialogFilter);
+    if (!path.isEmpty()) saveChartAs(path);
+}
+
+bool MainWindow::saveChartAs(const QString& path) {
+    QString error;
+    if (view_->chartPane()->saveImage(path, &error)) return true;
+    message_(error);
+    return false;
+}
+
 QDialog* MainWindow::makeAboutBox() {
     // A plain modal box: a title and a close button, fixed at the size that
     // shows every line.
@@ -354,6 +377,8 @@ void MainWindow::savePlacement() {
         settings.setValue(qs(keyHeight), outer.height());
     }
     settings.setValue(qs(keyFont), fontSize_);
+    settings.setValue(qs(keyChart), view_->view().chartWanted());
+    settings.setValue(qs(keyChartHeight), view_->chartHeight());
     settings.endGroup();
 }
 

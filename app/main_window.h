@@ -50,6 +50,9 @@ public:
     int32_t fontSize() const { return fontSize_; }
     // Where failures to open a file are told; a message box by default.
     void setMessageHandler(std::function<void(const QString&)> handler) { message_ = std::move(handler); }
+    // Writes the chart shown as `path` (SVG for ".svg", else PNG); false,
+    // with a message, when it cannot.
+    bool saveChartAs(const QString& path);
     // The About box, filled and ready to show.
     QDialog* makeAboutBox();
 
@@ -67,6 +70,7 @@ private:
     void showRecentFiles();
     void openRecentFile(size_t index);
     void chooseFile();
+    void chooseChartFile();
     void updateLockKeys();
     void applyStoredOuterSize();
     void savePlacement();

@@ -13,7 +13,8 @@ constexpr ActionId sep = separatorEntry;
 using enum CommandId;
 using enum AppCommand;
 
-constexpr std::array<ActionId, 6> fileMenu{fileOpen, fileClose, sep, recentFirst, sep, appExit};
+constexpr std::array<ActionId, 8> fileMenu{fileOpen, fileClose, sep, chartSave, sep, recentFirst, sep, appExit};
+constexpr std::array<ActionId, 1> viewMenu{viewChart};
 constexpr std::array<ActionId, 6> fontMenu{font7, font8, font9, font10, font11, font12};
 constexpr std::array<ActionId, 8> widthMenu{widthVariable, sep, width30, width40, width50, width60, width70, width80};
 constexpr std::array<ActionId, 6> lengthMenu{length1000, length2000, length5000, length10000, length20000, length30000};
@@ -24,8 +25,9 @@ constexpr std::array<ActionId, 2> filterMenu{filterOff, filterOn};
 constexpr std::array<ActionId, 1> backItem{back};
 constexpr std::array<ActionId, 1> helpMenu{appAbout};
 
-constexpr std::array<MenuSpec, 10> bar{{
+constexpr std::array<MenuSpec, 11> bar{{
     {"&File", fileMenu},
+    {"&View", viewMenu},
     {"F&ont", fontMenu},
     {"&Width", widthMenu},
     {"&Length", lengthMenu},
@@ -37,7 +39,7 @@ constexpr std::array<MenuSpec, 10> bar{{
     {"&Help", helpMenu},
 }};
 
-constexpr std::array<AppCommandEntry, 7> commands{{
+constexpr std::array<AppCommandEntry, 9> commands{{
     {fileNew, "", "Create a new document\nNew"},
     {fileOpen, "&Open ...", "Open an existing Log File.\nOpen"},
     {fileSave, "", ""},
@@ -45,6 +47,8 @@ constexpr std::array<AppCommandEntry, 7> commands{{
     {appExit, "E&xit ", "Quit the Zembrat program.\nExit"},
     {appAbout, "&About Zembrat", "Show the program's description and version.\nAbout"},
     {idle, "", "Ready"},
+    {chartSave, "Save C&hart As ...", "Save the chart as a PNG or SVG image.\nSave Chart"},
+    {viewChart, "&Chart", "Show or hide the chart under the report.\nChart"},
 }};
 
 }  // namespace

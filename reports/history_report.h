@@ -16,7 +16,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "replay/replay.h"
 #include "reports/reports.h"
@@ -58,3 +60,18 @@ int16_t historyReport(const ReportRequest& r, HistoryPages& pages, const History
 // else 0. Leaves the tracked item as the selection in `pages`.
 int16_t trackingReport(const ReportRequest& r, HistoryPages& pages, int16_t reportNumber,
                        std::string_view itemText, int32_t fallbackSymbol);
+
+// One day of a tracking: its {Date} symbol and the item's hits or bytes.
+struct TrackedDay {
+    int32_t date;
+    int64_t value;
+};
+// The days trackingReport lists, and whether a fixed day list dropped some.
+struct TrackedDays {
+    std::vector<TrackedDay> days;
+    bool dropped = false;
+};
+// The days trackingReport lists, without writing anything; nullopt when it
+// would return 0. Leaves the tracked item as the selection in `pages`.
+std::optional<TrackedDays> trackedDays(const ReportRequest& r, HistoryPages& pages, int16_t reportNumber,
+                                       std::string_view itemText, int32_t fallbackSymbol);

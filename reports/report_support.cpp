@@ -66,3 +66,14 @@ ReportTotals accumulateFor(EngineContext& log, const ReportSettings& settings) {
     return accumulate(log.symbols, log.kindTables, log.history, settings.countBytes != 0,
                       settings.filterOn != 0);
 }
+
+bool isDashOf(const ReportRequest& r, int32_t symbol, int16_t kind) {
+    return kind >= 1 && kind < static_cast<int16_t>(r.log.kindTables.dashSymbol.size()) &&
+           r.log.kindTables.dashSymbol[static_cast<size_t>(kind)] == symbol;
+}
+
+bool listedPlain(const ReportRequest& r, int32_t symbol, int16_t kind) {
+    const SymbolEntry& e = entry(r.log.symbols, symbol);
+    if (e.kind != kind || isDashOf(r, symbol, kind)) return false;
+    return !(r.settings.filterOn && e.count < 0);
+}

@@ -49,3 +49,9 @@ size_t countWidth(int64_t largest);
 // REQUIRES: 0 <= value <= largest, 0 < largest.
 size_t barOf(int64_t value, int64_t largest, int64_t barLength);
 std::string_view countWord(const ReportSettings& settings);  // "hits" or "bytes"
+
+// The dash ("-") of `kind`, which no report lists.
+bool isDashOf(const ReportRequest& r, int32_t symbol, int16_t kind);
+// An item the Daily and Hourly Access reports and the types lists list: of
+// `kind`, not its dash, and not filtered while the filter is on.
+bool listedPlain(const ReportRequest& r, int32_t symbol, int16_t kind);

@@ -100,11 +100,6 @@ bool overflowed(const ReportRequest& ctx, std::vector<ListEntry>& list) {
     return true;
 }
 
-bool isDashOf(const ReportRequest& ctx, int32_t symbol, int16_t kind) {
-    return kind >= 1 && kind < static_cast<int16_t>(ctx.log.kindTables.dashSymbol.size()) &&
-           ctx.log.kindTables.dashSymbol[static_cast<size_t>(kind)] == symbol;
-}
-
 // What a working list reserves: its fixed capacity, or room for every
 // symbol the log made.
 size_t listReserve(const ReportRequest& ctx) {
@@ -148,11 +143,9 @@ std::vector<ListEntry> selectPlain(const ReportRequest& ctx, int16_t kind) {
     if (!ctx.log.symbols.present() || kind == 0) return list;
     list.reserve(listReserve(ctx));
     for (int32_t j = grammarSymbolCount; j < ctx.log.symbols.symbolCount; ++j) {
-        const SymbolEntry& e = entry(ctx.log.symbols, j);
-        if (e.kind != kind || isDashOf(ctx, j, kind)) continue;
-        if (ctx.settings.filterOn && e.count < 0) continue;
+        if (!listedPlain(ctx, j, kind)) continue;
         if (overflowed(ctx, list)) return list;
-        list.push_back({j, countMagnitude(e.count), nameOf(ctx.log.symbols, j)});
+        list.push_back({j, countMagnitude(entry(ctx.log.symbols, j).count), nameOf(ctx.log.symbols, j)});
     }
     return list;
 }

@@ -5,6 +5,7 @@
 // filled up says so in place of its total, which would leave days out.
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "reports/history_report.h"
@@ -28,10 +29,7 @@ int32_t linkOfDate(const SymbolTable& symbols, int32_t date) {
 // Days a tracking reserves room for at once (a year and a day).
 constexpr size_t reservedDays = 366;
 
-struct DayEntry {
-    int32_t date;
-    int64_t value;
-};
+using DayEntry = TrackedDay;
 
 // The replay handler of a tracking: sums the matching records' hits or
 // bytes per run of records with the same date. The list keeps its first
@@ -78,22 +76,22 @@ private:
 
 }  // namespace
 
-int16_t trackingReport(const ReportRequest& ctx, HistoryPages& pages, int16_t reportNumber,
-                       std::string_view itemText, int32_t fallbackSymbol) {
+std::optional<TrackedDays> trackedDays(const ReportRequest& ctx, HistoryPages& pages, int16_t reportNumber,
+                                       std::string_view itemText, int32_t fallbackSymbol) {
     const EngineContext& log = ctx.log;
-    if (!log.symbols.present() || !log.history.present()) return 0;
+    if (!log.symbols.present() || !log.history.present()) return std::nullopt;
     const int32_t found = itemOfReport(log, reportNumber, itemText);
     if (reportNumber == reportFilterListNumber) {
-        if (found < 0) return 0;
+        if (found < 0) return std::nullopt;
         reportNumber = historyReportForKind(log.kindTables, entry(log.symbols, found).kind);
     }
-    if (reportNumber < 0 || reportNumber >= reportCount) return 0;
+    if (reportNumber < 0 || reportNumber >= reportCount) return std::nullopt;
     // The filter list's row allows tracking for the item's own report, which
     // replaces it above.
     const ReportDescription& row = reportRow(reportNumber);
-    if (!row.tracking || row.selection == nullptr) return 0;
+    if (!row.tracking || row.selection == nullptr) return std::nullopt;
     const int32_t s = found >= 0 ? found : fallbackSymbol;
-    if (!validSymbol(log.symbols, s)) return 0;
+    if (!validSymbol(log.symbols, s)) return std::nullopt;
 
     // The tracked item is the selection a day's history adds its date to.
     pages.selection = Selection{};
@@ -108,7 +106,15 @@ int16_t trackingReport(const ReportRequest& ctx, HistoryPages& pages, int16_t re
     replay({log.symbols, log.kindTables, log.history, ctx.settings.filterOn != 0}, pages.selection, cursor,
            tracker);
     tracker.finish();
-    const std::vector<DayEntry>& days = tracker.days;
+    return TrackedDays{std::move(tracker.days), tracker.dropped};
+}
+
+int16_t trackingReport(const ReportRequest& ctx, HistoryPages& pages, int16_t reportNumber,
+                       std::string_view itemText, int32_t fallbackSymbol) {
+    const std::optional<TrackedDays> tracked = trackedDays(ctx, pages, reportNumber, itemText, fallbackSymbol);
+    if (!tracked) return 0;
+    const EngineContext& log = ctx.log;
+    const std::vector<DayEntry>& days = tracked->days;
 
     const ReportSettings& settings = ctx.settings;
     const auto columnWidth = static_cast<size_t>(std::max<int16_t>(settings.columnWidth, 1));
@@ -143,7 +149,7 @@ int16_t trackingReport(const ReportRequest& ctx, HistoryPages& pages, int16_t re
         }
     }
     out.addLine(" ");
-    if (tracker.dropped) {
+    if (tracked->dropped) {
         line.clear().append(listFullStart).append(std::to_string(days.size())).append(listFullEnd);
         out.addLine(line.view());
         out.addLine(" ");

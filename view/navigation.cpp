@@ -5,6 +5,9 @@
 // ViewModel's public operations.
 #include <algorithm>
 
+#include "reports/format.h"
+#include "reports/report_support.h"
+
 #include "reports/drill_down.h"
 #include "view/report_table.h"
 #include "view/view_model.h"
@@ -162,6 +165,7 @@ void ViewModel::showHistory(Ask ask) {
     if (historyReport(request(), pages_, call) != 0) display_ = shown;
     if (ask == Ask::back) restoreReportPane(positions_.historyTopLine, positions_.historySelection);
     runWithProgress(false);
+    updateChart();
 }
 
 void ViewModel::showTracking(Ask ask) {
@@ -197,6 +201,7 @@ void ViewModel::showTracking(Ask ask) {
     if (ask == Ask::back) restoreReportPane(positions_.trackingTopLine, positions_.trackingSelection);
     positions_.historySelection = positions_.historyTopLine = -1;
     runWithProgress(false);
+    updateChart();
 }
 
 // Back from a two-item history returns to the display it narrowed; from
@@ -308,4 +313,59 @@ void ViewModel::resize(int32_t width, int32_t height) {
     types_->setTabStop(typesTabStop);
     types_->repaintNow();
     resized_ = true;
+}
+
+// ---- The chart ----
+
+void ViewModel::updateChart() {
+    chart_ = ChartSeries{};
+    chartCaption_.clear();
+    chartShown_ = false;
+    if (chartWanted_ && logOpen() && report_ && !ctx_->failed()) {
+        if (display_ == ViewDisplay::report &&
+            (currentReport_ == reportDaysNumber || currentReport_ == reportHoursNumber)) {
+            chart_ = currentReport_ == reportDaysNumber ? daySeries(request()) : hourSeries(request());
+            chartCaption_ = reportCaption(currentReport_);
+            chartShown_ = true;
+        } else if (display_ == ViewDisplay::tracking) {
+            chart_ = trackingSeries(request(), pages_, static_cast<int16_t>(query_.tracked.kind), query_.tracked.text,
+                                    query_.tracked.symbol);
+            chartCaption_ = trackingCaption(query_.tracked.text);
+            chartShown_ = true;
+        }
+    }
+    host_.chartChanged();
+}
+
+void ViewModel::setChartWanted(bool wanted) {
+    if (wanted == chartWanted_) return;
+    chartWanted_ = wanted;
+    updateChart();
+}
+
+std::string ViewModel::chartTip(int32_t index) const {
+    if (index < 0 || static_cast<size_t>(index) >= chart_.points.size()) return {};
+    const ChartPoint& point = chart_.points[static_cast<size_t>(index)];
+    const CountText count = formatCount(point.value);
+    const std::string_view digits = count.view().substr(count.view().find_first_not_of(' '));
+    return point.label + ": " + std::string(digits) + " " + std::string(countWord(settings_));
+}
+
+// The day's line is found by the item a double click would pick from it: its
+// text, or the symbol a line with a cut name is tagged with.
+void ViewModel::chartBarClicked(int32_t index) {
+    if (!chartShown_ || !chart_.days || !canDrillDown()) return;
+    if (index < 0 || static_cast<size_t>(index) >= chart_.points.size()) return;
+    const ChartPoint& point = chart_.points[static_cast<size_t>(index)];
+    const int32_t count = report_->lineCount();
+    for (int32_t line = 0; line < count; ++line) {
+        const std::optional<PickedItem> picked =
+            pickReportItem(line, count, report_->lineText(line), report_->lineTag(line));
+        if (!picked) continue;
+        if (picked->text == point.label || (picked->symbol != 0 && picked->symbol == point.symbol)) {
+            report_->setSelection(line);
+            doubleClick();
+            return;
+        }
+    }
 }

@@ -258,7 +258,10 @@ void ViewModel::redisplay(bool typesDue) {
     query_.overTracking = false;
     query_.continuing = false;
     backAvailable_ = false;
-    if (ctx_->failed() || logPath_.empty() || !report_ || !types_) return;
+    if (ctx_->failed() || logPath_.empty() || !report_ || !types_) {
+        updateChart();
+        return;
+    }
     if (needsAccumulation_) accumulateAndRebuild();
 
     types_->setCaption(typesCaption);
@@ -283,6 +286,7 @@ void ViewModel::redisplay(bool typesDue) {
     positions_.trackingSelection = positions_.trackingTopLine = -1;
     needsAccumulation_ = false;
     resized_ = false;
+    updateChart();
 }
 
 void ViewModel::chooseReport() {
@@ -355,6 +359,7 @@ void ViewModel::closeLog() {
     query_ = ViewQuery{};
     backAvailable_ = false;
     resized_ = false;
+    updateChart();
     host_.resetDocument();
     host_.setWindowTitle(closedTitle);
 }

@@ -18,6 +18,11 @@
 //   until destroyPane of the same id or the next createPane of that id.
 // - With no log open (logPath empty) every operation does nothing, and every
 //   command except those of the application is disabled.
+// - The chart: while the chart pane is wanted and the Daily Access or Hourly
+//   Access report or a tracking is on view, chartShown() is true and
+//   chartSeries() holds the values of the report's lines
+//   (reports/chart_series.h); otherwise the series is empty. Every change of
+//   either is told to the host by chartChanged().
 // - Every engine call is synchronous; nothing here is reentrant.
 // - Texts are 8-bit byte strings. Lines, item texts, type entries and type
 //   filters are held whole (std::string): no length is cut to a fixed field.
@@ -32,6 +37,7 @@
 #include <vector>
 
 #include "reports/catalog.h"
+#include "reports/chart_series.h"
 #include "reports/history_report.h"
 #include "reports/reports.h"
 #include "symbols/engine_context.h"
@@ -94,6 +100,8 @@ public:
     virtual void resetDocument() = 0;
     // The main frame keeps the report font size for the next program run.
     virtual void storeFontSize(int32_t tenthsOfPoint) = 0;
+    // The chart's series or its being shown may have changed.
+    virtual void chartChanged() = 0;
 };
 
 // ---- Remembered positions ----
@@ -219,6 +227,12 @@ public:
     // line is then selected.
     bool contextMenuRequest(int32_t x, int32_t y, int32_t line);
     void resize(int32_t width, int32_t height);
+    // A click on bar `index` of the chart: on a day's bar, the same as a
+    // double click on that day's line; on any other bar, nothing.
+    void chartBarClicked(int32_t index);
+    // The chart pane is wanted (the View menu's item); when it is not, no
+    // series is made.
+    void setChartWanted(bool wanted);
 
     // Commands of the menus; a disabled command does nothing.
     CommandState commandState(CommandId id) const;
@@ -248,6 +262,14 @@ public:
     bool resized() const { return resized_; }
     const PickedItem& historyItem() const { return query_.first; }
     const PickedItem& trackedItem() const { return query_.tracked; }
+    bool chartWanted() const { return chartWanted_; }
+    bool chartShown() const { return chartShown_; }
+    const ChartSeries& chartSeries() const { return chart_; }
+    // The chart's title: the caption of the report on view.
+    const std::string& chartCaption() const { return chartCaption_; }
+    // The hover text of bar `index`: its label and exact count with the
+    // count word ("02/Jan/2000: 1,234 bytes"); "" for no such bar.
+    std::string chartTip(int32_t index) const;
     // The report-pane caption of report `number` with the type filters now
     // in force.
     std::string reportCaption(int16_t number) const;
@@ -294,6 +316,8 @@ private:
     bool canDrillDown() const;
     void restoreReportPane(int32_t topLine, int32_t selection);
     void runWithProgress(bool on);
+    // Makes the chart's series for the display on view and tells the host.
+    void updateChart();
 
     ViewHost& host_;
     // What a report is given: the loaded log, the last totals, the settings
@@ -327,4 +351,9 @@ private:
     // and left the display as it was, so that Back still leads out.
     bool backAvailable_ = false;
     bool progressShown_ = false;
+
+    bool chartWanted_ = true;
+    bool chartShown_ = false;
+    ChartSeries chart_;
+    std::string chartCaption_;
 };

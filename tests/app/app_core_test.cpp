@@ -68,7 +68,7 @@ TEST(appCore, MenuBarNamesEveryMenuAndKnownCommandsOnly) {
             EXPECT_TRUE(seen.insert(entry.number).second) << "twice: " << entry.number;
         }
     }
-    EXPECT_EQ(titles, (std::vector<std::string>{"&File", "F&ont", "&Width", "&Length", "&Top", "&Count", "&Sort",
+    EXPECT_EQ(titles, (std::vector<std::string>{"&File", "&View", "F&ont", "&Width", "&Length", "&Top", "&Count", "&Sort",
                                                 "F&ilter", "(bar)", "&Help"}));
     // Every view command with a menu text is on the bar or in the pop-up menu.
     const std::set<CommandId> popup{CommandId::history, CommandId::subset, CommandId::tracking,

@@ -7,12 +7,14 @@
 #include <QDialog>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
+#include <QSplitter>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -85,10 +87,12 @@ private Q_SLOTS:
     void menuBarHoldsEveryMenuItemAndPrompt() {
         MainWindow window;
         QCOMPARE(textsOf(window.menuBar()->actions()),
-                 (QStringList{"&File", "F&ont", "&Width", "&Length", "&Top", "&Count", "&Sort", "F&ilter",
-                              "<- &Back", "&Help"}));
+                 (QStringList{"&File", "&View", "F&ont", "&Width", "&Length", "&Top", "&Count", "&Sort",
+                              "F&ilter", "<- &Back", "&Help"}));
         QCOMPARE(textsOf(menuTitled(window, "&File")->actions()),
-                 (QStringList{"&Open ...", "&Close ...", "-", "Recent File", "-", "E&xit "}));
+                 (QStringList{"&Open ...", "&Close ...", "-", "Save C&hart As ...", "-", "Recent File", "-",
+                              "E&xit "}));
+        QCOMPARE(textsOf(menuTitled(window, "&View")->actions()), (QStringList{"&Chart"}));
         QCOMPARE(textsOf(menuTitled(window, "&Width")->actions()),
                  (QStringList{"Variable", "-", "30 char", "40 char", "50 char", "60 char", "70 char", "80 char"}));
         QCOMPARE(textsOf(menuTitled(window, "&Top")->actions()),
@@ -360,8 +364,8 @@ private Q_SLOTS:
         QMenu* file = menuTitled(again, "&File");
         Q_EMIT file->aboutToShow();
         const QStringList texts = textsOf(file->actions());
-        QCOMPARE(texts.size(), 2 + 1 + 6 + 1 + 1);
-        QCOMPARE(texts.at(3), QStringLiteral("&1 %1").arg(paths.at(3)));
+        QCOMPARE(texts.size(), 2 + 1 + 1 + 1 + 6 + 1 + 1);
+        QCOMPARE(texts.at(5), QStringLiteral("&1 %1").arg(paths.at(3)));
     }
 
     void aDroppedFileOpens() {
@@ -458,6 +462,54 @@ private Q_SLOTS:
             QVERIFY2(QFontMetrics(lines->font()).horizontalAdvance(lines->item(i)->text().trimmed()) <= line.width(),
                      qPrintable(QString::number(i)));
         }
+    }
+
+    // View > Chart hides the pane, Save Chart As ... is offered only with a
+    // chart on view, and both the choice and the splitter's place outlive the
+    // window; a chart is saved through the window, a failure told.
+    void theChartPaneChoiceAndSplitterAreKept() {
+        QList<int> sizes;
+        {
+            MainWindow window;
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            QVERIFY(window.openDocument(copyFixture()));
+            QVERIFY(!window.action(AppCommand::chartSave)->isEnabled());
+            QVERIFY(window.action(AppCommand::viewChart)->isChecked());
+            window.reportView()->pane(PaneId::names)->setSelection(reportDaysNumber);
+            window.reportView()->view().chooseReport();
+            window.applyCommandStates();
+            QVERIFY(window.action(AppCommand::chartSave)->isEnabled());
+            QSplitter* split = window.reportView()->reportSplitter();
+            const int total = split->sizes().at(0) + split->sizes().at(1);
+            // As a user drags the handle: the splitter tells where it went.
+            split->setSizes({total / 4, total - total / 4});
+            Q_EMIT split->splitterMoved(total / 4, 1);
+            sizes = split->sizes();
+            const QString png = logs_->filePath(QStringLiteral("days.png"));
+            QVERIFY(window.saveChartAs(png));
+            QVERIFY(!QImage(png).isNull());
+            QString told;
+            window.setMessageHandler([&told](const QString& text) { told = text; });
+            QVERIFY(!window.saveChartAs(logs_->filePath(QStringLiteral("none/days.svg"))));
+            QVERIFY(told.startsWith(QStringLiteral("Cannot write the chart to ")));
+            window.action(AppCommand::viewChart)->trigger();
+            QVERIFY(!window.reportView()->chartPane()->isVisible());
+            QVERIFY(!window.action(AppCommand::chartSave)->isEnabled());
+            window.close();
+        }
+        QCOMPARE(profileValue(keyChart).toBool(), false);
+        QCOMPARE(profileValue(keyChartHeight).toInt(), sizes.at(1));
+        MainWindow again;
+        again.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&again));
+        QVERIFY(!again.action(AppCommand::viewChart)->isChecked());
+        again.action(AppCommand::viewChart)->trigger();
+        QVERIFY(again.openDocument(copyFixture()));
+        again.reportView()->pane(PaneId::names)->setSelection(reportDaysNumber);
+        again.reportView()->view().chooseReport();
+        QVERIFY(again.reportView()->chartPane()->isVisible());
+        QCOMPARE(again.reportView()->reportSplitter()->sizes(), sizes);
     }
 
 private:

@@ -3,6 +3,13 @@
 // captions, fonts, tab stops and shown texts are read back, and the double
 // click, the right button, the End key and a resize reach the view model.
 #include <QApplication>
+#include <QBarCategoryAxis>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QImage>
+#include <QSvgRenderer>
+#include <QToolTip>
 #include <QFontDatabase>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -15,6 +22,7 @@
 #include <memory>
 
 #include "reports/reports.h"
+#include "symbols/filter_file.h"
 #include "view/qt/report_font.h"
 #include "view/qt/report_view_widget.h"
 
@@ -47,6 +55,43 @@ void doubleClickLine(QtListPane* pane, int row) {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
+}
+
+// Where a pane is in the view's coordinates (the report pane sits in the
+// splitter over the chart).
+QRect placeIn(const QWidget* pane, const QWidget* view) { return {pane->mapTo(view, QPoint(0, 0)), pane->size()}; }
+
+// The label and count of every line with a bar: its first word and the
+// number before the bar ("1,234" read as 1234).
+QList<QPair<QString, double>> countsOfLines(const QStringList& lines) {
+    QList<QPair<QString, double>> counts;
+    for (const QString& line : lines) {
+        const qsizetype bar = line.indexOf(QStringLiteral("  |"));
+        if (bar < 0) continue;
+        const QStringList words = line.left(bar).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        counts.append({words.front(), QString(words.back()).remove(QLatin1Char(',')).toDouble()});
+    }
+    return counts;
+}
+
+QList<QPair<QString, double>> countsOfChart(const ChartPane* chart) {
+    QList<QPair<QString, double>> counts;
+    const auto* axis = qobject_cast<QBarCategoryAxis*>(chart->chartView()->chart()->axes(Qt::Horizontal).front());
+    for (int i = 0; i < chart->barCount(); ++i) counts.append({axis->at(i), chart->barValue(i)});
+    return counts;
+}
+
+// The middle of bar `index` of `set` in the chart view's coordinates.
+QPoint barCentre(ChartPane* chart, QBarSet* set, int index) {
+    QChart* c = chart->chartView()->chart();
+    QAbstractSeries* series = c->series().front();
+    const QPointF inChart = c->mapToPosition(QPointF(index, set->at(index) / 2), series);
+    return chart->chartView()->mapFromScene(c->mapToScene(inChart));
+}
+
+// A click in the middle of a bar, where a user would make it.
+void clickBar(ChartPane* chart, QBarSet* set, int index) {
+    QTest::mouseClick(chart->chartView()->viewport(), Qt::LeftButton, {}, barCentre(chart, set, index));
 }
 
 int rowStartingWith(const QtListPane* pane, const QString& prefix) {
@@ -105,9 +150,9 @@ private Q_SLOTS:
         QCOMPARE(names->geometry().height(), 18 * names->firstLineBottom() + 11);
         QCOMPARE(names->geometry().width(), 130);
         QCOMPARE(types->geometry().top(), names->geometry().bottom() + 2);
-        QCOMPARE(report->geometry().left(), 131);
-        QCOMPARE(report->geometry().right() + 1, view_->width());
-        QCOMPARE(report->geometry().bottom() + 1, view_->height());
+        QCOMPARE(placeIn(report, view_).left(), 131);
+        QCOMPARE(placeIn(report, view_).right() + 1, view_->width());
+        QCOMPARE(placeIn(report, view_).bottom() + 1, view_->height());
         // Tab stops in dialog units of the pane's own font.
         const qreal average = dialogBaseWidth(names->list()->font());
         QCOMPARE(names->delegate()->tabDistance(), 43 * average / 4);
@@ -336,7 +381,7 @@ private Q_SLOTS:
         window_->resize(700, 500);
         QTRY_VERIFY(view_->view().resized());
         QtListPane* report = view_->pane(PaneId::report);
-        QCOMPARE(report->geometry().right() + 1, view_->width());
+        QCOMPARE(placeIn(report, view_).right() + 1, view_->width());
         QCOMPARE(report->captionBar()->text(), QString());
         QCOMPARE(linesOf(report), lines);
         QVERIFY(view_->pane(PaneId::types)->list()->count() == 0);
@@ -369,6 +414,123 @@ private Q_SLOTS:
         QCOMPARE(stored.at(0).at(0).toInt(), 120);
         const QImage shot = window_->grab().toImage();
         QVERIFY(!shot.isNull());
+    }
+
+    // The bars are the report's lines: for days, hours and two trackings,
+    // in hits and bytes, with the filter on and off (one visitor filtered).
+    void theChartsBarsAreTheReportsCounts() {
+        struct Row {
+            const char* what;
+            int report;         // names-pane row; for a tracking the report of the item
+            const char* item;   // tracked item, or nullptr
+            CommandId count;
+            CommandId filter;
+        };
+        const Row rows[] = {
+            {"days hits on", reportDaysNumber, nullptr, CommandId::countHits, CommandId::filterOn},
+            {"days bytes off", reportDaysNumber, nullptr, CommandId::countBytes, CommandId::filterOff},
+            {"days bytes on", reportDaysNumber, nullptr, CommandId::countBytes, CommandId::filterOn},
+            {"hours hits off", reportHoursNumber, nullptr, CommandId::countHits, CommandId::filterOff},
+            {"hours bytes on", reportHoursNumber, nullptr, CommandId::countBytes, CommandId::filterOn},
+            {"logo hits on", reportWebFilesNumber, " /img/logo.gif", CommandId::countHits, CommandId::filterOn},
+            {"logo bytes off", reportWebFilesNumber, " /img/logo.gif", CommandId::countBytes, CommandId::filterOff},
+            {"index bytes on", reportWebFilesNumber, " /index.html", CommandId::countBytes, CommandId::filterOn},
+        };
+        for (const Row& row : rows) {
+            view_->view().initialUpdate(fixtureCopy(*dir_).toStdString(), 80);
+            addToFilter(view_->view().engine().symbols, "www.shop.co.uk", 0);
+            view_->view().execute(CommandId::filterOff);
+            view_->view().execute(row.filter);
+            view_->view().execute(row.count);
+            clickLine(view_->pane(PaneId::names), row.report);
+            QtListPane* report = view_->pane(PaneId::report);
+            if (row.item) {
+                QVERIFY2(!view_->chartPane()->isVisible(), row.what);
+                const int line = rowStartingWith(report, QString::fromLatin1(row.item));
+                QVERIFY2(line > 0, row.what);
+                clickLine(report, line);
+                view_->view().execute(CommandId::tracking);
+            }
+            QVERIFY2(view_->chartPane()->isVisible(), row.what);
+            const auto expected = countsOfLines(linesOf(report));
+            QVERIFY2(!expected.isEmpty(), row.what);
+            QCOMPARE(countsOfChart(view_->chartPane()), expected);
+            QCOMPARE(view_->chartPane()->chartView()->chart()->title(), report->captionBar()->text());
+        }
+        // Reports other than days and hours have no chart.
+        clickLine(view_->pane(PaneId::names), reportGeneral);
+        QVERIFY(!view_->chartPane()->isVisible());
+        QVERIFY(!view_->view().chartShown());
+    }
+
+    // Weekend days are in the weekend set; a click on a day's bar opens
+    // that day's history, from the day report and from a tracking.
+    void aClickOnADaysBarOpensThatDaysHistory() {
+        view_->view().initialUpdate(fixtureCopy(*dir_).toStdString(), 80);
+        clickLine(view_->pane(PaneId::names), reportDaysNumber);
+        ChartPane* chart = view_->chartPane();
+        QVERIFY(QTest::qWaitForWindowExposed(chart->chartView()));
+        // 02/Jan/2000 is a Sunday, 03/Jan/2000 a Monday; five hits each.
+        const auto days = countsOfChart(chart);
+        const auto sunday = static_cast<int>(days.indexOf(QPair<QString, double>(QStringLiteral("02/Jan/2000"), 5.0)));
+        const auto monday = static_cast<int>(days.indexOf(QPair<QString, double>(QStringLiteral("03/Jan/2000"), 5.0)));
+        QVERIFY(sunday >= 0 && monday >= 0);
+        QCOMPARE(chart->weekendSet()->at(sunday), 5.0);
+        QCOMPARE(chart->weekdaySet()->at(sunday), 0.0);
+        QCOMPARE(chart->weekdaySet()->at(monday), 5.0);
+        QCOMPARE(chart->weekendSet()->at(monday), 0.0);
+        // The mouse over a bar shows its exact count.
+        QTest::mouseMove(chart->chartView()->viewport(), barCentre(chart, chart->weekdaySet(), monday));
+        QTRY_COMPARE(QToolTip::text(), QStringLiteral("03/Jan/2000: 5 hits"));
+        clickBar(chart, chart->weekdaySet(), monday);
+        QtListPane* report = view_->pane(PaneId::report);
+        QCOMPARE(report->captionBar()->text(), QStringLiteral("History for ... 03/Jan/2000 "));
+        QVERIFY(view_->view().historyShown());
+        QVERIFY(!chart->isVisible());
+        view_->view().execute(CommandId::back);
+        QVERIFY(chart->isVisible());
+        QCOMPARE(report->selection(), rowStartingWith(report, QStringLiteral(" 03/Jan/2000")));
+
+        clickLine(view_->pane(PaneId::names), reportWebFilesNumber);
+        clickLine(report, rowStartingWith(report, QStringLiteral(" /img/logo.gif")));
+        view_->view().execute(CommandId::tracking);
+        QVERIFY(chart->isVisible());
+        const auto tracked =
+            static_cast<int>(countsOfChart(chart).indexOf(QPair<QString, double>(QStringLiteral("02/Jan/2000"), 1.0)));
+        QVERIFY(tracked >= 0);
+        clickBar(chart, chart->weekendSet(), tracked);
+        QCOMPARE(report->captionBar()->text(), QStringLiteral("History for ... /img/logo.gif ... and ... 02/Jan/2000"));
+        QVERIFY(view_->view().subsetHistory());
+        // The hover text is the bar's exact value.
+        view_->view().execute(CommandId::back);
+        QCOMPARE(view_->view().chartTip(tracked), std::string("02/Jan/2000: 1 hits"));
+    }
+
+    void theChartIsSavedAsPngAndSvgAtItsSize() {
+        view_->view().initialUpdate(fixtureCopy(*dir_).toStdString(), 80);
+        clickLine(view_->pane(PaneId::names), reportHoursNumber);
+        ChartPane* chart = view_->chartPane();
+        const QSize size = chart->chartView()->size();
+        QVERIFY(size.width() > 100 && size.height() > 100);
+        const QString png = dir_->filePath(QStringLiteral("hours.png"));
+        const QString svg = dir_->filePath(QStringLiteral("hours.svg"));
+        QString error;
+        QVERIFY(chart->saveImage(png, &error));
+        QVERIFY(chart->saveImage(svg, &error));
+        const QImage image(png);
+        QVERIFY(!image.isNull());
+        QCOMPARE(image.size(), size * chart->devicePixelRatio());
+        // Not blank: the picture holds more than its background colour.
+        QVERIFY(image.pixel(0, 0) != image.pixel(image.width() / 2, image.height() / 2) ||
+                image.pixel(0, 0) != image.pixel(image.width() / 4, image.height() / 3));
+        QSvgRenderer rendered(svg);
+        QVERIFY(rendered.isValid());
+        QCOMPARE(rendered.viewBox().size(), size);
+        QVERIFY(QFileInfo(svg).size() > 0);
+        // A folder that does not exist: refused with the file named.
+        const QString nowhere = dir_->filePath(QStringLiteral("missing/hours.png"));
+        QVERIFY(!chart->saveImage(nowhere, &error));
+        QCOMPARE(error, QStringLiteral("Cannot write the chart to %1.").arg(nowhere));
     }
 
 private:

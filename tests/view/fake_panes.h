@@ -113,6 +113,7 @@ public:
     void setWaitCursor(bool on) override { waitDepth += on ? 1 : -1; }
     void resetDocument() override { ++documentResets; }
     void storeFontSize(int32_t tenths) override { storedFont = tenths; }
+    void chartChanged() override { ++chartChanges; }
 
     // The pane of that id; fails the test when it does not exist.
     FakePane& pane(PaneId id) { return *panes.at(id); }
@@ -129,4 +130,5 @@ public:
     int waitDepth = 0;
     int documentResets = 0;
     int32_t storedFont = 0;
+    int chartChanges = 0;
 };

@@ -721,3 +721,69 @@ TEST_F(viewDrillDown, ALongTypeEntryIsKeptWhole) {
 }
 
 }  // namespace
+
+// ---- The chart ----
+
+namespace {
+
+using ChartNavigation = ViewTest;
+
+// Which displays have a chart, that the host hears of every change, and
+// that the View menu's choice drops the series.
+TEST_F(ChartNavigation, DaysHoursAndATrackingHaveAChartOtherDisplaysNone) {
+    openSite();
+    struct Row {
+        const char* what;
+        std::function<void(ChartNavigation&)> act;
+        bool shown;
+        const char* caption;
+    };
+    const Row rows[] = {
+        {"general", [](ChartNavigation& t) { t.choose(reportGeneral); }, false, ""},
+        {"days", [](ChartNavigation& t) { t.choose(reportDaysNumber); }, true, "Daily Access"},
+        {"hours", [](ChartNavigation& t) { t.choose(reportHoursNumber); }, true, "Hourly Access"},
+        {"web files", [](ChartNavigation& t) { t.choose(reportWebFilesNumber); }, false, ""},
+        {"tracking",
+         [](ChartNavigation& t) {
+             t.selectLine(" /index.html");
+             t.command(CommandId::tracking);
+         },
+         true, "Tracking for ... /index.html "},
+        {"a day of the tracking", [](ChartNavigation& t) { t.doubleClickOn(" 03/Jan/2000"); }, false, ""},
+        {"back to the tracking", [](ChartNavigation& t) { t.command(CommandId::back); }, true,
+         "Tracking for ... /index.html "},
+        {"pane not wanted", [](ChartNavigation& t) { t.view.setChartWanted(false); }, false, ""},
+        {"pane wanted again", [](ChartNavigation& t) { t.view.setChartWanted(true); }, true,
+         "Tracking for ... /index.html "},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const int changes = host.chartChanges;
+        row.act(*this);
+        EXPECT_GT(host.chartChanges, changes);
+        EXPECT_EQ(view.chartShown(), row.shown);
+        EXPECT_EQ(view.chartSeries().points.empty(), !row.shown);
+        EXPECT_EQ(view.chartCaption(), row.caption);
+    }
+}
+
+TEST_F(ChartNavigation, ABarOpensItsDayOnlyOnADayChart) {
+    openSite();
+    choose(reportHoursNumber);
+    view.chartBarClicked(0);
+    EXPECT_EQ(view.display(), ViewDisplay::report);
+    choose(reportDaysNumber);
+    const std::vector<ChartPoint>& days = view.chartSeries().points;
+    ASSERT_EQ(days.size(), 3u);
+    // Out of range on both sides: nothing.
+    view.chartBarClicked(-1);
+    view.chartBarClicked(3);
+    EXPECT_EQ(view.display(), ViewDisplay::report);
+    const std::string last = days[2].label;
+    view.chartBarClicked(2);
+    EXPECT_EQ(view.display(), ViewDisplay::history);
+    EXPECT_EQ(view.historyItem().text, last);
+    EXPECT_EQ(report().caption, "History for ... " + last + " ");
+}
+
+}  // namespace

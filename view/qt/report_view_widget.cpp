@@ -2,6 +2,8 @@
 // announce that the command states changed.
 #include "view/qt/report_view_widget.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QLayout>
 #include <QResizeEvent>
@@ -12,9 +14,59 @@ namespace {
 constexpr int progressMaximum = 100;
 // The pop-up menu's left edge stands this far left of the mouse.
 constexpr int popupLeftOffset = 15;
+
+// The report pane takes what the chart leaves; until the splitter is moved
+// the chart has this share (in percent) of the height.
+constexpr int reportStretch = 3;
+constexpr int chartStretch = 2;
+constexpr int defaultChartPercent = 40;
+constexpr int percent = 100;
+// The chart never gets less than this many lines of its font: below it the
+// title and legend leave no room for bars.
+constexpr int chartMinimumLines = 14;
 }  // namespace
 
-ReportViewWidget::ReportViewWidget(QWidget* parent) : QWidget(parent), view_(*this) {}
+ReportViewWidget::ReportViewWidget(QWidget* parent)
+    : QWidget(parent), split_(new QSplitter(Qt::Vertical, this)), chart_(new ChartPane(split_)), view_(*this) {
+    split_->addWidget(chart_);
+    chart_->setMinimumHeight(chart_->fontMetrics().height() * chartMinimumLines);
+    split_->setChildrenCollapsible(false);
+    split_->hide();
+    chart_->hide();
+    connect(split_, &QSplitter::splitterMoved, this, [this] {
+        if (chart_->isVisibleTo(split_) && split_->count() > 1) chartHeight_ = split_->sizes().at(1);
+    });
+    connect(chart_, &ChartPane::barClicked, this, [this](int index) {
+        view_.chartBarClicked(index);
+        Q_EMIT stateChanged();
+    });
+}
+
+void ReportViewWidget::setChartHeight(int pixels) {
+    chartHeight_ = std::max(pixels, 0);
+    applyChartHeight();
+}
+
+void ReportViewWidget::applyChartHeight() {
+    if (!chart_->isVisibleTo(split_) || split_->count() < 2) return;
+    const QList<int> sizes = split_->sizes();
+    const int total = sizes.at(0) + sizes.at(1);
+    const int chart = chartHeight_ > 0 ? std::min(chartHeight_, total) : total * defaultChartPercent / percent;
+    split_->setSizes({total - chart, chart});
+}
+
+void ReportViewWidget::chartChanged() {
+    const bool shown = view_.chartShown();
+    if (shown) {
+        chart_->showSeries(view_.chartSeries(), view_.chartCaption(),
+                           [this](int index) { return view_.chartTip(index); });
+    }
+    chart_->setVisible(shown);
+    // Share the splitter out now: no event loop may run before the view
+    // sets the report pane's top line.
+    split_->refresh();
+    applyChartHeight();
+}
 
 ReportViewWidget::~ReportViewWidget() {
     // The view model closes the engine; the panes go with this widget.
@@ -36,9 +88,24 @@ void ReportViewWidget::setStatusBar(QStatusBar* bar, QWidget* messagePane) {
 
 ListPane& ReportViewWidget::createPane(PaneId id, const PaneRect& rect) {
     destroyPane(id);
-    auto* pane = new QtListPane(this);
-    pane->setGeometry(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
-    pane->show();
+    const QRect place(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+    QtListPane* pane = nullptr;
+    if (id == PaneId::report) {
+        // The new pane takes the old one's place over the chart.
+        pane = new QtListPane(split_);
+        split_->insertWidget(0, pane);
+        split_->setStretchFactor(0, reportStretch);
+        split_->setStretchFactor(1, chartStretch);
+        split_->setGeometry(place);
+        split_->show();
+        pane->show();
+        split_->refresh();
+        applyChartHeight();
+    } else {
+        pane = new QtListPane(this);
+        pane->setGeometry(place);
+        pane->show();
+    }
     // Place the caption and the list now: no event loop runs before the
     // engine fills the pane and the view sets its top line.
     pane->layout()->activate();
@@ -54,6 +121,8 @@ void ReportViewWidget::destroyPane(PaneId id) {
     // delete it once control is back in the event loop.
     pane->disconnect(this);
     pane->hide();
+    // Out of the splitter at once, so that its successor is the first pane.
+    if (id == PaneId::report) pane->setParent(this);
     pane->deleteLater();
     pane = nullptr;
 }

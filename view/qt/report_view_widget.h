@@ -1,17 +1,21 @@
 // The client area of the main window: hosts the view model, makes and
 // destroys its three list panes, shows the progress bar in a status bar and
-// forwards every user action on the panes to the view model. The main window
+// forwards every user action on the panes to the view model. The report pane
+// sits in a vertical splitter over the chart pane, which is shown while the
+// view model has a chart. The main window
 // owns the menus; it asks commandState/execute of view() and shows the pop-up
 // menu when contextMenuWanted is emitted.
 #pragma once
 
 #include <QPointer>
 #include <QProgressBar>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QWidget>
 
 #include <array>
 
+#include "view/qt/chart_pane.h"
 #include "view/qt/list_pane.h"
 #include "view/view_model.h"
 
@@ -27,6 +31,13 @@ public:
     // The pane of an id, or nullptr while it does not exist.
     QtListPane* pane(PaneId id) const { return panes_.at(static_cast<size_t>(id)); }
     QProgressBar* progressBar() const { return progress_; }
+    ChartPane* chartPane() const { return chart_; }
+    QSplitter* reportSplitter() const { return split_; }
+    // The chart pane's height in pixels, as the splitter was last left with
+    // the chart shown (0: not yet, the splitter shares by its stretch), for
+    // the profile. Setting it applies it whenever the chart is shown.
+    int chartHeight() const { return chartHeight_; }
+    void setChartHeight(int pixels);
 
     // ViewHost
     ListPane& createPane(PaneId id, const PaneRect& rect) override;
@@ -42,6 +53,7 @@ public:
     void setWaitCursor(bool on) override;
     void resetDocument() override { Q_EMIT documentReset(); }
     void storeFontSize(int32_t tenthsOfPoint) override { Q_EMIT fontSizeStored(tenthsOfPoint); }
+    void chartChanged() override;
 
 Q_SIGNALS:
     // The view state changed through a pane; command states are due again.
@@ -57,6 +69,11 @@ private:
     void connectPane(PaneId id, QtListPane* pane);
 
     std::array<QtListPane*, 3> panes_{};
+    QSplitter* split_;   // the report pane over the chart pane
+    ChartPane* chart_;
+    int chartHeight_ = 0;
+    // Gives the chart its height, the report pane the rest.
+    void applyChartHeight();
     QPointer<QStatusBar> statusBar_;
     QPointer<QWidget> messagePane_;
     QProgressBar* bar_ = nullptr;       // the status bar's progress bar, hidden when idle
