@@ -76,19 +76,18 @@ EngineLimits fixLimits(EngineLimits limits) {
 
 // Folders of devices and of processes (/dev/stdin, /dev/fd/N and
 // /proc/self/fd/N name the program's own files): never a log's folder.
-constexpr std::array<std::string_view, 2> systemFolders = {"/dev", "/proc"};
+constexpr std::string_view deviceFolder = "/dev";
+constexpr std::string_view processFolder = "/proc";
 
+// /dev itself (not a folder below it: /dev/shm holds ordinary files) and
+// anything under /proc.
 bool inSystemFolder(const std::string& folder) {
     char* resolved = ::realpath(folder.c_str(), nullptr);
     const std::string real = resolved != nullptr ? resolved : folder;
     std::free(resolved);
-    for (const std::string_view system : systemFolders) {
-        if (real.compare(0, system.size(), system) == 0 &&
-            (real.size() == system.size() || real[system.size()] == '/')) {
-            return true;
-        }
-    }
-    return false;
+    if (real == deviceFolder) return true;
+    return real.compare(0, processFolder.size(), processFolder) == 0 &&
+           (real.size() == processFolder.size() || real[processFolder.size()] == '/');
 }
 
 // Where this load keeps its filter file. A filter file belongs beside a

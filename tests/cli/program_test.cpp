@@ -480,6 +480,19 @@ TEST(ZembratReportSources, StandardInputIsNamedByItsDashAndLeavesNoFilterFileAny
     EXPECT_EQ(empty.err, "zembrat-report: File is empty.\n");
 }
 
+TEST(ZembratReportSources, ALogInAFolderBelowDevHasItsFilterFile) {
+    // /dev itself is no log's folder, but /dev/shm holds ordinary files.
+    if (!fs::is_directory("/dev/shm")) GTEST_SKIP() << "no /dev/shm";
+    const fs::path folder = fs::path("/dev/shm") / ("zembrat-test-" + std::to_string(::getpid()));
+    fs::create_directory(folder);
+    std::ofstream(folder / "access.log") << cliFixture("visits.log");
+    const ProgramResult result = runProgram(folder, {"access.log"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(fs::exists(folder / "Zembrat.dat"));
+    fs::permissions(folder / "Zembrat.dat", fs::perms::owner_write, fs::perm_options::add);
+    fs::remove_all(folder);
+}
+
 TEST(ZembratReportSources, ALogInAReadOnlyFolderIsReadAndNoFilterFileIsMade) {
     if (::geteuid() == 0) GTEST_SKIP() << "root may write any folder";
     LogFolder folder("visits.log");
