@@ -73,6 +73,7 @@ struct CliOptions {
     std::vector<FilterEdit> filterEdits;   // in command-line order
     std::vector<std::string> engineWords;  // option words for run()
     bool fixedLimits = false;              // --limits fixed
+    bool noSave = false;                   // --no-save: the filter file is never written
 };
 
 struct ParseResult {

@@ -247,6 +247,7 @@ int runConsoleProgram(const CliOptions& o, FILE* out, FILE* err) {
         loadOutOfMemory = true;
     }
     progress.finish();
+    ctx->filterFile.noSave = o.noSave;
 
     int status = exitSuccess;
     if (loadOutOfMemory) {

@@ -149,9 +149,10 @@ std::string addEngineWord(CliOptions& o, std::string_view v) {
 }
 std::string setHelp(CliOptions& o, std::string_view) { o.help = true; return {}; }
 std::string setVersion(CliOptions& o, std::string_view) { o.version = true; return {}; }
+std::string setNoSave(CliOptions& o, std::string_view) { o.noSave = true; return {}; }
 
 // name            argument            help
-const std::array<OptionSpec, 21> options{{
+const std::array<OptionSpec, 22> options{{
     {"report",        "R",             "print report R: a number 0..16 or a name (below); default general", setReport},
     {"all",           "",              "print every report in order, each under its caption", setAll},
     {"count",         "hits|bytes",    "what the totals count (default hits)", setCount},
@@ -169,6 +170,7 @@ const std::array<OptionSpec, 21> options{{
     {"all-pages",     "",              "continue a cut history page by page to its end", setAllPages},
     {"add-filter",    "R:ITEM",        "put ITEM under the filter before the reports run (repeatable)", addFilter},
     {"remove-filter", "R:ITEM",        "take ITEM out of the filter (repeatable)", removeFilter},
+    {"no-save",       "",              "never write the filter file, even after filter edits", setNoSave},
     {"engine",        "WORD",          "pass an option word to the engine (repeatable); dumps go to stdout", addEngineWord},
     {"limits",        "grow|fixed",    "tables grow as the log needs (default), or keep fixed sizes", setLimits},
     {"help",          "",              "print this help and exit", setHelp},

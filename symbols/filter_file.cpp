@@ -210,6 +210,28 @@ int rewriteInPlace(const FilterFileState& file, std::string_view content) {
 // Writes a temporary file beside the filter file and renames it over it.
 // 0 on success, else the errno of the step that failed; `noNewFile` tells a
 // folder where the temporary file could not be made.
+// Whether the file holds exactly `content` already: a look without edits
+// then writes nothing (no new file, no sync).
+bool holdsAlready(const std::string& path, std::string_view content) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat info {};
+    bool same = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+                info.st_size == static_cast<off_t>(content.size());
+    std::string held(same ? content.size() : 0, '\0');
+    size_t got = 0;
+    while (same && got < held.size()) {
+        const ssize_t n = ::read(fd, held.data() + got, held.size() - got);
+        if (n <= 0) {
+            same = false;
+        } else {
+            got += static_cast<size_t>(n);
+        }
+    }
+    ::close(fd);
+    return same && held == content;
+}
+
 int replaceWhole(const FilterFileState& file, std::string_view content, bool& noNewFile) {
     std::string temporary = file.path;
     temporary.append(temporarySuffix);
@@ -305,8 +327,12 @@ void rememberLoadedFilter(const SymbolTable& table, FilterFileState& file) {
 }
 
 void saveFilterFile(const SymbolTable& table, FilterFileState& file) {
-    if (table.present() && !file.protect && !file.discardEdits && !file.path.empty()) {
+    if (table.present() && !file.protect && !file.discardEdits && !file.noSave && !file.path.empty()) {
         const std::string content = filterContent(table);
+        if (holdsAlready(file.path, content)) {
+            releaseFilterFile(file);
+            return;
+        }
         bool noNewFile = false;
         int error = replaceWhole(file, content, noNewFile);
         if (noNewFile && (error == EACCES || error == EPERM)) {

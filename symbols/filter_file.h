@@ -11,6 +11,9 @@
 //   not overwritten at close. No temporary file outlives a save, not even
 //   one cut short by a signal: the usual termination signals wait until the
 //   save is over.
+// - A save writes only what changes the file: one that holds the very bytes
+//   already is left as it is (a look without edits writes nothing), and
+//   noSave writes nothing at all.
 // - The log is never written: a filter file that is the log itself (the
 //   same device and inode, under any name or link) is neither read nor
 //   replaced.
@@ -39,6 +42,7 @@ struct FilterFileState {
     std::string path;          // the filter file beside the log
     bool protect = false;      // it must not be overwritten (see the contract)
     bool discardEdits = false; // the front end dropped this load's edits: no save
+    bool noSave = false;       // the front end asked for no save at all
     bool logKnown = false;     // the log's identity below is known
     dev_t logDevice = 0;
     ino_t logInode = 0;

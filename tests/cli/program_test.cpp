@@ -342,6 +342,47 @@ TEST(ZembratReport, AnItemIsNamedByItsReportWhenAFileAndASiteShareItsText) {
     EXPECT_EQ(visitor.err, "zembrat-report: 'http://twin.example' is not an item of report visitors\n");
 }
 
+// The identity and time of a file: what changes when it is written again.
+struct FileStamp {
+    ino_t inode = 0;
+    int64_t modified = 0;
+    std::string bytes;
+    bool operator==(const FileStamp&) const = default;
+};
+FileStamp stampOf(const fs::path& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return {};
+    return {info.st_ino, int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec, readFile(path)};
+}
+
+TEST(ZembratReport, TheFilterFileIsWrittenOnlyWhenItsContentsChange) {
+    LogFolder folder("visits.log");
+    const fs::path filter = folder.path() / "Zembrat.dat";
+    ASSERT_EQ(runProgram(folder.path(), {"access.log"}).status, 0);
+    const FileStamp first = stampOf(filter);
+    ASSERT_EQ(first.bytes, "http://www.mysite.org\r\n");
+    // A look without edits leaves the file as it is.
+    ASSERT_EQ(runProgram(folder.path(), {"--report", "days", "access.log"}).status, 0);
+    EXPECT_TRUE(stampOf(filter) == first);
+    // An edit writes it.
+    ASSERT_EQ(runProgram(folder.path(), {"--add-filter", "codes:404", "access.log"}).status, 0);
+    EXPECT_EQ(stampOf(filter).bytes, "404\r\nhttp://www.mysite.org\r\n");
+}
+
+TEST(ZembratReport, NoSaveNeverWritesTheFilterFile) {
+    LogFolder fresh("visits.log");
+    ASSERT_EQ(runProgram(fresh.path(), {"--no-save", "--add-filter", "codes:404", "access.log"}).status, 0);
+    EXPECT_FALSE(fresh.hasFilterFile());
+
+    LogFolder kept("visits.log");
+    ASSERT_EQ(runProgram(kept.path(), {"access.log"}).status, 0);
+    const FileStamp before = stampOf(kept.path() / "Zembrat.dat");
+    const ProgramResult edited = runProgram(kept.path(), {"--no-save", "--add-filter", "codes:404", "--report", "filter", "access.log"});
+    EXPECT_EQ(edited.status, 0);
+    EXPECT_NE(edited.out.find(" 404"), std::string::npos) << "the edit counts for this run";
+    EXPECT_TRUE(stampOf(kept.path() / "Zembrat.dat") == before);
+}
+
 TEST(ZembratReport, TablesGrowUnlessTheLimitsAreFixed) {
     // 21,000 distinct clients: more symbols than the fixed table holds.
     std::string log;
