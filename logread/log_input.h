@@ -59,12 +59,33 @@ struct LogReader {
     int32_t firstRejectedLine = 0;
     std::string firstRejectedText;
     int32_t lastRejectedLine = 0;    // the number of the last rejected line
-    // While no line was rejected: the first bytes of the current line and of
-    // the one before it, copied before the field actions edit them in place.
-    std::array<std::array<char, rejectedTextBytes>, 2> lineStarts{};
-    std::array<size_t, 2> lineStartLengths{};
-    size_t currentLineStart = 0;     // index of the current line's copy
+    // While no line was rejected, what it takes to show the first one as it
+    // was read, without copying every line: the field actions' in-place
+    // edits of the current line and of the line before it (where and the
+    // byte they replaced), the start of the line before, and its first bytes
+    // once a refill moved them out of the window.
+    struct ByteEdit {
+        uint8_t* at;
+        uint8_t was;
+    };
+    static constexpr int maxLineEdits = 16;  // a line takes at most 8
+    std::array<std::array<ByteEdit, maxLineEdits>, 2> lineEdits{};
+    std::array<int, 2> lineEditCount{};
+    int currentEdits = 0;                    // index of the current line's edits
+    uint8_t* previousRecordStart = nullptr;
+    bool previousLineSaved = false;
+    std::string previousLineText;
 };
+
+// A field action is about to write over the byte at `at` of the current
+// line: it is noted, so that a rejected line is shown as it was read.
+inline void keepOriginalByte(LogReader& reader, uint8_t* at) {
+    if (reader.firstRejectedLine != 0) return;
+    int& count = reader.lineEditCount[static_cast<size_t>(reader.currentEdits)];
+    if (count < LogReader::maxLineEdits) {
+        reader.lineEdits[static_cast<size_t>(reader.currentEdits)][static_cast<size_t>(count++)] = {at, *at};
+    }
+}
 
 struct LineScanner {
     uint8_t* tokenStart = nullptr;   // start of the lookahead token

@@ -225,12 +225,20 @@ std::ptrdiff_t refill(LogInput& ctx, uint8_t* scanPosition) {
     return moved;
 }
 
-// Copies the first bytes of the line at recordStart, for its rejection.
-void copyLineStart(LogReader& reader) {
-    const size_t held = static_cast<size_t>(std::max<std::ptrdiff_t>(reader.contentEnd - reader.recordStart, 0));
-    const size_t length = std::min(held, rejectedTextBytes);
-    std::memcpy(reader.lineStarts[reader.currentLineStart].data(), reader.recordStart, length);
-    reader.lineStartLengths[reader.currentLineStart] = length;
+// The first bytes of the line at `start` as it was read: the window's bytes
+// up to its end (at most rejectedTextBytes) with the field actions' edits
+// taken back, latest first.
+std::string originalLineText(const LogReader& reader, const uint8_t* start, int edits) {
+    const size_t held = static_cast<size_t>(std::max<std::ptrdiff_t>(reader.contentEnd - start, 0));
+    std::string text(reinterpret_cast<const char*>(start), std::min(held, rejectedTextBytes));
+    const auto& kept = reader.lineEdits[static_cast<size_t>(edits)];
+    for (int e = reader.lineEditCount[static_cast<size_t>(edits)] - 1; e >= 0; --e) {
+        const std::ptrdiff_t offset = kept[static_cast<size_t>(e)].at - start;
+        if (offset >= 0 && static_cast<size_t>(offset) < text.size()) {
+            text[static_cast<size_t>(offset)] = static_cast<char>(kept[static_cast<size_t>(e)].was);
+        }
+    }
+    return text.substr(0, text.find('\n'));
 }
 
 // Progress of a file of known size on the reader's scale; for a stream, the
@@ -257,10 +265,14 @@ void noteRejectedLine(LogInput& ctx, bool lineEnded) {
     LogReader& reader = ctx.reader;
     if (reader.firstRejectedLine != 0) return;
     // Once its line end has been met, the rejected line is the one before.
-    const size_t copy = lineEnded ? reader.currentLineStart ^ 1 : reader.currentLineStart;
-    const std::string_view start(reader.lineStarts[copy].data(), reader.lineStartLengths[copy]);
+    if (!lineEnded) {
+        reader.firstRejectedText = originalLineText(reader, reader.recordStart, reader.currentEdits);
+    } else if (reader.previousLineSaved) {
+        reader.firstRejectedText = reader.previousLineText;
+    } else {
+        reader.firstRejectedText = originalLineText(reader, reader.previousRecordStart, reader.currentEdits ^ 1);
+    }
     reader.firstRejectedLine = lineEnded ? reader.recordCount - 1 : reader.recordCount;
-    reader.firstRejectedText.assign(start.substr(0, start.find('\n')));
 }
 
 void openReader(LogInput& ctx, const char* path) {
@@ -321,9 +333,10 @@ void openReader(LogInput& ctx, const char* path) {
     reader.recordCount = 1;
     reader.badRecordCount = 0;
     reader.emptyLines = 0;
-    reader.currentLineStart = 0;
-    reader.lineStartLengths = {};
-    if (!ctx.failed()) copyLineStart(reader);
+    reader.currentEdits = 0;
+    reader.lineEditCount = {};
+    reader.previousLineSaved = false;
+    reader.previousRecordStart = reader.recordStart;
     if (!ctx.failed() && !reader.lengthKnown && reader.pulledBytes == 0) {
         closeFile(reader);
         reader.buffer.reset();
@@ -336,6 +349,17 @@ int16_t endOfRecord(LogInput& ctx) {
     LineScanner& scanner = ctx.lineScanner;
     uint8_t* const position = scanner.scanPosition;
     if (position - reader.recordStart <= 1) reader.emptyLines += 1;
+    if (reader.firstRejectedLine == 0) {
+        // The line that ends becomes the line before; a refill would move its
+        // start out of the window, so its text is kept first.
+        reader.previousLineSaved = position > reader.refillLimit;
+        if (reader.previousLineSaved) {
+            reader.previousLineText = originalLineText(reader, reader.recordStart, reader.currentEdits);
+        }
+        reader.previousRecordStart = reader.recordStart;
+        reader.currentEdits ^= 1;
+        reader.lineEditCount[static_cast<size_t>(reader.currentEdits)] = 0;
+    }
     reader.consumedBytes += position - reader.recordStart;
     reader.recordCount += 1;
     if (reader.recordCount % progressInterval == 0) reportProgress(ctx);
@@ -348,10 +372,6 @@ int16_t endOfRecord(LogInput& ctx) {
         reader.recordStart = scanner.scanPosition;
     } else {
         reader.recordStart = position;
-    }
-    if (reader.firstRejectedLine == 0) {
-        reader.currentLineStart ^= 1;
-        copyLineStart(reader);
     }
     return tokenEol;
 }

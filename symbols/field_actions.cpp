@@ -37,6 +37,7 @@ void openUserField(FieldLoader& ctx) {
     char& separator = *reinterpret_cast<char*>(ctx.lineScanner.scanPosition);
     if (lookahead == lineFeed || lookahead == endOfText) return;
     if (separator == lineFeed || separator == endOfText) return;
+    keepOriginalByte(ctx.input.reader, reinterpret_cast<uint8_t*>(&separator));
     separator = '[';
 }
 
@@ -147,6 +148,7 @@ ActionResult dateAndTime(Action& a) {
     // The date text begins with a two-digit day and '/'.
     char* date = start + 1;
     if (end - start < 4 || start[3] != '/') {
+        keepOriginalByte(ctx.input.reader, reinterpret_cast<uint8_t*>(start));
         start[0] = '0';
         date = start;
     }
@@ -155,6 +157,9 @@ ActionResult dateAndTime(Action& a) {
     if (available > 10 && date[6] != '/') {
         char* slash = static_cast<char*>(std::memchr(date + 7, '/', static_cast<size_t>(available - 7)));
         if (slash != nullptr && end - (slash + 1) >= 4) {
+            for (char* kept = date + 6; kept < date + 11; ++kept) {
+                keepOriginalByte(ctx.input.reader, reinterpret_cast<uint8_t*>(kept));
+            }
             std::memmove(date + 7, slash + 1, 4);
             date[6] = '/';
         }

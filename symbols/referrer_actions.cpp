@@ -87,6 +87,8 @@ ActionResult search(Action& a) {
         return a.dedupeAppend(lastSearch, searchDash);
     }
     if (!gateOpen(ctx)) return ActionResult::nothingToCount;
+    keepOriginalByte(ctx.input.reader, start);
+    keepOriginalByte(ctx.input.reader, end - 1);
     start[0] = '&';
     end[-1] = '&';
     ctx.token.end = start;
