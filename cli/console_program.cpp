@@ -18,6 +18,7 @@
 #include "reports/catalog.h"
 #include "reports/drill_down.h"
 #include "reports/history_report.h"
+#include "reports/report_session.h"
 #include "reports/load_outcome.h"
 #include "reports/reports.h"
 #include "symbols/engine_context.h"
@@ -39,20 +40,18 @@ std::string reportName(int16_t number) {
     return std::string(reportCatalog().at(static_cast<size_t>(number)).consoleName);
 }
 
-// One run of the program: the loaded log and what the reports are given.
-struct Session {
-    EngineContext ctx;
-    ReportSettings settings;
-    ReportTotals totals;
-    HistoryPages pages;
+// One run of the program: the loaded log, what the reports are given and
+// where they go.
+struct Session : ReportSession {
+    Session(const ReportSettings& given, ConsoleSink& out) : sink(out) { settings = given; }
     ConsoleSink& sink;
     bool needsAccumulation = false;
 
-    ReportRequest request() { return {ctx, totals, settings, sink}; }
+    ReportRequest request() { return ReportSession::request(sink); }
 };
 
-// The symbol of an item named on the command line, or -1 with a message.
-// The item of the report's kind (one text may be a file and a site at once).
+// The symbol of an item named on the command line, or -1 with a message:
+// the item of the report's kind (one text may be a file and a site at once).
 int32_t findItem(const EngineContext& ctx, const ItemQuery& query, FILE* err) {
     const int32_t index = itemOfReport(ctx, query.report, query.item);
     if (index >= 0) return index;
@@ -65,7 +64,7 @@ int32_t findItem(const EngineContext& ctx, const ItemQuery& query, FILE* err) {
 }
 
 void accumulateNow(Session& s) {
-    s.totals = accumulateFor(s.ctx, s.settings);
+    s.accumulate();
     s.needsAccumulation = false;
 }
 
@@ -89,7 +88,7 @@ int failedCall(const EngineContext& ctx, ConsoleSink& sink, FILE* err) {
 }
 
 int printHistory(Session& s, ProgressBar& progress, const CliOptions& o, FILE* err) {
-    const EngineContext& ctx = s.ctx;
+    const EngineContext& ctx = s.log;
     ConsoleSink& sink = s.sink;
     const ItemQuery& first = *o.history;
     const int32_t firstSymbol = findItem(ctx, first, err);
@@ -137,12 +136,12 @@ int printHistory(Session& s, ProgressBar& progress, const CliOptions& o, FILE* e
 
 int printTracking(Session& s, ProgressBar& progress, const CliOptions& o, FILE* err) {
     const ItemQuery& query = *o.tracking;
-    const int32_t symbol = findItem(s.ctx, query, err);
+    const int32_t symbol = findItem(s.log, query, err);
     if (symbol < 0) return exitFailure;
     filterOffForDrillDown(s, query.report);
     const int16_t handled = trackingReport(s.request(), s.pages, query.report, query.item, symbol);
     progress.finish();
-    if (s.ctx.failed()) return failedCall(s.ctx, s.sink, err);
+    if (s.log.failed()) return failedCall(s.log, s.sink, err);
     if (handled == 0) {
         s.sink.discardReport();
         message(err, "no tracking for '" + query.item + "'");
@@ -154,7 +153,7 @@ int printTracking(Session& s, ProgressBar& progress, const CliOptions& o, FILE* 
 
 int printReport(Session& s, const CliOptions& o, int16_t number, FILE* err) {
     runReport(s.request(), number, s.settings.sortMode, o.typeFilter);
-    if (s.ctx.failed()) return failedCall(s.ctx, s.sink, err);
+    if (s.log.failed()) return failedCall(s.log, s.sink, err);
     s.sink.flushReport();
     return exitSuccess;
 }
@@ -177,7 +176,7 @@ int printTypes(Session& s, const CliOptions& o, FILE* err) {
     } else {
         listDomainTypes(s.request());
     }
-    if (s.ctx.failed()) return failedCall(s.ctx, s.sink, err);
+    if (s.log.failed()) return failedCall(s.log, s.sink, err);
     s.sink.flushTypes();
     return exitSuccess;
 }
@@ -186,7 +185,7 @@ int printTypes(Session& s, const CliOptions& o, FILE* err) {
 int applyFilterEdits(Session& s, const CliOptions& o, FILE* err) {
     std::vector<int32_t> symbols;
     for (const FilterEdit& edit : o.filterEdits) {
-        const int32_t symbol = findItem(s.ctx, edit.query, err);
+        const int32_t symbol = findItem(s.log, edit.query, err);
         if (symbol < 0) return exitFailure;
         symbols.push_back(symbol);
     }
@@ -194,9 +193,9 @@ int applyFilterEdits(Session& s, const CliOptions& o, FILE* err) {
         const FilterEdit& edit = o.filterEdits[i];
         const int32_t symbol = symbols[i];
         if (edit.add) {
-            addToFilter(s.ctx.symbols, edit.query.item, symbol);
+            addToFilter(s.log.symbols, edit.query.item, symbol);
         } else {
-            removeFromFilter(s.ctx.symbols, edit.query.item, symbol);
+            removeFromFilter(s.log.symbols, edit.query.item, symbol);
         }
         s.needsAccumulation = true;
     }
@@ -206,9 +205,9 @@ int applyFilterEdits(Session& s, const CliOptions& o, FILE* err) {
 
 int produceOutput(Session& s, ProgressBar& progress, const CliOptions& o, FILE* err) {
     accumulateNow(s);
-    if (s.ctx.failed()) return failedCall(s.ctx, s.sink, err);
+    if (s.log.failed()) return failedCall(s.log, s.sink, err);
     if (const int status = applyFilterEdits(s, o, err); status != exitSuccess) return status;
-    if (s.ctx.failed()) return failedCall(s.ctx, s.sink, err);
+    if (s.log.failed()) return failedCall(s.log, s.sink, err);
     if (o.types) return printTypes(s, o, err);
     if (o.history) return printHistory(s, progress, o, err);
     if (o.tracking) return printTracking(s, progress, o, err);
@@ -230,8 +229,8 @@ int runConsoleProgram(const CliOptions& o, FILE* out, FILE* err) {
     ProgressBar progress(err, isatty(fileno(err)) == 1);
     ConsoleSink sink(out, &progress);
     // The session holds the engine's tables; keep it off the stack.
-    auto session = std::make_unique<Session>(Session{{}, o.settings, {}, {}, sink});
-    EngineContext* ctx = &session->ctx;
+    auto session = std::make_unique<Session>(o.settings, sink);
+    EngineContext* ctx = &session->log;
     ctx->diagnostics.sink = &sink;
     ctx->configuredLimits.fixed = o.fixedLimits;
 

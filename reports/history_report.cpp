@@ -175,18 +175,11 @@ void addLengthLimitLine(const ReportRequest& r) {
     r.out.addLine(line.view());
 }
 
-struct ResolvedItem {
-    int16_t report = -1;
-    int32_t symbol = -1;
-    int32_t Selection::*selection = nullptr;
-};
+}  // namespace
 
-// The report that decides the item's register (the filter list's items by
-// their kind) and the item's symbol; report -1 when it has no history.
-ResolvedItem resolve(const EngineContext& log, const HistoryQuery& query) {
+ResolvedItem resolveItem(const EngineContext& log, int16_t report, std::string_view text, int32_t fallback) {
     if (!log.symbols.present() || !log.history.present()) return {};
-    const int32_t found = itemOfReport(log, query.report, query.item);
-    int16_t report = query.report;
+    const int32_t found = itemOfReport(log, report, text);
     if (report == reportFilterListNumber) {
         if (found < 0) return {};
         report = historyReportForKind(log.kindTables, entry(log.symbols, found).kind);
@@ -194,15 +187,13 @@ ResolvedItem resolve(const EngineContext& log, const HistoryQuery& query) {
     if (report < 0 || report >= reportCount) return {};
     const ReportDescription& row = reportRow(report);
     if (row.selection == nullptr) return {};
-    const int32_t s = found >= 0 ? found : query.fallback;
+    const int32_t s = found >= 0 ? found : fallback;
     if (!validSymbol(log.symbols, s)) return {};
     return {report, s, row.selection};
 }
 
-}  // namespace
-
 int16_t selectItem(const EngineContext& log, Selection& selection, const HistoryQuery& query) {
-    const ResolvedItem item = resolve(log, query);
+    const ResolvedItem item = resolveItem(log, query.report, query.item, query.fallback);
     if (item.report < 0) return -1;
     if (query.reset) selection = Selection{};
     selection.*item.selection = item.symbol;
@@ -210,7 +201,7 @@ int16_t selectItem(const EngineContext& log, Selection& selection, const History
 }
 
 int16_t historyReport(const ReportRequest& r, HistoryPages& pages, const HistoryQuery& query) {
-    const ResolvedItem item = resolve(r.log, query);
+    const ResolvedItem item = resolveItem(r.log, query.report, query.item, query.fallback);
     if (item.report < 0) return 0;
     if (query.reset) pages.selection = Selection{};
     pages.selection.*item.selection = item.symbol;

@@ -50,6 +50,16 @@ struct HistoryQuery {
     bool continuing;         // the next page of the last history
 };
 
+// An item named for a report: the report that decides its register (the
+// filter list's items by their kind), its symbol and the register; report
+// -1 when it has no history.
+struct ResolvedItem {
+    int16_t report = -1;
+    int32_t symbol = -1;
+    int32_t Selection::*selection = nullptr;
+};
+ResolvedItem resolveItem(const EngineContext& log, int16_t report, std::string_view text, int32_t fallback);
+
 // Puts the item of `query` into `selection` (without resetting it). Returns
 // the report number that decides its register, or -1 when the item has no
 // history.

@@ -79,23 +79,11 @@ private:
 std::optional<TrackedDays> trackedDays(const ReportRequest& ctx, HistoryPages& pages, int16_t reportNumber,
                                        std::string_view itemText, int32_t fallbackSymbol) {
     const EngineContext& log = ctx.log;
-    if (!log.symbols.present() || !log.history.present()) return std::nullopt;
-    const int32_t found = itemOfReport(log, reportNumber, itemText);
-    if (reportNumber == reportFilterListNumber) {
-        if (found < 0) return std::nullopt;
-        reportNumber = historyReportForKind(log.kindTables, entry(log.symbols, found).kind);
-    }
-    if (reportNumber < 0 || reportNumber >= reportCount) return std::nullopt;
-    // The filter list's row allows tracking for the item's own report, which
-    // replaces it above.
-    const ReportDescription& row = reportRow(reportNumber);
-    if (!row.tracking || row.selection == nullptr) return std::nullopt;
-    const int32_t s = found >= 0 ? found : fallbackSymbol;
-    if (!validSymbol(log.symbols, s)) return std::nullopt;
-
+    const ResolvedItem item = resolveItem(log, reportNumber, itemText, fallbackSymbol);
+    if (item.report < 0 || !reportRow(item.report).tracking) return std::nullopt;
     // The tracked item is the selection a day's history adds its date to.
     pages.selection = Selection{};
-    pages.selection.*row.selection = s;
+    pages.selection.*item.selection = item.symbol;
     pages.printedRecords = 0;
     pages.shownDate = 0;
     pages.cursor = ReplayCursor{};

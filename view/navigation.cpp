@@ -87,14 +87,14 @@ std::optional<PickedItem> ViewModel::pickFromHistoryLine() const {
 // An item of the filter list is shown with the filter off (the rule is the
 // console program's too); the counts follow at once.
 void ViewModel::filterOffForDrillDown() {
-    if (!filterOffForFilterList(currentReport_, settings_)) return;
+    if (!filterOffForFilterList(currentReport_, session_->settings)) return;
     accumulateAndRebuild();
     needsAccumulation_ = false;
 }
 
 // A drill-down needs a loaded log: after a failed run only its message is
 // shown, and nothing replaces it.
-bool ViewModel::canDrillDown() const { return logOpen() && report_ && !ctx_->failed(); }
+bool ViewModel::canDrillDown() const { return logOpen() && report_ && !session_->log.failed(); }
 
 // ---- History and tracking displays ----
 
@@ -162,7 +162,7 @@ void ViewModel::showHistory(Ask ask) {
     runWithProgress(true);
     const HistoryQuery call{static_cast<int16_t>(query_.asked.kind), query_.asked.text, query_.asked.symbol,
                             query_.reset, query_.continuing};
-    if (historyReport(request(), pages_, call) != 0) display_ = shown;
+    if (historyReport(request(), session_->pages, call) != 0) display_ = shown;
     if (ask == Ask::back) restoreReportPane(positions_.historyTopLine, positions_.historySelection);
     runWithProgress(false);
     updateChart();
@@ -191,7 +191,7 @@ void ViewModel::showTracking(Ask ask) {
     report_->repaintNow();
     WaitCursor wait(host_);
     runWithProgress(true);
-    const int16_t handled = trackingReport(request(), pages_, static_cast<int16_t>(query_.tracked.kind),
+    const int16_t handled = trackingReport(request(), session_->pages, static_cast<int16_t>(query_.tracked.kind),
                                            query_.tracked.text, query_.tracked.symbol);
     if (handled != 0) {
         display_ = ViewDisplay::tracking;
@@ -246,7 +246,7 @@ void ViewModel::addItemToFilter() {
     if (historyShown()) {
         const std::optional<PickedItem> picked = pickFromHistoryLine();
         if (!picked) return;
-        addToFilter(ctx_->symbols, picked->text, 0);
+        addToFilter(session_->log.symbols, picked->text, 0);
         if (settings().filterOn == 0) settings().filterOn = 1;
         // The counts change with every filtered item, whether or not the
         // filter was on; the history is produced again from its first page.
@@ -256,7 +256,7 @@ void ViewModel::addItemToFilter() {
     }
     const std::optional<PickedItem> picked = pickFromReportLine();
     if (!picked) return;
-    addToFilter(ctx_->symbols, picked->text, picked->symbol);
+    addToFilter(session_->log.symbols, picked->text, picked->symbol);
     report_->deleteLine(line);
     report_->setSelection(-1);
     needsAccumulation_ = true;
@@ -267,7 +267,7 @@ void ViewModel::removeItemFromFilter() {
     const int32_t line = report_->selection();
     const std::optional<PickedItem> picked = pickFromReportLine();
     if (!picked) return;
-    removeFromFilter(ctx_->symbols, picked->text, picked->symbol);
+    removeFromFilter(session_->log.symbols, picked->text, picked->symbol);
     report_->deleteLine(line);
     report_->setSelection(-1);
     needsAccumulation_ = true;
@@ -321,14 +321,14 @@ void ViewModel::updateChart() {
     chart_ = ChartSeries{};
     chartCaption_.clear();
     chartShown_ = false;
-    if (chartWanted_ && logOpen() && report_ && !ctx_->failed()) {
+    if (chartWanted_ && logOpen() && report_ && !session_->log.failed()) {
         if (display_ == ViewDisplay::report &&
             (currentReport_ == reportDaysNumber || currentReport_ == reportHoursNumber)) {
             chart_ = currentReport_ == reportDaysNumber ? daySeries(request()) : hourSeries(request());
             chartCaption_ = reportCaption(currentReport_);
             chartShown_ = true;
         } else if (display_ == ViewDisplay::tracking) {
-            chart_ = trackingSeries(request(), pages_, static_cast<int16_t>(query_.tracked.kind), query_.tracked.text,
+            chart_ = trackingSeries(request(), session_->pages, static_cast<int16_t>(query_.tracked.kind), query_.tracked.text,
                                     query_.tracked.symbol);
             chartCaption_ = trackingCaption(query_.tracked.text);
             chartShown_ = true;
@@ -348,7 +348,7 @@ std::string ViewModel::chartTip(int32_t index) const {
     const ChartPoint& point = chart_.points[static_cast<size_t>(index)];
     const CountText count = formatCount(point.value);
     const std::string_view digits = count.view().substr(count.view().find_first_not_of(' '));
-    return point.label + ": " + std::string(digits) + " " + std::string(countWord(settings_));
+    return point.label + ": " + std::string(digits) + " " + std::string(countWord(session_->settings));
 }
 
 // The day's line is found by the item a double click would pick from it: its

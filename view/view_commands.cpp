@@ -16,7 +16,7 @@ void ViewModel::applyFont(int32_t tenths) {
 void ViewModel::changeCount(int16_t value) {
     if (settings().countBytes == value) return;
     settings().countBytes = value;
-    totals_ = accumulateFor(*ctx_, settings_);
+    session_->accumulate();
     // Count commands are offered only over a report or a tracking.
     if (display_ == ViewDisplay::tracking) {
         showTracking(Ask::again);

@@ -87,20 +87,20 @@ private:
 };
 
 ViewModel::ViewModel(ViewHost& host)
-    : host_(host), ctx_(std::make_unique<EngineContext>()), sink_(std::make_unique<PaneSink>(*this)) {
-    ctx_->diagnostics.sink = sink_.get();
+    : host_(host), session_(std::make_unique<ReportSession>()), sink_(std::make_unique<PaneSink>(*this)) {
+    session_->log.diagnostics.sink = sink_.get();
     resetPositions();
 }
 
 ViewModel::~ViewModel() {
     // Never lose the filter: closing writes it beside the log.
-    close(*ctx_);
-    ctx_->diagnostics.sink = nullptr;
+    close(session_->log);
+    session_->log.diagnostics.sink = nullptr;
 }
 
-void ViewModel::shutdown() { close(*ctx_); }
+void ViewModel::shutdown() { close(session_->log); }
 
-ReportRequest ViewModel::request() { return {*ctx_, totals_, settings_, *sink_}; }
+ReportRequest ViewModel::request() { return session_->request(*sink_); }
 
 void ViewModel::initialUpdate(std::string_view path, int32_t fontSize) {
     logPath_ = absoluteLogPath(path);
@@ -154,7 +154,7 @@ void ViewModel::runWithProgress(bool on) {
 
 void ViewModel::openLog() {
     if (logPath_.empty()) return;
-    ctx_->kindTables.topSource = 0;
+    session_->log.kindTables.topSource = 0;
     needsAccumulation_ = true;
     WaitCursor wait(host_);
     host_.setWindowTitle(logPath_);
@@ -165,12 +165,12 @@ void ViewModel::openLog() {
     makeReportPane();
     runWithProgress(true);
     const char* argv[] = {programArgument, logPath_.c_str()};
-    run(*ctx_, 2, argv);
+    run(session_->log, 2, argv);
     // A failed run still accumulates (nothing) and fills the names pane; its
     // message stays in the report pane because redisplay shows nothing over it.
     // No count of an earlier log may stay in the names pane: a load that
     // failed before its tables were made accumulates to empty totals.
-    totals_ = accumulateFor(*ctx_, settings_);
+    session_->accumulate();
     needsAccumulation_ = false;
     rebuildReportNames();
     runWithProgress(false);
@@ -183,7 +183,7 @@ std::string ViewModel::namesEntry(int16_t number) const {
     const std::string_view format = reportCatalog().at(static_cast<size_t>(number)).namesEntry;
     const ViewReport& row = viewReport(number);
     if (row.count == nullptr && row.fixedCount < 0) return std::string(format);
-    const int32_t count = row.count ? totals_.*row.count : row.fixedCount;
+    const int32_t count = row.count ? session_->totals.*row.count : row.fixedCount;
     return replaceFirst(format, "%d", std::to_string(count));
 }
 
@@ -206,7 +206,7 @@ void ViewModel::rebuildReportNames() {
 }
 
 void ViewModel::accumulateAndRebuild() {
-    totals_ = accumulateFor(*ctx_, settings_);
+    session_->accumulate();
     rebuildReportNames();
 }
 
@@ -258,7 +258,7 @@ void ViewModel::redisplay(bool typesDue) {
     query_.overTracking = false;
     query_.continuing = false;
     backAvailable_ = false;
-    if (ctx_->failed() || logPath_.empty() || !report_ || !types_) {
+    if (session_->log.failed() || logPath_.empty() || !report_ || !types_) {
         updateChart();
         return;
     }
@@ -352,7 +352,7 @@ void ViewModel::closeLog() {
     host_.destroyPane(PaneId::types);
     host_.destroyPane(PaneId::report);
     names_ = types_ = report_ = nullptr;
-    close(*ctx_);
+    close(session_->log);
     logPath_.clear();
     // Nothing is shown any more, so nothing can be gone back to.
     display_ = ViewDisplay::report;

@@ -39,6 +39,7 @@
 #include "reports/catalog.h"
 #include "reports/chart_series.h"
 #include "reports/history_report.h"
+#include "reports/report_session.h"
 #include "reports/reports.h"
 #include "symbols/engine_context.h"
 #include "view/commands.h"
@@ -241,10 +242,10 @@ public:
     // State, for the binding and for tests.
     bool logOpen() const { return !logPath_.empty(); }
     const std::string& logPath() const { return logPath_; }
-    EngineContext& engine() { return *ctx_; }
-    const EngineContext& engine() const { return *ctx_; }
-    ReportSettings& settings() { return settings_; }
-    const ReportSettings& settings() const { return settings_; }
+    EngineContext& engine() { return session_->log; }
+    const EngineContext& engine() const { return session_->log; }
+    ReportSettings& settings() { return session_->settings; }
+    const ReportSettings& settings() const { return session_->settings; }
     // The counts need an accumulation before they are read again.
     bool accumulationDue() const { return needsAccumulation_; }
     int16_t currentReport() const { return currentReport_; }
@@ -324,11 +325,9 @@ private:
     // and the panes.
     ReportRequest request();
 
-    std::unique_ptr<EngineContext> ctx_;
+    // The loaded log with its settings, totals and history pages.
+    std::unique_ptr<ReportSession> session_;
     std::unique_ptr<PaneSink> sink_;
-    ReportSettings settings_;
-    ReportTotals totals_;
-    HistoryPages pages_;
     bool needsAccumulation_ = false;  // accumulate before the counts are used
     ListPane* names_ = nullptr;
     ListPane* types_ = nullptr;

@@ -30,50 +30,40 @@ TEST(TrackingReport, GoldenFixtures) {
     }
 }
 
-TEST(TrackingReport, DayBytesAreExactAndWidenTheColumnToTheTotal) {
-    // 3,000,000,005 bytes on the first day and 17,000,000,000 on the second:
-    // every day and the total are exact, in a column as wide as the total.
-    const std::string request = " +0000] \"GET /iso HTTP/1.0\" 200 ";
-    const std::string log = "a.example.com - - [01/Mar/2021:10:00:00" + request + "3000000000\n" +
-                            "a.example.com - - [01/Mar/2021:10:00:01" + request + "5\n" +
-                            "a.example.com - - [02/Mar/2021:10:00:00" + request + "17000000000\n";
-    TempDir dir;
-    TestSession session;
-    loadLog(session.log, dir, log);
-    ASSERT_EQ(session.log.error(), "");
-    session.settings.countBytes = 1;
-    session.accumulate();
-    EXPECT_EQ(session.tracking(reportWebFilesNumber, "/iso"), 1);
-    const std::vector<std::string> expected{
-        " ",
-        " 01/Mar/2021  M  3,000,000,005  |#####",
-        " 02/Mar/2021  T 17,000,000,000  |##############################",
-        " ",
-        " Total          20,000,000,005 bytes",
-        " ",
+TEST(TrackingReport, DayBytesAreExactWidenTheColumnAndStopAtTheLargestCount) {
+    // Two records on the first day and one on the second, in bytes. Sums past
+    // 32 bits are exact in a column as wide as the total; a size of twenty
+    // nines stands for the largest count, and adding more bytes leaves it there.
+    struct Row {
+        const char* name;
+        const char* sizes[3];
+        int64_t bytesTransferred;
+        std::vector<std::string> lines;
     };
-    EXPECT_EQ(session.sink.texts(), expected);
-}
-
-TEST(TrackingReport, DayBytesStopAtTheLargestCountInsteadOfWrapping) {
-    // A size of twenty nines stands for the largest count; adding more
-    // bytes to it leaves it there.
+    const Row rows[] = {
+        {"past 32 bits", {"3000000000", "5", "17000000000"}, 20000000005,
+         {" ", " 01/Mar/2021  M  3,000,000,005  |#####", " 02/Mar/2021  T 17,000,000,000  |##############################",
+          " ", " Total          20,000,000,005 bytes", " "}},
+        {"past 64 bits", {"99999999999999999999", "5", "7"}, INT64_MAX,
+         {" ", " 01/Mar/2021  M 9,223,372,036,854,775,807  |##############################",
+          " 02/Mar/2021  T                         7  |", " ", " Total          9,223,372,036,854,775,807 bytes", " "}},
+    };
     const std::string request = " +0000] \"GET /iso HTTP/1.0\" 200 ";
-    const std::string log = "a.example.com - - [01/Mar/2021:10:00:00" + request + "99999999999999999999\n" +
-                            "a.example.com - - [01/Mar/2021:10:00:01" + request + "5\n" +
-                            "a.example.com - - [02/Mar/2021:10:00:00" + request + "7\n";
-    TempDir dir;
-    TestSession session;
-    loadLog(session.log, dir, log);
-    ASSERT_EQ(session.log.error(), "");
-    session.settings.countBytes = 1;
-    session.accumulate();
-    EXPECT_EQ(session.totals.bytesTransferred, INT64_MAX);
-    EXPECT_EQ(session.tracking(reportWebFilesNumber, "/iso"), 1);
-    const std::vector<std::string> lines = session.sink.texts();
-    ASSERT_EQ(lines.size(), 6u);
-    EXPECT_EQ(lines[1], " 01/Mar/2021  M 9,223,372,036,854,775,807  |##############################");
-    EXPECT_EQ(lines[4], " Total          9,223,372,036,854,775,807 bytes");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string log = "a.example.com - - [01/Mar/2021:10:00:00" + request + row.sizes[0] + "\n" +
+                                "a.example.com - - [01/Mar/2021:10:00:01" + request + row.sizes[1] + "\n" +
+                                "a.example.com - - [02/Mar/2021:10:00:00" + request + row.sizes[2] + "\n";
+        TempDir dir;
+        TestSession session;
+        loadLog(session.log, dir, log);
+        ASSERT_EQ(session.log.error(), "");
+        session.settings.countBytes = 1;
+        session.accumulate();
+        EXPECT_EQ(session.totals.bytesTransferred, row.bytesTransferred);
+        EXPECT_EQ(session.tracking(reportWebFilesNumber, "/iso"), 1);
+        EXPECT_EQ(session.sink.texts(), row.lines);
+    }
 }
 
 TEST(TrackingReport, DatesAreNotTracked) {
