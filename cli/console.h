@@ -59,6 +59,8 @@ struct FilterEdit {
 
 struct CliOptions {
     std::string logPath;
+    std::vector<std::string> moreLogPaths;  // read with logPath as one log
+    std::string filterFilePath;             // --filter-file; empty: beside the first log
     bool help = false;
     bool version = false;
     int16_t report = reportGeneral;  // the report printed when nothing else is asked for

@@ -238,6 +238,8 @@ int runConsoleProgram(const CliOptions& o, FILE* out, FILE* err) {
     // The log is known by its absolute path (the statistics' "Log file:").
     const std::string logPath = absoluteLogPath(o.logPath);
     std::vector<const char*> argv{program.c_str(), logPath.c_str()};
+    for (const std::string& more : o.moreLogPaths) ctx->moreLogs.push_back(absoluteLogPath(more));
+    if (!o.filterFilePath.empty()) ctx->filterFilePath = absoluteLogPath(o.filterFilePath);
     for (const std::string& word : o.engineWords) argv.push_back(word.c_str());
     bool loadOutOfMemory = false;
     try {

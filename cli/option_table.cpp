@@ -150,9 +150,14 @@ std::string addEngineWord(CliOptions& o, std::string_view v) {
 std::string setHelp(CliOptions& o, std::string_view) { o.help = true; return {}; }
 std::string setVersion(CliOptions& o, std::string_view) { o.version = true; return {}; }
 std::string setNoSave(CliOptions& o, std::string_view) { o.noSave = true; return {}; }
+std::string setFilterFile(CliOptions& o, std::string_view v) {
+    if (v.empty()) return "--filter-file: the path must not be empty";
+    o.filterFilePath = std::string(v);
+    return {};
+}
 
 // name            argument            help
-const std::array<OptionSpec, 22> options{{
+const std::array<OptionSpec, 23> options{{
     {"report",        "R",             "print report R: a number 0..16 or a name (below); default general", setReport},
     {"all",           "",              "print every report in order, each under its caption", setAll},
     {"count",         "hits|bytes",    "what the totals count (default hits)", setCount},
@@ -171,6 +176,7 @@ const std::array<OptionSpec, 22> options{{
     {"add-filter",    "R:ITEM",        "put ITEM under the filter before the reports run (repeatable)", addFilter},
     {"remove-filter", "R:ITEM",        "take ITEM out of the filter (repeatable)", removeFilter},
     {"no-save",       "",              "never write the filter file, even after filter edits", setNoSave},
+    {"filter-file",   "PATH",          "keep the filter in PATH, not in Zembrat.dat beside the first log", setFilterFile},
     {"engine",        "WORD",          "pass an option word to the engine (repeatable); dumps go to stdout", addEngineWord},
     {"limits",        "grow|fixed",    "tables grow as the log needs (default), or keep fixed sizes", setLimits},
     {"help",          "",              "print this help and exit", setHelp},

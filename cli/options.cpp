@@ -90,11 +90,10 @@ ParseResult parseCommandLine(std::span<const std::string_view> args) {
         const bool isOption = !optionsEnded && arg.size() > 1 && arg[0] == '-';
         if (!isOption) {
             if (++paths > 1) {
-                result.error = "more than one log file given ('" + o.logPath + "' and '" +
-                               std::string(arg) + "')";
-                return result;
+                o.moreLogPaths.emplace_back(arg);
+            } else {
+                o.logPath = std::string(arg);
             }
-            o.logPath = std::string(arg);
             continue;
         }
         if (arg == "--") {
@@ -147,14 +146,16 @@ ParseResult parseCommandLine(std::span<const std::string_view> args) {
 
 std::string helpText() {
     std::string text;
-    text += "Usage: " + std::string(programName) + " [OPTION]... LOGFILE\n";
+    text += "Usage: " + std::string(programName) + " [OPTION]... LOGFILE...\n";
     text +=
         "Print the reports of a web-server access log (Common or Combined Log Format)\n"
         "exactly as the report pane of the desktop program shows them.\n"
         "LOGFILE - reads standard input; a named pipe is read too, and gzip or zstd\n"
-        "content is decompressed as it is read.\n"
-        "The filter is kept in Zembrat.dat beside the log and written when done\n"
-        "(only beside a regular log in a folder that can be written).\n\n";
+        "content is decompressed as it is read. Several log files (rotated ones, in\n"
+        "any order) are read as one log, in the order of their first time stamps.\n"
+        "The filter is kept in Zembrat.dat beside the (first) log and written when\n"
+        "done (only beside a regular log in a folder that can be written), or in\n"
+        "the file --filter-file names.\n\n";
     constexpr size_t column = 30;
     for (const OptionSpec& spec : optionTable()) {
         std::string left = "  --" + std::string(spec.name);

@@ -19,13 +19,27 @@
 // - Progress goes to the diagnostics' sink every 100 line ends: a position
 //   for a file of known size (a compressed one by its compressed bytes), the
 //   bytes read so far for a stream.
+// - Several files are read as one log, one after another in the order given
+//   (see logread/log_files.h for the order): the reader pulls from one
+//   source until its end, then from the next. A line never spans two files:
+//   a file's last line ends at its end, with or without its line feed, and a
+//   0x1A byte ends only its own file. The window holds the end of one file
+//   until the scanner has read past its last line, and the next file starts
+//   at that refill. At the line end after which a new file's first line
+//   begins, `fileEntered` is set (the parser tells its handler, see
+//   logread/parser.h) and `lineFile` becomes that file's index; the line
+//   number of every file's first line is kept in `fileFirstLines`.
+//   Progress then follows the file bytes of all files together; fileSize is
+//   the bytes of content read.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/diagnostics.h"
 #include "base/limits.h"
@@ -47,11 +61,23 @@ struct LogReader {
     int64_t remainingBytes = 0;      // file bytes not yet read (a stream: a large stand-in until its end)
     int64_t consumedBytes = 0;       // content bytes up to the last line end
     int64_t pulledBytes = 0;         // bytes taken from the source
-    std::string fileName;
+    std::string fileName;            // the first file
     std::unique_ptr<ByteSource> source;  // none once the content is read
-    SourceKind sourceKind = SourceKind::regularFile;
-    Compression compression = Compression::none;
-    bool lengthKnown = true;         // a regular file read as it is
+    SourceKind sourceKind = SourceKind::regularFile;   // of the first file
+    Compression compression = Compression::none;       // of the first file
+    bool lengthKnown = true;         // one regular file read as it is
+    // The files of the load in reading order, the one being pulled from and
+    // whether its length is known, the file of the current line and the line
+    // number of each file's first line (0: not reached).
+    std::vector<std::string> filePaths;
+    size_t pulledFile = 0;
+    bool pulledLengthKnown = true;
+    int32_t lineFile = 0;
+    std::vector<int32_t> fileFirstLines;
+    bool fileEntered = false;        // the current line is a new file's first (until the parser takes note)
+    int64_t addedLineEnds = 0;       // line feeds put after a file's last line
+    int64_t fileBytesTotal = 0;      // file bytes of all files (0: a stream's, unknown)
+    int64_t fileBytesDone = 0;       // file bytes of the files already read
     bool contentEnded = false;       // a 0x1A byte ended the content
     bool decodeFailed = false;       // the compressed content could not be decompressed
     int32_t overlongLines = 0;       // lines dropped because they exceed the window
@@ -132,6 +158,13 @@ struct LogInput {
 // read as it is; for a stream or a compressed file it is the bytes of log
 // content read from it (final once the content has been read).
 void openReader(LogInput& input, const char* path);
+// The same for several files read as one log, in the order given. Files
+// found empty are passed over; when all are, the load is of an empty file.
+// REQUIRES: `paths` is not empty.
+void openReader(LogInput& input, std::span<const std::string> paths);
+// The index of the file that holds line `line` (a line number of the whole
+// load).
+size_t fileOfLine(const std::vector<int32_t>& fileFirstLines, int32_t line);
 // Keeps the number and text of the line being rejected, if it is the first;
 // `lineEnded`: its line end has been met (and counted) already.
 void noteRejectedLine(LogInput& input, bool lineEnded);

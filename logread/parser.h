@@ -14,6 +14,12 @@
 //   failed (the diagnostics hold its message).
 // - The parser is a template over the handler so that the per-field call is
 //   a direct one; it knows nothing of what a field means.
+// - When several files are read as one log, a handler that has a
+//   fileStarted() member is told each time a file after the first begins:
+//   right after the line end that ends the previous file's last line, before
+//   any token of the new file is scanned. The new file's first line then
+//   starts at input.reader.recordStart and input.reader.lineFile is its
+//   index (see logread/log_input.h).
 #pragma once
 
 #include <concepts>
@@ -87,6 +93,10 @@ bool parseLog(LogInput& input, H& handler) {
                 t = skipBadCharacters(input);
             } else if (t == tokenEol) {
                 t = endOfRecord(input);
+                if (input.reader.fileEntered) {
+                    input.reader.fileEntered = false;
+                    if constexpr (requires { handler.fileStarted(); }) handler.fileStarted();
+                }
             }
             if (input.failed()) return false;
         }

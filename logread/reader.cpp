@@ -11,11 +11,19 @@
 // not end inside the window even after a refill is too long to hold: it is
 // read past and replaced by one control byte and its line end, which the
 // grammar rejects as one bad line.
+//
+// Several files are pulled one after another. When a file ends before the
+// last one, its last line is given a line feed if it has none and the
+// refill limit is put on that line feed, so the window is refilled exactly
+// when the scanner has read the whole file; the refill opens the next file.
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
 
+#include <sys/stat.h>
+
+#include "logread/log_files.h"
 #include "logread/log_input.h"
 #include "logread/scanner.h"
 
@@ -44,19 +52,51 @@ void readerMessage(LogInput& ctx, const std::string& message) {
     ctx.diagnostics.report(message);
 }
 
+const std::string& pulledName(const LogReader& reader) {
+    return reader.pulledFile < reader.filePaths.size() ? reader.filePaths[reader.pulledFile] : reader.fileName;
+}
+
 void readError(LogInput& ctx) {
     LogReader& reader = ctx.reader;
-    if (reader.compression != Compression::none && reader.source) {
+    if (reader.source && reader.source->compression() != Compression::none) {
         reader.decodeFailed = true;
-        const char* format = reader.compression == Compression::gzip ? "gzip" : "zstd";
-        readerMessage(ctx, "File \"" + reader.fileName + "\" is not a readable " + format + " file: " +
+        const char* format = reader.source->compression() == Compression::gzip ? "gzip" : "zstd";
+        readerMessage(ctx, "File \"" + pulledName(reader) + "\" is not a readable " + format + " file: " +
                                reader.source->error() + ".");
         return;
     }
-    readerMessage(ctx, "Read error on file \"" + reader.fileName + "\".");
+    readerMessage(ctx, "Read error on file \"" + pulledName(reader) + "\".");
 }
 
-void closeFile(LogReader& reader) { reader.source.reset(); }
+void closeFile(LogReader& reader) {
+    if (reader.source) reader.fileBytesDone += reader.source->progressTotal();
+    reader.source.reset();
+}
+
+// The file being pulled from has more content to give.
+bool fileHasMore(const LogReader& reader) { return reader.remainingBytes > 0 && !reader.contentEnded; }
+bool moreFiles(const LogReader& reader) { return reader.pulledFile + 1 < reader.filePaths.size(); }
+
+// Opens the file after the one pulled from; its first line is the next line
+// the scanner meets. False with the message when it cannot be opened.
+bool openNextFile(LogInput& ctx) {
+    LogReader& reader = ctx.reader;
+    closeFile(reader);
+    ++reader.pulledFile;
+    std::string reason;
+    int failure = 0;
+    reader.source = openByteSource(pulledName(reader), reason, failure);
+    if (!reader.source) {
+        readerMessage(ctx, openFailureMessage(pulledName(reader), failure, reason));
+        return false;
+    }
+    reader.pulledLengthKnown = reader.source->knownLength() >= 0;
+    reader.remainingBytes = reader.pulledLengthKnown ? reader.source->knownLength() : unknownRemainingBytes;
+    reader.contentEnded = false;
+    reader.fileFirstLines[reader.pulledFile] = reader.recordCount;
+    reader.fileEntered = true;
+    return true;
+}
 
 // Reads up to `length` bytes from the source (fewer only at its end) and
 // counts them. The end of a stream is known when a read comes back short.
@@ -66,7 +106,7 @@ int64_t pull(LogReader& reader, uint8_t* to, int64_t length) {
     if (got < 0) return -1;
     reader.pulledBytes += got;
     reader.remainingBytes -= got;
-    if (!reader.lengthKnown && got < length) reader.remainingBytes = 0;
+    if (!reader.pulledLengthKnown && got < length) reader.remainingBytes = 0;
     return got;
 }
 
@@ -127,7 +167,7 @@ bool skipRestOfLine(LogInput& ctx, bool& foundLineEnd) {
     while (reader.remainingBytes > 0 && !reader.contentEnded) {
         const int64_t want = std::min<int64_t>(skipChunkBytes, reader.remainingBytes);
         const int64_t raw = pull(reader, scratch, want);
-        if (raw < 0 || (raw == 0 && reader.lengthKnown)) return false;
+        if (raw < 0 || (raw == 0 && reader.pulledLengthKnown)) return false;
         const void* lf = std::memchr(scratch, lineFeed, static_cast<size_t>(raw));
         const void* eot = std::memchr(scratch, endOfText, static_cast<size_t>(raw));
         if (eot != nullptr && (lf == nullptr || eot < lf)) {
@@ -155,18 +195,24 @@ void readChunk(LogInput& ctx, int64_t offset, int64_t length, uint8_t* scanFrom)
     LogReader& reader = ctx.reader;
     uint8_t* const base = reader.buffer.get();
     const int64_t capacityEnd = reader.bufferBytes + 1;  // content ends at or before this byte
-    length = std::min(length, reader.remainingBytes);
     int64_t n = 0;
-    if (length > 0) {
-        n = readText(reader, base + offset, length);
-        if (n < 0 || (n == 0 && !reader.contentEnded && reader.remainingBytes > 0)) {
-            readError(ctx);
-            return;
+    for (;;) {
+        const int64_t want = std::min(length, reader.remainingBytes);
+        if (want > 0) {
+            n = readText(reader, base + offset, want);
+            if (n < 0 || (n == 0 && !reader.contentEnded && reader.remainingBytes > 0)) {
+                readError(ctx);
+                return;
+            }
         }
+        // Nothing is left to scan of a file that ended: the next file goes on
+        // where the scanner does.
+        if (fileHasMore(reader) || !moreFiles(reader) || scanFrom != base + offset + n) break;
+        if (!openNextFile(ctx)) return;
     }
     uint8_t* end = base + offset + n;
     // Make sure that every line the scanner will enter ends inside the window.
-    while (reader.remainingBytes > 0 && !reader.contentEnded &&
+    while (fileHasMore(reader) &&
            std::memchr(scanFrom, lineFeed, static_cast<size_t>(end - scanFrom)) == nullptr) {
         bool foundLineEnd = false;
         reader.consumedBytes += end - scanFrom;
@@ -180,7 +226,7 @@ void readChunk(LogInput& ctx, int64_t offset, int64_t length, uint8_t* scanFrom)
         if (!foundLineEnd) break;  // the overlong line was the last one
         *end++ = lineFeed;
         const int64_t room = capacityEnd - (end - base);
-        if (room > 0 && reader.remainingBytes > 0 && !reader.contentEnded) {
+        if (room > 0 && fileHasMore(reader)) {
             const int64_t more = readText(reader, end, std::min(room, reader.remainingBytes));
             if (more < 0) {
                 readError(ctx);
@@ -191,12 +237,21 @@ void readChunk(LogInput& ctx, int64_t offset, int64_t length, uint8_t* scanFrom)
         break;  // a line after the mark that does not fit is met at the next refill
     }
     reader.contentEnd = end;
-    if (reader.remainingBytes > 0 && !reader.contentEnded) {
+    if (fileHasMore(reader)) {
         const auto* lastLineEnd = static_cast<uint8_t*>(
             memrchr(scanFrom, lineFeed, static_cast<size_t>(end - scanFrom)));
         uint8_t* limit = end - ctx.limits.refillMargin;
         if (lastLineEnd != nullptr && lastLineEnd < limit) limit = const_cast<uint8_t*>(lastLineEnd);
         reader.refillLimit = std::max(limit, base);
+    } else if (moreFiles(reader)) {
+        // The file's last line ends at its end (in the window's spare bytes
+        // when the window is full), and the refill after it opens the next.
+        if (end[-1] != lineFeed) {
+            *end++ = lineFeed;
+            reader.addedLineEnds += 1;
+            reader.contentEnd = end;
+        }
+        reader.refillLimit = end - 1;
     } else {
         end[0] = endOfText;
         end[1] = endOfText;
@@ -204,6 +259,7 @@ void readChunk(LogInput& ctx, int64_t offset, int64_t length, uint8_t* scanFrom)
         reader.remainingBytes = 0;
         if (!reader.lengthKnown) reader.fileSize = reader.pulledBytes;
         closeFile(reader);
+        reader.fileBytesDone = reader.fileBytesTotal;
     }
 }
 
@@ -249,9 +305,10 @@ void reportProgress(LogInput& ctx) {
         if (reader.fileSize > 0) {
             ctx.diagnostics.progress(static_cast<int32_t>(reader.consumedBytes * progressScale / reader.fileSize));
         }
-    } else if (reader.source && reader.source->progressTotal() > 0) {
-        const int64_t total = reader.source->progressTotal();
-        ctx.diagnostics.progress(static_cast<int32_t>(reader.source->progressDone() * progressScale / total));
+    } else if (reader.fileBytesTotal > 0) {
+        // A compressed file or several files: by the file bytes read.
+        const int64_t done = reader.fileBytesDone + (reader.source ? reader.source->progressDone() : 0);
+        ctx.diagnostics.progress(static_cast<int32_t>(done * progressScale / reader.fileBytesTotal));
     } else if (!reader.source && reader.sourceKind == SourceKind::regularFile) {
         ctx.diagnostics.progress(static_cast<int32_t>(progressScale));
     } else {
@@ -276,10 +333,23 @@ void noteRejectedLine(LogInput& ctx, bool lineEnded) {
 }
 
 void openReader(LogInput& ctx, const char* path) {
+    const std::string one[] = {path};
+    openReader(ctx, one);
+}
+
+void openReader(LogInput& ctx, std::span<const std::string> paths) {
     LogReader& reader = ctx.reader;
     closeFile(reader);
     reader.buffer.reset();
-    reader.fileName = path;
+    reader.fileName = paths.front();
+    reader.filePaths.assign(paths.begin(), paths.end());
+    reader.pulledFile = 0;
+    reader.lineFile = 0;
+    reader.fileFirstLines.assign(paths.size(), 0);
+    reader.fileFirstLines[0] = 1;
+    reader.fileEntered = false;
+    reader.addedLineEnds = 0;
+    reader.fileBytesDone = 0;
     reader.contentEnded = false;
     reader.decodeFailed = false;
     reader.overlongLines = 0;
@@ -292,20 +362,19 @@ void openReader(LogInput& ctx, const char* path) {
     int failure = 0;
     reader.source = openByteSource(reader.fileName, reason, failure);
     if (!reader.source) {
-        // A name that leads to nothing is missing; anything else that stops
-        // the open (no permission, a folder) is told with its reason.
-        if (failure == ENOENT || failure == ENOTDIR) {
-            readerMessage(ctx, "File \"" + reader.fileName + "\" does not exist.");
-        } else {
-            readerMessage(ctx, "File \"" + reader.fileName + "\" cannot be read: " +
-                                   (failure != 0 ? std::string(std::strerror(failure)) : reason) + ".");
-        }
+        readerMessage(ctx, openFailureMessage(reader.fileName, failure, reason));
         return;
     }
     reader.sourceKind = reader.source->kind();
     reader.compression = reader.source->compression();
-    reader.lengthKnown = reader.source->knownLength() >= 0;
-    if (ctx.limits.fixed && reader.source->progressTotal() > largestFileSize) {
+    reader.pulledLengthKnown = reader.source->knownLength() >= 0;
+    reader.lengthKnown = reader.pulledLengthKnown && paths.size() == 1;
+    reader.fileBytesTotal = reader.source->progressTotal();
+    for (size_t f = 1; f < paths.size(); ++f) {
+        struct stat info {};
+        if (::stat(paths[f].c_str(), &info) == 0 && S_ISREG(info.st_mode)) reader.fileBytesTotal += info.st_size;
+    }
+    if (ctx.limits.fixed && reader.fileBytesTotal > largestFileSize) {
         closeFile(reader);
         readerMessage(ctx, "File \"" + reader.fileName + "\" is too large (2 GiB or more).");
         return;
@@ -316,7 +385,7 @@ void openReader(LogInput& ctx, const char* path) {
         readerMessage(ctx, "File is empty.");
         return;
     }
-    reader.remainingBytes = reader.lengthKnown ? reader.fileSize : unknownRemainingBytes;
+    reader.remainingBytes = reader.pulledLengthKnown ? reader.source->knownLength() : unknownRemainingBytes;
     const int64_t windowFor = reader.lengthKnown ? reader.fileSize : int64_t{ctx.limits.windowBytes};
     reader.bufferBytes = static_cast<int32_t>(std::min<int64_t>(windowFor, ctx.limits.windowBytes));
     reader.buffer.reset(new (std::nothrow) uint8_t[static_cast<size_t>(reader.bufferBytes) +
@@ -329,8 +398,11 @@ void openReader(LogInput& ctx, const char* path) {
     uint8_t* const base = reader.buffer.get();
     base[0] = lineFeed;
     reader.recordStart = base + 1;
-    readChunk(ctx, 1, reader.bufferBytes, base + 1);
     reader.recordCount = 1;
+    readChunk(ctx, 1, reader.bufferBytes, base + 1);
+    // Files found empty before the first line are no file of it.
+    reader.lineFile = static_cast<int32_t>(reader.pulledFile);
+    reader.fileEntered = false;
     reader.badRecordCount = 0;
     reader.emptyLines = 0;
     reader.currentEdits = 0;
@@ -342,6 +414,16 @@ void openReader(LogInput& ctx, const char* path) {
         reader.buffer.reset();
         readerMessage(ctx, "File is empty.");
     }
+}
+
+size_t fileOfLine(const std::vector<int32_t>& fileFirstLines, int32_t line) {
+    // The last file entered at or before the line: of files that start at
+    // the same line, all but the last were empty.
+    size_t file = 0;
+    for (size_t f = 0; f < fileFirstLines.size(); ++f) {
+        if (fileFirstLines[f] != 0 && fileFirstLines[f] <= line) file = f;
+    }
+    return file;
 }
 
 int16_t endOfRecord(LogInput& ctx) {
@@ -373,6 +455,7 @@ int16_t endOfRecord(LogInput& ctx) {
     } else {
         reader.recordStart = position;
     }
+    if (reader.fileEntered) reader.lineFile = static_cast<int32_t>(reader.pulledFile);
     return tokenEol;
 }
 

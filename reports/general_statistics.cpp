@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "base/paths.h"
+#include "reports/load_outcome.h"
 #include "reports/report_support.h"
 
 namespace {
@@ -55,7 +56,7 @@ void showGeneralStatistics(const ReportRequest& ctx) {
     }
     page.text(" ");
     // A path is shown on one line, its control characters escaped.
-    page.name(" Log file:     ", printablePath(reader.fileName));
+    page.name(" Log file:     ", printablePath(reader.fileName) + moreFilesNote(reader));
     page.text(ruleLine);
     page.text(" ");
     page.count(" File size:              %s bytes", reader.fileSize);

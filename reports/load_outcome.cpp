@@ -5,10 +5,20 @@
 #include <array>
 #include <cstdio>
 
+#include "logread/log_input.h"
+
 namespace {
 
 constexpr unsigned char firstPrintable = 0x20;
 constexpr unsigned char deleteByte = 0x7F;
+
+// Line `line` of the load as the user finds it: its number, and in a load
+// of several files the number in its file and the file.
+std::string lineOfFile(const LoadStatistics& load, int32_t line) {
+    if (load.filePaths.size() <= 1) return std::to_string(line);
+    const size_t file = fileOfLine(load.fileFirstLines, line);
+    return std::to_string(line - load.fileFirstLines[file] + 1) + " of " + load.filePaths[file];
+}
 
 }  // namespace
 
@@ -38,5 +48,11 @@ std::string rejectedLinesMessage(const LoadStatistics& load) {
     if (load.badRecordCount <= 0 || load.firstRejectedLine <= 0) return {};
     return std::to_string(load.badRecordCount) + " of " + std::to_string(load.lineCount()) +
            " lines were not in Common or Combined Log Format; the first is line " +
-           std::to_string(load.firstRejectedLine) + ": " + escapedLine(load.firstRejectedText);
+           lineOfFile(load, load.firstRejectedLine) + ": " + escapedLine(load.firstRejectedText);
+}
+
+std::string moreFilesNote(const LoadStatistics& load) {
+    if (load.filePaths.size() <= 1) return {};
+    const size_t more = load.filePaths.size() - 1;
+    return " (and " + std::to_string(more) + (more == 1 ? " more file)" : " more files)");
 }

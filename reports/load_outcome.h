@@ -15,6 +15,12 @@
 
 #include "symbols/engine_context.h"
 
+//   When the load read several files, "line K" becomes "line K of FILE",
+//   K counted in that file.
+// - moreFilesNote is what the "Log file:" line adds to the first file's
+//   name when several were read: " (and 1 more file)", " (and N more
+//   files)"; empty for one.
 std::string rejectedLinesMessage(const LoadStatistics& load);
+std::string moreFilesNote(const LoadStatistics& load);
 // `text` with control bytes and the backslash escaped.
 std::string escapedLine(std::string_view text);

@@ -14,6 +14,12 @@
 //   not carried out. Nothing throws.
 // - The tables are sized by configuredLimits, copied into limits when run()
 //   starts and fixed for the whole load.
+// - moreLogs are read with argv[1] as one log, all of them in the order of
+//   their first time stamps (see logread/log_files.h); the first in that
+//   order is the log the statistics name and the one the filter file is
+//   beside. filterFilePath, when set, is the filter file instead, for any
+//   log (standard input too); a filter file that is one of the logs fails
+//   the load before anything is read.
 // - The a, s and t option words dump the symbols to `dumpStream` after the
 //   parse (none: not written).
 // - The engine is single-threaded and not reentrant; each front end owns its
@@ -25,6 +31,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/diagnostics.h"
 #include "base/limits.h"
@@ -40,7 +47,9 @@ struct RunOptions {
 
 // What the load measured, for the general statistics.
 struct LoadStatistics {
-    std::string fileName;
+    std::string fileName;            // the first file read
+    std::vector<std::string> filePaths;     // every file, in reading order
+    std::vector<int32_t> fileFirstLines;    // the line number of each one's first line
     int64_t fileSize = 0;
     int32_t recordCount = 0;
     int32_t badRecordCount = 0;
@@ -68,6 +77,8 @@ struct EngineContext {
     bool loaded = false;
     RunOptions options;
     EngineLimits configuredLimits;  // what the next run() will use
+    std::vector<std::string> moreLogs;  // what the next run() reads with argv[1]
+    std::string filterFilePath;         // the next run()'s filter file; empty: beside the first log
     EngineLimits limits;            // fixed for the current load
     SymbolTable symbols;
     KindTables kindTables;

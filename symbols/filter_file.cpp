@@ -66,7 +66,9 @@ private:
 };
 
 bool isLog(const FilterFileState& file, const struct stat& info) {
-    return file.logKnown && info.st_dev == file.logDevice && info.st_ino == file.logInode;
+    if (file.logKnown && info.st_dev == file.logDevice && info.st_ino == file.logInode) return true;
+    return std::find(file.otherLogs.begin(), file.otherLogs.end(), std::pair{info.st_dev, info.st_ino}) !=
+           file.otherLogs.end();
 }
 
 // Whether the path now names the log (through any name or link).
@@ -275,14 +277,26 @@ std::string filterFilePathFor(std::string_view logPath) {
 
 void loadFilterFile(SymbolTable& table, FilterFileState& file, std::string_view logPath,
                     Diagnostics& diagnostics) {
+    const std::vector<std::string> logs{std::string(logPath)};
+    loadFilterFileAt(table, file, filterFilePathFor(logPath), logs, diagnostics);
+}
+
+void loadFilterFileAt(SymbolTable& table, FilterFileState& file, const std::string& path,
+                      const std::vector<std::string>& logs, Diagnostics& diagnostics) {
     releaseFilterFile(file);
     file = FilterFileState{};
-    file.path = filterFilePathFor(logPath);
-    struct stat logInfo {};
-    if (::stat(std::string(logPath).c_str(), &logInfo) == 0) {
-        file.logKnown = true;
-        file.logDevice = logInfo.st_dev;
-        file.logInode = logInfo.st_ino;
+    file.path = path;
+    for (size_t i = 0; i < logs.size(); ++i) {
+        struct stat logInfo {};
+        const bool standardInput = logs[i] == "-";
+        if ((standardInput ? ::fstat(STDIN_FILENO, &logInfo) : ::stat(logs[i].c_str(), &logInfo)) != 0) continue;
+        if (i == 0) {
+            file.logKnown = true;
+            file.logDevice = logInfo.st_dev;
+            file.logInode = logInfo.st_ino;
+        } else {
+            file.otherLogs.emplace_back(logInfo.st_dev, logInfo.st_ino);
+        }
     }
     if (!lockFolder(file)) {
         file.protect = true;

@@ -15,8 +15,8 @@
 //   already is left as it is (a look without edits writes nothing), and
 //   noSave writes nothing at all.
 // - The log is never written: a filter file that is the log itself (the
-//   same device and inode, under any name or link) is neither read nor
-//   replaced.
+//   same device and inode, under any name or link), or any of the logs of a
+//   load of several, is neither read nor replaced.
 // - The folder is locked (flock) from the read to the save, so a second load
 //   of a log in the same folder waits for the first one's save and reads its
 //   edits. A lock not had within filterLockWaitMilliseconds is reported and
@@ -33,6 +33,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/diagnostics.h"
@@ -46,6 +47,7 @@ struct FilterFileState {
     bool logKnown = false;     // the log's identity below is known
     dev_t logDevice = 0;
     ino_t logInode = 0;
+    std::vector<std::pair<dev_t, ino_t>> otherLogs;  // the other logs of a load of several
     int lockFd = -1;           // the locked folder, from the load to the save
     std::string loadedNames;   // what a save right after the load would write
     std::vector<std::string> notices;
@@ -63,6 +65,9 @@ std::string filterFilePathFor(std::string_view logPath);
 // cannot take a name fails the load with the table's message naming the file.
 void loadFilterFile(SymbolTable& table, FilterFileState& file, std::string_view logPath,
                     Diagnostics& diagnostics);
+// The same for the filter file at `path`, which must be none of `logs`.
+void loadFilterFileAt(SymbolTable& table, FilterFileState& file, const std::string& path,
+                      const std::vector<std::string>& logs, Diagnostics& diagnostics);
 // Notes the filter as the load left it, to tell edits apart at the save.
 void rememberLoadedFilter(const SymbolTable& table, FilterFileState& file);
 // Writes the file unless it is protected or the edits were discarded, then

@@ -10,8 +10,10 @@
 #include <cstdlib>
 #include <string>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include "logread/log_files.h"
 #include "logread/log_input.h"
 #include "logread/parser.h"
 #include "logread/scanner.h"
@@ -95,6 +97,10 @@ bool inSystemFolder(const std::string& folder) {
 // is no log of its own. It is read from any such folder but written only to
 // one that can be written.
 void setUpFilterFile(EngineContext& ctx, const LogReader& reader) {
+    if (!ctx.filterFilePath.empty()) {
+        loadFilterFileAt(ctx.symbols, ctx.filterFile, ctx.filterFilePath, reader.filePaths, ctx.diagnostics);
+        return;
+    }
     if (reader.sourceKind != SourceKind::regularFile || reader.fileName == standardInputName) return;
     const std::string path = filterFilePathFor(reader.fileName);
     const std::string folder = path.substr(0, path.size() - filterFileName.size());
@@ -102,7 +108,25 @@ void setUpFilterFile(EngineContext& ctx, const LogReader& reader) {
     if (inSystemFolder(folderOrCurrent)) return;
     // In a folder that cannot be written an existing filter file is still
     // updated, in place (see symbols/filter_file.h).
-    loadFilterFile(ctx.symbols, ctx.filterFile, reader.fileName, ctx.diagnostics);
+    loadFilterFileAt(ctx.symbols, ctx.filterFile, path, reader.filePaths, ctx.diagnostics);
+}
+
+// A filter file named for the load must not be one of its logs: it would
+// be read as names and written over.
+void refuseLogAsFilterFile(EngineContext& ctx, const std::vector<std::string>& logs) {
+    struct stat filter {};
+    if (ctx.filterFilePath.empty() || ::stat(ctx.filterFilePath.c_str(), &filter) != 0) return;
+    for (const std::string& log : logs) {
+        struct stat info {};
+        const int found = log == standardInputName ? ::fstat(STDIN_FILENO, &info) : ::stat(log.c_str(), &info);
+        if (found == 0 && info.st_dev == filter.st_dev &&
+            info.st_ino == filter.st_ino) {
+            ctx.diagnostics.line(" ");
+            ctx.diagnostics.report("Filter file \"" + ctx.filterFilePath + "\" is the log \"" + log +
+                                   "\": it is neither read nor written.");
+            return;
+        }
+    }
 }
 
 void closeSequence(EngineContext& ctx) {
@@ -116,6 +140,8 @@ void closeSequence(EngineContext& ctx) {
 // went through.
 void keepReaderStatistics(LoadStatistics& load, const LogReader& reader) {
     load.fileName = reader.fileName;
+    load.filePaths = reader.filePaths;
+    load.fileFirstLines = reader.fileFirstLines;
     load.fileSize = reader.fileSize;
     load.recordCount = reader.recordCount;
     load.badRecordCount = reader.badRecordCount;
@@ -137,8 +163,18 @@ void loadSequence(EngineContext& ctx, int argc, const char* const* argv, FILE* d
     releaseFilterFile(ctx.filterFile);
     ctx.filterFile = FilterFileState{};
     ctx.load = LoadStatistics{};
+    std::vector<std::string> logs{argv[1]};
+    logs.insert(logs.end(), ctx.moreLogs.begin(), ctx.moreLogs.end());
+    LogFileOrder order = orderLogFiles(logs);
+    if (!order.error.empty()) {
+        ctx.diagnostics.line(" ");
+        ctx.diagnostics.report(order.error);
+        return;
+    }
+    refuseLogAsFilterFile(ctx, order.paths);
+    if (ctx.failed()) return;
     LogInput input(ctx.diagnostics, ctx.limits);
-    openReader(input, argv[1]);
+    openReader(input, order.paths);
     keepReaderStatistics(ctx.load, input.reader);
     if (ctx.failed()) return;
     createSymbolTable(ctx.symbols, ctx.limits, ctx.diagnostics);

@@ -248,7 +248,7 @@ TEST(ZembratReport, HelpGoesToStandardOutputAndSucceeds) {
     const ProgramResult result = runProgram(folder.path(), {"--help"});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.out.rfind("Usage: zembrat-report [OPTION]... LOGFILE\n", 0), 0u) << result.out;
+    EXPECT_EQ(result.out.rfind("Usage: zembrat-report [OPTION]... LOGFILE...\n", 0), 0u) << result.out;
     EXPECT_FALSE(folder.hasFilterFile()) << "--help reads no log";
 }
 

@@ -15,7 +15,7 @@ cd "$folder" && touch access.log access.old
 
 cases=(
     "--so                     => --sort"
-    "--fi                     => --filter --fixed-width"
+    "--fi                     => --filter --filter-file --fixed-width"
     "--ver                    => --version"
     "--report vis             => visitors"
     "--report _               => codes countries days domains domtypes files filetypes filter general hours keywords newsgroups referrals searches unknowns usernames visitors"
@@ -26,6 +26,8 @@ cases=(
     "--sort _                 => count name reverse"
     "--top _                  => "
     "--all acc                => access.log access.old"
+    "--filter-file acc        => access.log access.old"
+    "access.log acc           => access.log access.old"
 )
 status=0
 for row in "${cases[@]}"; do
