@@ -61,10 +61,23 @@ std::array<std::string, aboutLineCount> aboutLines() {
 
 DesktopArguments parseDesktopArguments(std::span<const std::string> args) {
     constexpr std::string_view limitsOption = "--limits";
+    constexpr std::string_view filterFileOption = "--filter-file";
     DesktopArguments parsed;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         std::string value;
+        if (arg == filterFileOption || arg.rfind(std::string(filterFileOption) + "=", 0) == 0) {
+            if (arg == filterFileOption && i + 1 >= args.size()) {
+                parsed.error = "--filter-file needs a path";
+                return parsed;
+            }
+            parsed.filterFilePath = arg == filterFileOption ? args[++i] : arg.substr(filterFileOption.size() + 1);
+            if (parsed.filterFilePath.empty()) {
+                parsed.error = "--filter-file: the path must not be empty";
+                return parsed;
+            }
+            continue;
+        }
         if (arg == limitsOption) {
             if (i + 1 >= args.size()) {
                 parsed.error = "--limits needs a value: grow or fixed";
@@ -77,8 +90,8 @@ DesktopArguments parseDesktopArguments(std::span<const std::string> args) {
             parsed.logPath = arg;
             continue;
         } else {
-            parsed.error = "more than one log file given ('" + parsed.logPath + "' and '" + arg + "')";
-            return parsed;
+            parsed.moreLogPaths.push_back(arg);
+            continue;
         }
         if (value != "grow" && value != "fixed") {
             parsed.error = "--limits: '" + value + "' is not one of grow, fixed";

@@ -70,10 +70,15 @@ enum class AppCommand : int32_t {
     viewChart = 57701,    // View > Chart: shows or hides the chart pane
 };
 
-// The desktop program's command line: `zembrat [--limits grow|fixed] [LOG]`
-// (Qt's own options are taken out before). An error names what is wrong.
+// The desktop program's command line:
+// `zembrat [--limits grow|fixed] [--filter-file PATH] [LOG...]` (Qt's own
+// options are taken out before); several logs are read as one. An error
+// names what is wrong.
+inline constexpr std::string_view desktopUsage = "Usage: zembrat [--limits grow|fixed] [--filter-file PATH] [LOG...]";
 struct DesktopArguments {
     std::string logPath;
+    std::vector<std::string> moreLogPaths;  // read with logPath as one log
+    std::string filterFilePath;             // empty: Zembrat.dat beside the first log
     bool fixedLimits = false;
     std::string error;
 };

@@ -8,6 +8,7 @@
 
 #include "app/app_core.h"
 #include "app/main_window.h"
+#include "base/paths.h"
 
 int main(int argc, char* argv[]) {
     QCoreApplication::setOrganizationName(QString::fromUtf8(organisationName.data(), organisationName.size()));
@@ -18,16 +19,23 @@ int main(int argc, char* argv[]) {
     for (qsizetype i = 1; i < arguments.size(); ++i) words.push_back(arguments.at(i).toLocal8Bit().toStdString());
     const DesktopArguments parsed = parseDesktopArguments(words);
     if (!parsed.error.empty()) {
-        std::fprintf(stderr, "zembrat: %s\nUsage: zembrat [--limits grow|fixed] [LOG]\n", parsed.error.c_str());
+        std::fprintf(stderr, "zembrat: %s\n%.*s\n", parsed.error.c_str(), static_cast<int>(desktopUsage.size()),
+                     desktopUsage.data());
         return 2;
     }
     MainWindow window;
     window.reportView()->view().engine().configuredLimits.fixed = parsed.fixedLimits;
+    if (!parsed.filterFilePath.empty()) {
+        window.reportView()->view().engine().filterFilePath = absoluteLogPath(parsed.filterFilePath);
+    }
     window.show();
     window.repaint();
     // Let the window settle at its size before a log fills the panes, so that
     // no late resize cuts the report down to its visible lines.
     QCoreApplication::processEvents();
-    if (!parsed.logPath.empty() && !window.openDocument(QString::fromLocal8Bit(parsed.logPath.c_str()))) return 1;
+    QStringList logs;
+    if (!parsed.logPath.empty()) logs << QString::fromLocal8Bit(parsed.logPath.c_str());
+    for (const std::string& more : parsed.moreLogPaths) logs << QString::fromLocal8Bit(more.c_str());
+    if (!logs.isEmpty() && !window.openDocuments(logs)) return 1;
     return QApplication::exec();
 }

@@ -259,24 +259,33 @@ void MainWindow::showRecentFiles() {
     action(AppCommand::recentFirst)->setVisible(recent_.empty());
 }
 
-bool MainWindow::openDocument(const QString& given) {
-    // The log is known by its absolute path, so that the recent entry opens
-    // it from any folder.
-    const QByteArray givenLocal = given.toLocal8Bit();
-    const QString path = QString::fromLocal8Bit(
-        absoluteLogPath(std::string_view(givenLocal.constData(), static_cast<size_t>(givenLocal.size()))));
-    // Asked without opening it: opening a named pipe would wait for a writer.
-    const QFileInfo info(path);
-    if (info.isDir() || !info.isReadable()) {
-        message_(QStringLiteral("Cannot open the file %1.").arg(path));
-        return false;
+bool MainWindow::openDocument(const QString& given) { return openDocuments({given}); }
+
+bool MainWindow::openDocuments(const QStringList& given) {
+    if (given.isEmpty()) return false;
+    std::vector<std::string> locals;
+    for (const QString& each : given) {
+        // The log is known by its absolute path, so that the recent entry
+        // opens it from any folder.
+        const QByteArray givenLocal = each.toLocal8Bit();
+        const std::string local =
+            absoluteLogPath(std::string_view(givenLocal.constData(), static_cast<size_t>(givenLocal.size())));
+        const QString path = QString::fromLocal8Bit(local.data(), static_cast<qsizetype>(local.size()));
+        // Asked without opening it: opening a named pipe would wait for a writer.
+        const QFileInfo info(path);
+        if (info.isDir() || !info.isReadable()) {
+            message_(QStringLiteral("Cannot open the file %1.").arg(path));
+            return false;
+        }
+        locals.push_back(local);
     }
-    documentPath_ = path;
-    recent_ = withRecentFile(recent_, path.toStdString());
-    saveRecentFiles();
-    showRecentFiles();
-    const QByteArray local = path.toLocal8Bit();
-    view_->view().initialUpdate(std::string_view(local.constData(), static_cast<size_t>(local.size())), fontSize_);
+    documentPath_ = QString::fromLocal8Bit(locals.front().data(), static_cast<qsizetype>(locals.front().size()));
+    if (locals.size() == 1) {
+        recent_ = withRecentFile(recent_, locals.front());
+        saveRecentFiles();
+        showRecentFiles();
+    }
+    view_->view().initialUpdate(locals, fontSize_);
     applyCommandStates();
     showLoadOutcome();
     return true;
@@ -302,8 +311,8 @@ void MainWindow::openRecentFile(size_t index) {
 }
 
 void MainWindow::chooseFile() {
-    const QString path = QFileDialog::getOpenFileName(this, QString(), QString(), fileDialogFilter);
-    if (!path.isEmpty()) openDocument(path);
+    const QStringList paths = QFileDialog::getOpenFileNames(this, QString(), QString(), fileDialogFilter);
+    if (!paths.isEmpty()) openDocuments(paths);
 }
 
 void MainWindow::chooseChartFile() {
@@ -429,5 +438,10 @@ void MainWindow::dropEvent(QDropEvent* event) {
     const QList<QUrl> urls = event->mimeData()->urls();
     if (urls.isEmpty() || !urls.front().isLocalFile()) return;
     event->acceptProposedAction();
-    openDocument(urls.front().toLocalFile());
+    // Every local file dropped, read as one log.
+    QStringList paths;
+    for (const QUrl& url : urls) {
+        if (url.isLocalFile()) paths << url.toLocalFile();
+    }
+    openDocuments(paths);
 }

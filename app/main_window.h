@@ -31,6 +31,10 @@ public:
     // Opens a log as the document; false (with a message) when the file
     // cannot be read, and the engine is not run.
     bool openDocument(const QString& path);
+    // Opens several logs read as one (in the order of their first time
+    // stamps); the same checks for each. A load of several is not put on
+    // the recent-file list, whose entries open one file each.
+    bool openDocuments(const QStringList& paths);
     // Shows in the message pane the rejected lines of the load, if any.
     void showLoadOutcome();
     // Takes the enabled and checked state of every action from the view.

@@ -8,6 +8,7 @@
 
 #include "base/paths.h"
 #include "reports/drill_down.h"
+#include "reports/load_outcome.h"
 #include "view/report_table.h"
 #include "view/view_model.h"
 #include "view/wait_cursor.h"
@@ -103,7 +104,14 @@ void ViewModel::shutdown() { close(session_->log); }
 ReportRequest ViewModel::request() { return session_->request(*sink_); }
 
 void ViewModel::initialUpdate(std::string_view path, int32_t fontSize) {
-    logPath_ = absoluteLogPath(path);
+    const std::string one[] = {std::string(path)};
+    initialUpdate(one, fontSize);
+}
+
+void ViewModel::initialUpdate(std::span<const std::string> paths, int32_t fontSize) {
+    logPath_ = paths.empty() ? std::string() : absoluteLogPath(paths.front());
+    session_->log.moreLogs.clear();
+    for (size_t i = 1; i < paths.size(); ++i) session_->log.moreLogs.push_back(absoluteLogPath(paths[i]));
     fontSize_ = std::clamp(fontSize, smallestFontSize, largestFontSize);
     openLog();
     redisplay();
@@ -166,6 +174,8 @@ void ViewModel::openLog() {
     runWithProgress(true);
     const char* argv[] = {programArgument, logPath_.c_str()};
     run(session_->log, 2, argv);
+    const LoadStatistics& load = session_->log.load;
+    if (!session_->log.failed() && load.filePaths.size() > 1) host_.setWindowTitle(load.fileName + moreFilesNote(load));
     // A failed run still accumulates (nothing) and fills the names pane; its
     // message stays in the report pane because redisplay shows nothing over it.
     // No count of an earlier log may stay in the names pane: a load that

@@ -32,6 +32,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -215,6 +216,10 @@ public:
     // The document became current: `path` is its path ("" for an empty
     // document), `fontSize` the size the main frame keeps.
     void initialUpdate(std::string_view path, int32_t fontSize);
+    // The same for several logs read as one (see symbols/engine_context.h):
+    // the document is the first path; the window title names the first log
+    // read and how many more.
+    void initialUpdate(std::span<const std::string> paths, int32_t fontSize);
     // Application exit: releases the engine, which writes the filter file.
     void shutdown();
 

@@ -98,6 +98,8 @@ TEST(appCore, DesktopCommandLine) {
         std::string log;
         bool fixed;
         std::string error;
+        std::vector<std::string> more = {};
+        std::string filterFile = {};
     };
     const Row rows[] = {
         {{}, "", false, ""},
@@ -107,14 +109,21 @@ TEST(appCore, DesktopCommandLine) {
         {{"--limits=grow", "x.log"}, "x.log", false, ""},
         {{"--limits", "small"}, "", false, "--limits: 'small' is not one of grow, fixed"},
         {{"--limits"}, "", false, "--limits needs a value: grow or fixed"},
-        {{"a.log", "b.log"}, "a.log", false, "more than one log file given ('a.log' and 'b.log')"},
+        {{"a.log", "b.log", "--limits=fixed", "c.log"}, "a.log", true, "", {"b.log", "c.log"}},
+        {{"--filter-file", "/srv/f.dat", "a.log"}, "a.log", false, "", {}, "/srv/f.dat"},
+        {{"a.log", "--filter-file=f.dat"}, "a.log", false, "", {}, "f.dat"},
+        {{"a.log", "--filter-file"}, "", false, "--filter-file needs a path"},
+        {{"--filter-file=", "a.log"}, "", false, "--filter-file: the path must not be empty"},
     };
     for (const Row& row : rows) {
+        SCOPED_TRACE(testing::PrintToString(row.args));
         const DesktopArguments parsed = parseDesktopArguments(row.args);
         EXPECT_EQ(parsed.error, row.error);
         if (row.error.empty()) {
             EXPECT_EQ(parsed.logPath, row.log);
             EXPECT_EQ(parsed.fixedLimits, row.fixed);
+            EXPECT_EQ(parsed.moreLogPaths, row.more);
+            EXPECT_EQ(parsed.filterFilePath, row.filterFile);
         }
     }
 }
