@@ -385,6 +385,49 @@ private Q_SLOTS:
         delete mime;
     }
 
+    void severalFilesOpenedOrDroppedAreReadAsOneLog() {
+        const QString newer = writeLog(QStringLiteral("access.log"), "02/Mar/2021");
+        const QString older = writeLog(QStringLiteral("access.log.1"), "01/Mar/2021");
+        const std::vector<std::string> timeOrder{older.toStdString(), newer.toStdString()};
+        const QString title = older + QStringLiteral(" (and 1 more file)");
+        {
+            // What the Open dialog's choice of several files does.
+            MainWindow window;
+            QVERIFY(window.openDocuments({newer, older}));
+            QCOMPARE(window.windowTitle(), title);
+            QCOMPARE(window.reportView()->view().engine().load.filePaths, timeOrder);
+            QCOMPARE(window.reportView()->view().engine().load.recordCount, 5);
+            QVERIFY(window.recentFiles().empty());
+            // One file after them is a log of its own again.
+            QVERIFY(window.openDocument(newer));
+            QCOMPARE(window.reportView()->view().engine().load.filePaths, std::vector<std::string>{newer.toStdString()});
+            QCOMPARE(window.windowTitle(), newer);
+        }
+        {
+            MainWindow window;
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            auto mime = std::make_unique<QMimeData>();
+            mime->setUrls({QUrl::fromLocalFile(newer), QUrl::fromLocalFile(older)});
+            QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(&window, &enter);
+            QVERIFY(enter.isAccepted());
+            QDropEvent drop(QPointF(10, 10), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(&window, &drop);
+            QCOMPARE(window.windowTitle(), title);
+            QCOMPARE(window.reportView()->view().engine().load.filePaths, timeOrder);
+        }
+        {
+            // One file that cannot be read stops them all.
+            MainWindow window;
+            QStringList messages;
+            window.setMessageHandler([&messages](const QString& text) { messages << text; });
+            QVERIFY(!window.openDocuments({newer, logs_->filePath(QStringLiteral("absent.log"))}));
+            QCOMPARE(messages.size(), 1);
+            QVERIFY(!window.reportView()->view().logOpen());
+        }
+    }
+
     void aFileThatCannotBeOpenedRunsNoEngine() {
         MainWindow window;
         QStringList messages;
@@ -513,6 +556,20 @@ private Q_SLOTS:
     }
 
 private:
+    // A log of a few records of one day ("01/Mar/2021").
+    QString writeLog(const QString& name, const char* day) {
+        QFile log(logs_->filePath(name));
+        if (!log.open(QIODevice::WriteOnly)) return {};
+        const int records = std::string_view(day) == "01/Mar/2021" ? 2 : 3;
+        for (int i = 0; i < records; ++i) {
+            log.write(QStringLiteral("a.example.com - - [%1:10:00:0%2 +0000] \"GET /a HTTP/1.0\" 200 10\n")
+                          .arg(QLatin1String(day))
+                          .arg(i)
+                          .toUtf8());
+        }
+        return log.fileName();
+    }
+
     QString copyFixture(const QString& name = QStringLiteral("site.log")) {
         const QString target = logs_->filePath(name);
         QFile::remove(target);

@@ -629,4 +629,189 @@ TEST(ZembratReportSources, AStreamShowsTheBytesReadInPlaceOfAPercentage) {
     EXPECT_EQ(compressed.find(" bytes read"), std::string::npos) << compressed;
 }
 
+// ---- Several logs in one load ----
+
+// `text` cut into three parts of whole lines at a third and two thirds of
+// its lines; returns the parts and the line number each one starts at.
+struct Rotated {
+    std::vector<std::string> parts;
+    std::vector<int> firstLines;
+};
+Rotated cutInThree(const std::string& text) {
+    std::vector<size_t> lineStarts{0};
+    for (size_t at = text.find('\n'); at != std::string::npos && at + 1 < text.size(); at = text.find('\n', at + 1)) {
+        lineStarts.push_back(at + 1);
+    }
+    const size_t lines = lineStarts.size();
+    const size_t a = lineStarts[lines / 3], b = lineStarts[2 * lines / 3];
+    return {{text.substr(0, a), text.substr(a, b - a), text.substr(b)},
+            {1, static_cast<int>(lines / 3) + 1, static_cast<int>(2 * lines / 3) + 1}};
+}
+
+TEST(ZembratReportLogs, EveryBundledLogCutIntoThreeRotatedFilesGivenInReverseReadsAsThePlainFile) {
+    const std::vector<std::pair<std::string, std::string>> logs{
+        {"elastic_apache_logs.log", readFile(fs::path(ZEMBRAT_EXAMPLES_DIR) / "elastic_apache_logs.log")},
+        {"basjes_hackers-access.log", readFile(fs::path(ZEMBRAT_EXAMPLES_DIR) / "basjes_hackers-access.log")},
+        {"visits.log", cliFixture("visits.log")},
+    };
+    // Oldest first: how logrotate names them, one of them gzip, one zstd.
+    const std::array<std::string, 3> names{"access.log.2.gz", "access.log.1", "access.log"};
+    for (const auto& [name, content] : logs) {
+        SCOPED_TRACE(name);
+        TempDir plainDir;
+        plainDir.write("access.log", content);
+        const ProgramResult plain = runProgram(plainDir.path(), {"--all", "access.log"});
+        ASSERT_EQ(plain.status, 0) << plain.err;
+
+        const Rotated rotated = cutInThree(content);
+        TempDir dir;
+        dir.write(names[0], gzipped(rotated.parts[0]));
+        dir.write(names[1], zstdCompressed(rotated.parts[1]));
+        dir.write(names[2], rotated.parts[2]);
+        const ProgramResult result = runProgram(dir.path(), {"--all", names[2], names[1], names[0]});
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(firstDifference(withoutLogFileLine(maskLoadTime(result.out)), withoutLogFileLine(maskLoadTime(plain.out))), "");
+        const std::string first = (dir.path() / names[0]).string();
+        EXPECT_NE(result.out.find(" Log file:     " + first + " (and 2 more files) \n"), std::string::npos) << result.out;
+
+        // The first rejected line is named in its own file.
+        const std::string lead = "; the first is line ";
+        const size_t at = plain.err.find(lead);
+        if (at == std::string::npos) {
+            EXPECT_EQ(result.err, plain.err);
+        } else {
+            const size_t colon = plain.err.find(':', at + lead.size());
+            const int line = std::stoi(plain.err.substr(at + lead.size(), colon - at - lead.size()));
+            size_t part = 2;
+            while (rotated.firstLines[part] > line) --part;
+            const std::string expected = plain.err.substr(0, at + lead.size()) +
+                                         std::to_string(line - rotated.firstLines[part] + 1) + " of " +
+                                         (dir.path() / names[part]).string() + plain.err.substr(colon);
+            EXPECT_EQ(result.err, expected);
+        }
+        EXPECT_TRUE(fs::exists(dir.path() / "Zembrat.dat"));
+    }
+}
+
+// A log of one visitor on one day.
+std::string logOfVisitor(const std::string& host, const std::string& day) {
+    return host + " - - [" + day + ":10:00:00 +0000] \"GET /index.html HTTP/1.1\" 200 5120\n" + host + " - - [" +
+           day + ":10:00:05 +0000] \"GET /about.html HTTP/1.1\" 200 300\n";
+}
+
+TEST(ZembratReportLogs, TheFilterFileIsBesideTheFirstLogInTimeOrder) {
+    TempDir dir;
+    fs::create_directory(dir.path() / "old");
+    fs::create_directory(dir.path() / "new");
+    dir.write("new/access.log", logOfVisitor("new.example.com", "02/Mar/2021"));
+    dir.write("old/access.log.1", gzipped(logOfVisitor("old.example.com", "01/Mar/2021")));
+    const ProgramResult result =
+        runProgram(dir.path(), {"new/access.log", "old/access.log.1", "--add-filter", "visitors:new.example.com"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.out.find(" Log file:     " + (dir.path() / "old/access.log.1").string() + " (and 1 more file) \n"),
+              std::string::npos)
+        << result.out;
+    EXPECT_EQ(readFile(dir.path() / "old/Zembrat.dat"), "new.example.com\r\n");
+    EXPECT_FALSE(fs::exists(dir.path() / "new/Zembrat.dat"));
+}
+
+TEST(ZembratReportLogs, FilterFileElsewhereIsReadAndWrittenForAnyLog) {
+    TempDir dir;
+    fs::create_directory(dir.path() / "keep");
+    dir.write("access.log", logOfVisitor("a.example.com", "02/Mar/2021"));
+    dir.write("access.log.1", logOfVisitor("b.example.com", "01/Mar/2021"));
+    const std::string filter = (dir.path() / "keep/filter.dat").string();
+    const ProgramResult edit = runProgram(dir.path(), {"--filter-file", "keep/filter.dat", "access.log", "access.log.1",
+                                                       "--add-filter", "visitors:b.example.com"});
+    EXPECT_EQ(edit.status, 0) << edit.err;
+    EXPECT_EQ(readFile(filter), "b.example.com\r\n");
+    EXPECT_FALSE(fs::exists(dir.path() / "Zembrat.dat"));
+    // The next run reads it, here for standard input, and writes it again.
+    const ProgramResult next = runProgram(dir.path(), {"--filter-file=" + filter, "--report", "filter", "-",
+                                                       "--add-filter", "visitors:a.example.com"},
+                                          (dir.path() / "access.log").string());
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_NE(next.out.find(" a.example.com "), std::string::npos) << next.out;
+    EXPECT_EQ(readFile(filter), "b.example.com\r\na.example.com\r\n");
+    // --no-save holds for it.
+    const ProgramResult look = runProgram(dir.path(), {"--filter-file", filter, "--no-save", "access.log",
+                                                       "--remove-filter", "visitors:a.example.com"});
+    EXPECT_EQ(look.status, 0) << look.err;
+    EXPECT_EQ(readFile(filter), "b.example.com\r\na.example.com\r\n");
+    EXPECT_FALSE(fs::exists(dir.path() / "Zembrat.dat"));
+}
+
+TEST(ZembratReportLogs, AFilterFileThatIsOneOfTheLogsIsRefusedAndNothingIsWritten) {
+    TempDir dir;
+    const std::string newer = logOfVisitor("a.example.com", "02/Mar/2021");
+    const std::string older = logOfVisitor("b.example.com", "01/Mar/2021");
+    dir.write("access.log", newer);
+    dir.write("access.log.1", older);
+    fs::create_symlink(dir.path() / "access.log", dir.path() / "link.dat");
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string named, log;
+    };
+    const Case cases[] = {
+        {"the second log", {"--filter-file", "access.log", "access.log.1", "access.log"}, "access.log", "access.log"},
+        {"the first log", {"--filter-file", "access.log.1", "access.log.1", "access.log"}, "access.log.1", "access.log.1"},
+        {"a link to a log", {"--filter-file", "link.dat", "access.log"}, "link.dat", "access.log"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--add-filter", "visitors:a.example.com"});
+        const ProgramResult result = runProgram(dir.path(), args);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(withoutFolder(result.err, dir.path()),
+                  "zembrat-report: Filter file \"" + c.named + "\" is the log \"" + c.log +
+                      "\": it is neither read nor written.\n");
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(readFile(dir.path() / "access.log"), newer);
+        EXPECT_EQ(readFile(dir.path() / "access.log.1"), older);
+        EXPECT_FALSE(fs::exists(dir.path() / "Zembrat.dat"));
+    }
+}
+
+TEST(ZembratReportLogs, AFilterFileBesideTheFirstLogThatIsAnotherLogIsNeitherReadNorWritten) {
+    // A log that happens to be called Zembrat.dat, read with an older one.
+    TempDir dir;
+    const std::string named = logOfVisitor("a.example.com", "02/Mar/2021");
+    dir.write("Zembrat.dat", named);
+    dir.write("access.log", logOfVisitor("b.example.com", "01/Mar/2021"));
+    const ProgramResult result = runProgram(dir.path(), {"Zembrat.dat", "access.log", "--add-filter", "visitors:a.example.com"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(withoutFolder(result.err, dir.path()),
+              "zembrat-report: Filter file \"Zembrat.dat\" is the log itself: it is neither read nor written.\n");
+    EXPECT_EQ(readFile(dir.path() / "Zembrat.dat"), named);
+}
+
+TEST(ZembratReportLogs, SeveralLogsThatCannotBeReadAsOneStopBeforeAnythingIsWritten) {
+    TempDir dir;
+    dir.write("access.log", logOfVisitor("a.example.com", "02/Mar/2021"));
+    fs::create_symlink(dir.path() / "access.log", dir.path() / "same.log");
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"named twice", {"access.log", "access.log"}, "File \"access.log\" is named twice."},
+        {"by another name", {"access.log", "same.log"}, "File \"same.log\" is the same file as \"access.log\"."},
+        {"standard input among them", {"access.log", "-"}, "Standard input can be read only as the one log of a load."},
+        {"one missing", {"access.log", "gone.log"}, "File \"gone.log\" does not exist."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--add-filter", "visitors:a.example.com"});
+        const ProgramResult result = runProgram(dir.path(), args, (dir.path() / "access.log").string());
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(withoutFolder(result.err, dir.path()), "zembrat-report: " + c.err + "\n");
+        EXPECT_EQ(result.out, "");
+        EXPECT_FALSE(fs::exists(dir.path() / "Zembrat.dat"));
+    }
+}
+
 }  // namespace
