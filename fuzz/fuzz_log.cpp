@@ -11,7 +11,9 @@
 // Content in gzip or zstd is decompressed by the load (seeds of both are in
 // the corpus, so zlib's and libzstd's error paths are met), and every input
 // that is not compressed is also read gzip-compressed, which must count the
-// same lines, bad lines and first rejected line as the plain file.
+// same lines, bad lines and first rejected line as the plain file; cut at
+// a line end into two files read as one log, it counts the same lines and
+// bad lines (in whichever order their time stamps put the two).
 #include <array>
 #include <cstring>
 #include <memory>
@@ -288,11 +290,43 @@ void gzipReadsAlike(const uint8_t* data, size_t size) {
     removeFile(scratchFolder() / std::string(filterFileName));
 }
 
+// The log cut into two files at the first line end after its middle, read
+// as one log: the reader goes from one file to the next at a line end, so
+// every line and every bad line is counted as in the whole. A 0x1A, which
+// ends only its own file, would end the whole log early.
+void twoFilesReadAlike(const uint8_t* data, size_t size) {
+    if (size == 0 || startsCompressed(data, size) || std::memchr(data, 0x1A, size) != nullptr) return;
+    const auto* lineEnd = static_cast<const uint8_t*>(std::memchr(data + size / 2, '\n', size - size / 2));
+    if (lineEnd == nullptr || lineEnd + 1 == data + size) return;
+    const size_t cut = static_cast<size_t>(lineEnd + 1 - data);
+    const fs::path whole = scratchFolder() / "whole.log";
+    const fs::path first = scratchFolder() / "first.log";
+    const fs::path second = scratchFolder() / "second.log";
+    writeBytes(whole, data, size);
+    writeBytes(first, data, cut);
+    writeBytes(second, data + cut, size - cut);
+    const auto counted = [](const fs::path& log, const std::vector<std::string>& more) {
+        auto ctx = std::make_unique<EngineContext>();
+        ctx->configuredLimits = smallLimits(false);
+        ctx->moreLogs = more;
+        const std::string path = log.string();
+        const char* argv[] = {"zembrat", path.c_str()};
+        run(*ctx, 2, argv);
+        const std::array<int32_t, 3> counts{ctx->load.lineCount(), ctx->load.badRecordCount, ctx->failed() ? 1 : 0};
+        close(*ctx);
+        return counts;
+    };
+    fuzzCheck(counted(first, {second.string()}) == counted(whole, {}),
+              "a log cut in two at a line end read otherwise than the whole");
+    removeFile(scratchFolder() / std::string(filterFileName));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     loadAndReport(data, size, smallLimits(false));
     loadAndReport(data, size, smallLimits(true));
     gzipReadsAlike(data, size);
+    twoFilesReadAlike(data, size);
     return 0;
 }
