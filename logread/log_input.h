@@ -75,7 +75,6 @@ struct LogReader {
     int32_t lineFile = 0;
     std::vector<int32_t> fileFirstLines;
     bool fileEntered = false;        // the current line is a new file's first (until the parser takes note)
-    int64_t addedLineEnds = 0;       // line feeds put after a file's last line
     int64_t fileBytesTotal = 0;      // file bytes of all files (0: a stream's, unknown)
     int64_t fileBytesDone = 0;       // file bytes of the files already read
     bool contentEnded = false;       // a 0x1A byte ended the content

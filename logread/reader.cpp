@@ -246,9 +246,21 @@ void readChunk(LogInput& ctx, int64_t offset, int64_t length, uint8_t* scanFrom)
     } else if (moreFiles(reader)) {
         // The file's last line ends at its end (in the window's spare bytes
         // when the window is full), and the refill after it opens the next.
+        // A last line that fills the whole window is too long to hold, as it
+        // would be with its line end; a CR at the file's end is read as CR LF.
         if (end[-1] != lineFeed) {
-            *end++ = lineFeed;
-            reader.addedLineEnds += 1;
+            if (end - scanFrom >= reader.bufferBytes &&
+                std::memchr(scanFrom, lineFeed, static_cast<size_t>(end - scanFrom)) == nullptr) {
+                reader.consumedBytes += end - scanFrom;
+                ++reader.overlongLines;
+                scanFrom[0] = overlongLineMark;
+                end = scanFrom + 1;
+            }
+            if (end[-1] == carriageReturn) {
+                end[-1] = lineFeed;  // the CR of a CR LF pair whose LF never came
+            } else {
+                *end++ = lineFeed;
+            }
             reader.contentEnd = end;
         }
         reader.refillLimit = end - 1;
@@ -348,7 +360,6 @@ void openReader(LogInput& ctx, std::span<const std::string> paths) {
     reader.fileFirstLines.assign(paths.size(), 0);
     reader.fileFirstLines[0] = 1;
     reader.fileEntered = false;
-    reader.addedLineEnds = 0;
     reader.fileBytesDone = 0;
     reader.contentEnded = false;
     reader.decodeFailed = false;

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -138,16 +139,10 @@ std::ostream& operator<<(std::ostream& out, const Loaded& l) {
     return out;
 }
 
-// A handler that reads no field: the parser alone counts and rejects.
-struct NoFields {
-    bool field(FieldAction, int) { return true; }
-    void lineRejected() {}
-    bool logEnded(int) { return true; }
-};
-
-// The parts read in the order given (the reader's part; the order by time
-// stamps is the load's).
-Loaded loadFiles(const std::vector<std::string>& parts, const std::vector<Kind>& kinds) {
+// The parts written as files (each compressed as `kinds` says, in turn) and
+// loaded as one log; `order` receives the parts' indexes in reading order.
+Loaded loadFiles(const std::vector<std::string>& parts, const std::vector<Kind>& kinds,
+                 std::vector<size_t>* order = nullptr) {
     TempDir dir;
     std::vector<std::string> paths;
     for (size_t i = 0; i < parts.size(); ++i) {
@@ -156,24 +151,29 @@ Loaded loadFiles(const std::vector<std::string>& parts, const std::vector<Kind>&
         const std::string& part = parts[i];
         paths.push_back(dir.write(name, kind == Kind::gzip ? gzipped(part) : kind == Kind::zstd ? zstdCompressed(part) : part));
     }
-    Diagnostics diagnostics;
-    const EngineLimits limits;
-    LogInput input(diagnostics, limits);
-    openReader(input, paths);
-    if (!input.failed()) {
-        resetLineScanner(input);
-        NoFields handler;
-        parseLog(input, handler);
+    if (order != nullptr) {
+        order->clear();
+        for (const std::string& path : orderLogFiles(paths).paths) {
+            order->push_back(static_cast<size_t>(std::find(paths.begin(), paths.end(), path) - paths.begin()));
+        }
     }
-    const LogReader& r = input.reader;
-    return {r.recordCount,       r.badRecordCount, r.overlongLines, r.firstRejectedLine, r.fileSize,
-            r.firstRejectedText, std::string(diagnostics.error()), r.fileFirstLines};
+    EngineContext ctx;
+    ctx.moreLogs.assign(paths.begin() + 1, paths.end());
+    runEngine(ctx, paths.front());
+    const LoadStatistics& l = ctx.load;
+    Loaded result{l.recordCount, l.badRecordCount, l.overlongLines, l.firstRejectedLine, l.fileSize,
+                  l.firstRejectedText, std::string(ctx.error()), l.fileFirstLines};
+    close(ctx);
+    return result;
 }
 
-// What the parts read as one log should give: their contents joined, each
-// part but the last ending at its 0x1A and with a line feed after its last
-// line; the first line of each part counted in the joined text.
-Loaded modelOf(const std::vector<std::string>& parts) {
+// What the parts read as one log should give: their contents joined in
+// reading order, each part but the last ending at its 0x1A and with a line
+// feed after its last line; the first line of each part counted in the
+// joined text.
+Loaded modelOf(const std::vector<std::string>& inGivenOrder, const std::vector<size_t>& order) {
+    std::vector<std::string> parts;
+    for (const size_t i : order) parts.push_back(inGivenOrder[i]);
     std::string joined;
     std::vector<int32_t> firstLines;
     int64_t lineFeeds = 0;
@@ -214,16 +214,19 @@ TEST(ReaderFiles, SeveralFilesReadAsTheirContentsJoinedAtLineEnds) {
         {"a 0x1A as a file's first byte", {logOfLines(5, 100), "\x1a" + logOfLines(5, 100), logOfLines(5, 100)}},
         {"an overlong last line without its line end", {logOfLines(10, 100) + big.substr(0, big.size() - 1), logOfLines(10, 100)}},
         {"an overlong first line", {logOfLines(10, 100), big + logOfLines(10, 100)}},
+        {"one line of a whole window without its line end", {std::string(65000, 'w'), logOfLines(10, 100)}},
+        {"one line of a window less one byte without its line end", {std::string(64999, 'w'), logOfLines(10, 100)}},
         {"a rejected first line of the second file", {logOfLines(900, 100), "not a log line\n" + logOfLines(10, 100)}},
         {"a rejected last line without its line end", {logOfLines(900, 100) + "not a log", logOfLines(10, 100)}},
         {"many one-line files", std::vector<std::string>(40, lineOfLength(120))},
     };
     const std::vector<std::vector<Kind>> kindSets = {{Kind::plain}, {Kind::gzip, Kind::zstd, Kind::plain}};
     for (const Case& c : cases) {
-        const Loaded expected = modelOf(c.parts);
         for (const std::vector<Kind>& kinds : kindSets) {
             SCOPED_TRACE(testing::Message() << c.name << (kinds.size() > 1 ? ", compressed" : ", plain"));
-            Loaded read = loadFiles(c.parts, kinds);
+            std::vector<size_t> order;
+            Loaded read = loadFiles(c.parts, kinds, &order);
+            const Loaded expected = modelOf(c.parts, order);
             // A file that a 0x1A ended is not read to its end.
             if (std::string(c.name).find("0x1A") != std::string::npos) read.fileSize = expected.fileSize;
             EXPECT_EQ(read, expected);
@@ -233,9 +236,11 @@ TEST(ReaderFiles, SeveralFilesReadAsTheirContentsJoinedAtLineEnds) {
 
 TEST(ReaderFiles, AllFilesEmptyIsAnEmptyLog) {
     EXPECT_EQ(loadFiles({"", ""}, {Kind::plain}).error, "File is empty.");
+    EXPECT_EQ(loadFiles({"", ""}, {Kind::zstd}).error, "File is empty.");
     EXPECT_EQ(loadFiles({"", ""}, {Kind::gzip}).error, "File is empty.");
 }
 
+// A handler that reads no field: the parser alone counts and rejects.
 // Notes where each new file starts, as a layout detection would.
 struct FileStartRecorder {
     LogInput& input;
