@@ -72,8 +72,9 @@ DesktopArguments parseDesktopArguments(std::span<const std::string> args) {
                 return parsed;
             }
             parsed.filterFilePath = arg == filterFileOption ? args[++i] : arg.substr(filterFileOption.size() + 1);
-            if (parsed.filterFilePath.empty()) {
-                parsed.error = "--filter-file: the path must not be empty";
+            if (parsed.filterFilePath.empty() || parsed.filterFilePath == "-") {
+                parsed.error = parsed.filterFilePath.empty() ? "--filter-file: the path must not be empty"
+                                                             : "--filter-file: the filter file is a file, not standard input";
                 return parsed;
             }
             continue;

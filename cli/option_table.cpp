@@ -152,6 +152,7 @@ std::string setVersion(CliOptions& o, std::string_view) { o.version = true; retu
 std::string setNoSave(CliOptions& o, std::string_view) { o.noSave = true; return {}; }
 std::string setFilterFile(CliOptions& o, std::string_view v) {
     if (v.empty()) return "--filter-file: the path must not be empty";
+    if (v == "-") return "--filter-file: the filter file is a file, not standard input";
     o.filterFilePath = std::string(v);
     return {};
 }

@@ -292,10 +292,15 @@ void gzipReadsAlike(const uint8_t* data, size_t size) {
 
 // The log cut into two files at the first line end after its middle, read
 // as one log: the reader goes from one file to the next at a line end, so
-// every line and every bad line is counted as in the whole. A 0x1A, which
-// ends only its own file, would end the whole log early.
+// every line and every bad line is counted as in the whole. The log must end
+// with a line end: the time stamps may put the second file first, and a last
+// line read up to the end of the log is not always read as it is up to its
+// line feed. A 0x1A, which ends only its own file, would end the whole log
+// early.
 void twoFilesReadAlike(const uint8_t* data, size_t size) {
-    if (size == 0 || startsCompressed(data, size) || std::memchr(data, 0x1A, size) != nullptr) return;
+    if (size == 0 || data[size - 1] != '\n' || startsCompressed(data, size) || std::memchr(data, 0x1A, size) != nullptr) {
+        return;
+    }
     const auto* lineEnd = static_cast<const uint8_t*>(std::memchr(data + size / 2, '\n', size - size / 2));
     if (lineEnd == nullptr || lineEnd + 1 == data + size) return;
     const size_t cut = static_cast<size_t>(lineEnd + 1 - data);

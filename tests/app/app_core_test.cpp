@@ -114,6 +114,7 @@ TEST(appCore, DesktopCommandLine) {
         {{"a.log", "--filter-file=f.dat"}, "a.log", false, "", {}, "f.dat"},
         {{"a.log", "--filter-file"}, "", false, "--filter-file needs a path"},
         {{"--filter-file=", "a.log"}, "", false, "--filter-file: the path must not be empty"},
+        {{"--filter-file", "-", "a.log"}, "", false, "--filter-file: the filter file is a file, not standard input"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::PrintToString(row.args));

@@ -97,6 +97,7 @@ std::vector<ParseCase> parseCases() {
         {"three logs are one load", {"a.log", "b.log.gz", "--all", "c.log"}, expected([](CliOptions& o) { o.logPath = "a.log"; o.moreLogPaths = {"b.log.gz", "c.log"}; o.all = true; }), ""},
         {"filter file elsewhere", {"--filter-file", "/srv/f.dat", "x.log"}, expected([](CliOptions& o) { o.filterFilePath = "/srv/f.dat"; }), ""},
         {"filter file empty", {"--filter-file=", "x.log"}, "", "--filter-file: the path must not be empty"},
+        {"filter file on standard input", {"--filter-file", "-", "x.log"}, "", "--filter-file: the filter file is a file, not standard input"},
         {"after -- a path may start with a dash", {"--", "--odd.log"}, expected([](CliOptions& o) { o.logPath = "--odd.log"; }), ""},
         {"help needs no log", {"--help"}, expected([](CliOptions& o) { o.logPath.clear(); o.help = true; }), ""},
         {"-h is help", {"-h", "x.log"}, expected([](CliOptions& o) { o.help = true; }), ""},
