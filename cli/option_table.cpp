@@ -150,9 +150,16 @@ std::string addEngineWord(CliOptions& o, std::string_view v) {
 std::string setHelp(CliOptions& o, std::string_view) { o.help = true; return {}; }
 std::string setVersion(CliOptions& o, std::string_view) { o.version = true; return {}; }
 std::string setNoSave(CliOptions& o, std::string_view) { o.noSave = true; return {}; }
+std::string setFormat(CliOptions& o, std::string_view v) {
+    const std::optional<ExportFormat> format = exportFormatOf(v);
+    if (!format) return "--format: " + quoted(v) + " is not one of text, tsv, csv, json";
+    o.format = *format;
+    return {};
+}
+std::string setRecords(CliOptions& o, std::string_view) { o.records = true; return {}; }
 
 // name            argument            help
-const std::array<OptionSpec, 22> options{{
+const std::array<OptionSpec, 24> options{{
     {"report",        "R",             "print report R: a number 0..16 or a name (below); default general", setReport},
     {"all",           "",              "print every report in order, each under its caption", setAll},
     {"count",         "hits|bytes",    "what the totals count (default hits)", setCount},
@@ -172,6 +179,8 @@ const std::array<OptionSpec, 22> options{{
     {"remove-filter", "R:ITEM",        "take ITEM out of the filter (repeatable)", removeFilter},
     {"no-save",       "",              "never write the filter file, even after filter edits", setNoSave},
     {"engine",        "WORD",          "pass an option word to the engine (repeatable); dumps go to stdout", addEngineWord},
+    {"format",        "text|tsv|csv|json", "output format of a report, history or tracking (default text)", setFormat},
+    {"records",       "",              "print every record the filter leaves, one per line (needs --format)", setRecords},
     {"limits",        "grow|fixed",    "tables grow as the log needs (default), or keep fixed sizes", setLimits},
     {"help",          "",              "print this help and exit", setHelp},
     {"version",       "",              "print the version and exit", setVersion},
