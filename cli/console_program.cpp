@@ -247,7 +247,9 @@ int applyFilterEdits(Session& s, const CliOptions& o, FILE* err) {
 }
 
 int produceOutput(Session& s, ProgressBar& progress, const CliOptions& o, FILE* err) {
-    accumulateNow(s);
+    // The records need no counts: the filter marks of the load (and of the
+    // edits) decide what a walk leaves out.
+    if (!o.records) accumulateNow(s);
     if (s.log.failed()) return failedCall(s.log, s.sink, err);
     if (const int status = applyFilterEdits(s, o, err); status != exitSuccess) return status;
     if (s.log.failed()) return failedCall(s.log, s.sink, err);

@@ -22,10 +22,38 @@ constexpr std::string_view tsvLineEnd = "\n";
 constexpr char csvSeparator = ',';
 constexpr char tsvSeparator = '\t';
 constexpr char quote = '"';
-// What makes a CSV field quoted.
+// What makes a CSV field quoted, and what TSV escapes.
 constexpr std::string_view csvSpecials = ",\"\r\n";
+constexpr std::string_view tsvSpecials = "\t\n\r\\";
+constexpr size_t byteValues = 256;
 // Bytes below this are control characters, which JSON escapes.
 constexpr unsigned char firstPrintable = 0x20;
+
+// A byte class table from the list of its members: one lookup per byte on
+// the records' path, in place of a search of the list.
+constexpr std::array<bool, byteValues> byteSetOf(std::string_view members) {
+    std::array<bool, byteValues> set{};
+    for (const char c : members) set[static_cast<unsigned char>(c)] = true;
+    return set;
+}
+constexpr std::array<bool, byteValues> csvQuoted = byteSetOf(csvSpecials);
+constexpr std::array<bool, byteValues> tsvEscaped = byteSetOf(tsvSpecials);
+
+// The bytes JSON takes as they are without a look at what follows: printable
+// ASCII but the quote and the backslash.
+constexpr std::array<bool, byteValues> jsonPlainBytes() {
+    std::array<bool, byteValues> set{};
+    for (size_t c = firstPrintable; c < firstNonAscii; ++c) set[c] = c != quote && c != '\\';
+    return set;
+}
+constexpr std::array<bool, byteValues> jsonPlain = jsonPlainBytes();
+
+bool hasAnyOf(std::string_view text, const std::array<bool, byteValues>& set) {
+    for (const char c : text) {
+        if (set[static_cast<unsigned char>(c)]) return true;
+    }
+    return false;
+}
 constexpr int shareDecimals = 6;
 constexpr std::string_view hexDigits = "0123456789ABCDEF";
 constexpr int hexDigitBits = 4;
@@ -124,7 +152,7 @@ ExportShape shapeOfReport(int16_t number) {
 }
 
 void appendCsvField(std::string& out, std::string_view field) {
-    if (field.find_first_of(csvSpecials) == std::string_view::npos) {
+    if (!hasAnyOf(field, csvQuoted)) {
         out.append(field);
         return;
     }
@@ -142,6 +170,10 @@ void appendCsvField(std::string& out, std::string_view field) {
 }
 
 void appendTsvField(std::string& out, std::string_view field) {
+    if (!hasAnyOf(field, tsvEscaped)) {
+        out.append(field);
+        return;
+    }
     size_t run = 0;
     for (size_t i = 0; i < field.size(); ++i) {
         char escaped = 0;
@@ -166,11 +198,11 @@ void appendJsonString(std::string& out, std::string_view text) {
     size_t run = 0;
     size_t i = 0;
     while (i < size) {
-        const unsigned char c = bytes[i];
-        if (c >= firstPrintable && c < firstNonAscii && c != quote && c != '\\') {
+        if (jsonPlain[bytes[i]]) {
             ++i;
             continue;
         }
+        const unsigned char c = bytes[i];
         if (c >= firstNonAscii) {
             if (const size_t length = utf8SequenceLength(bytes + i, size - i); length != 0) {
                 i += length;
@@ -504,13 +536,18 @@ public:
         : symbols_(log.symbols), kinds_(log.kindTables), format_(format), out_(out) {
         buffer_.reserve(recordBufferBytes);
         if (format_ != ExportFormat::json) appendHeaderLine(buffer_, format_, recordColumns, {});
+        // What opens each field of a JSON line: `{"date":`, `,"time":` ...
+        for (size_t i = 0; i < recordColumns.size(); ++i) {
+            jsonKeys_[i].push_back(i == 0 ? '{' : ',');
+            appendJsonString(jsonKeys_[i], recordColumns[i]);
+            jsonKeys_[i].push_back(':');
+        }
     }
 
     bool record(const ReplayRecord& record) override {
         if (record.filtered || !record.selected) return true;
         const RecordRegisters& r = record.fields;
         const bool json = format_ == ExportFormat::json;
-        if (json) buffer_.push_back('{');
         column_ = 0;
         text(nameOf(symbols_, r.date));
         // hh then the {Time} symbol's ":mm:ss".
@@ -553,9 +590,7 @@ private:
     }
     void startField() {
         if (format_ == ExportFormat::json) {
-            if (column_ > 0) buffer_.push_back(',');
-            appendJsonString(buffer_, recordColumns[column_]);
-            buffer_.push_back(':');
+            buffer_.append(jsonKeys_[column_]);
         } else if (column_ > 0) {
             buffer_.push_back(separatorOf(format_));
         }
@@ -571,6 +606,7 @@ private:
     ExportFormat format_;
     FILE* out_;
     std::string buffer_;
+    std::array<std::string, recordColumns.size()> jsonKeys_;
     size_t column_ = 0;
     int error_ = 0;
 };
