@@ -53,6 +53,10 @@ public:
     // Writes the chart shown as `path` (SVG for ".svg", else PNG); false,
     // with a message, when it cannot.
     bool saveChartAs(const QString& path);
+    // Writes the report on view as `path`, JSON for ".json", else CSV: the
+    // bytes zembrat-report writes for it. False, with a message naming the
+    // file, when it cannot.
+    bool exportReportAs(const QString& path);
     // The About box, filled and ready to show.
     QDialog* makeAboutBox();
 
@@ -71,6 +75,7 @@ private:
     void openRecentFile(size_t index);
     void chooseFile();
     void chooseChartFile();
+    void chooseExportFile();
     void updateLockKeys();
     void applyStoredOuterSize();
     void savePlacement();
