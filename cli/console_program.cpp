@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 
 #include <unistd.h>
@@ -104,9 +105,11 @@ int printHistory(Session& s, ProgressBar& progress, const CliOptions& o, FILE* e
     if (o.format != ExportFormat::text) {
         // A history as data is written whole, page length aside.
         const ExportItem firstItem{first.report, first.item, firstSymbol};
-        const ExportItem secondItem{o.subset ? o.subset->report : int16_t{0}, o.subset ? std::string_view(o.subset->item) : std::string_view(), secondSymbol};
+        std::optional<ExportItem> secondItem;
+        if (o.subset) secondItem = ExportItem{o.subset->report, o.subset->item, secondSymbol};
         std::string document;
-        const bool handled = exportHistory(s, o.format, firstItem, o.subset ? &secondItem : nullptr, document, &sink);
+        const bool handled =
+            exportHistory(s, o.format, firstItem, secondItem ? &*secondItem : nullptr, document, &sink);
         progress.finish();
         if (ctx.failed()) return failedCall(ctx, sink, err);
         if (!handled) {

@@ -499,29 +499,31 @@ bool exportHistory(const ReportSession& s, ExportFormat format, const ExportItem
         return false;
     }
     const ReportSettings settings = wholeHistory(s.settings);
-    std::string document;
-    ExportSink sink(format, document, progress);
+    const size_t start = out.size();
+    ExportSink sink(format, out, progress);
     const std::string caption = historyCaption(first, second);
     sink.beginReport({historyReportWord, caption, settings, "*", ExportShape::history});
     const HistoryQuery query{asked.report, asked.text, asked.symbol, second == nullptr, false};
-    if (historyReport({s.log, s.totals, settings, sink}, pages, query) == 0) return false;
+    if (historyReport({s.log, s.totals, settings, sink}, pages, query) == 0) {
+        out.resize(start);
+        return false;
+    }
     sink.endReport();
-    out.append(document);
     return true;
 }
 
 bool exportTracking(const ReportSession& s, ExportFormat format, const ExportItem& item, std::string& out,
                     MessageSink* progress) {
     HistoryPages pages;
-    std::string document;
-    ExportSink sink(format, document, progress);
+    const size_t start = out.size();
+    ExportSink sink(format, out, progress);
     const std::string caption = trackingCaption(item);
     sink.beginReport({trackingReportWord, caption, s.settings, "*", ExportShape::items});
     if (trackingReport({s.log, s.totals, s.settings, sink}, pages, item.report, item.text, item.symbol) == 0) {
+        out.resize(start);
         return false;
     }
     sink.endReport();
-    out.append(document);
     return true;
 }
 
