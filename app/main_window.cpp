@@ -334,11 +334,14 @@ void MainWindow::chooseExportFile() {
 bool MainWindow::exportReportAs(const QString& path) {
     const ExportFormat format =
         QFileInfo(path).suffix().toLower() == jsonSuffix ? ExportFormat::json : ExportFormat::csv;
-    const std::string document = view_->view().exportDocument(format);
+    std::vector<std::string> notices;
+    const std::string document = view_->view().exportDocument(format, &notices);
     QSaveFile file(path);
     if (file.open(QIODevice::WriteOnly) &&
         file.write(document.data(), static_cast<qint64>(document.size())) == static_cast<qint64>(document.size()) &&
         file.commit()) {
+        // A fault the report told of is told here too: a CSV file cannot hold it.
+        for (const std::string& notice : notices) message_(qs(notice));
         return true;
     }
     message_(QStringLiteral("Cannot write the report to %1: %2.").arg(path, file.errorString()));

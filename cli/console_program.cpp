@@ -38,6 +38,12 @@ void message(FILE* err, std::string_view text) {
     std::fprintf(err, "%.*s: %s\n", static_cast<int>(programName.size()), programName.data(), shown.c_str());
 }
 
+// What an export's report told of a fault: a JSON document holds it, a TSV
+// or CSV table cannot, so it goes to standard error as well.
+void tellNotices(const std::vector<std::string>& notices, FILE* err) {
+    for (const std::string& notice : notices) message(err, notice);
+}
+
 std::string reportName(int16_t number) {
     return std::string(reportCatalog().at(static_cast<size_t>(number)).consoleName);
 }
@@ -108,8 +114,9 @@ int printHistory(Session& s, ProgressBar& progress, const CliOptions& o, FILE* e
         std::optional<ExportItem> secondItem;
         if (o.subset) secondItem = ExportItem{o.subset->report, o.subset->item, secondSymbol};
         std::string document;
+        std::vector<std::string> notices;
         const bool handled =
-            exportHistory(s, o.format, firstItem, secondItem ? &*secondItem : nullptr, document, &sink);
+            exportHistory(s, o.format, firstItem, secondItem ? &*secondItem : nullptr, document, &sink, &notices);
         progress.finish();
         if (ctx.failed()) return failedCall(ctx, sink, err);
         if (!handled) {
@@ -117,6 +124,7 @@ int printHistory(Session& s, ProgressBar& progress, const CliOptions& o, FILE* e
             return exitFailure;
         }
         sink.write(document);
+        tellNotices(notices, err);
         return exitSuccess;
     }
 
@@ -161,7 +169,9 @@ int printTracking(Session& s, ProgressBar& progress, const CliOptions& o, FILE* 
     filterOffForDrillDown(s, query.report);
     if (o.format != ExportFormat::text) {
         std::string document;
-        const bool exported = exportTracking(s, o.format, {query.report, query.item, symbol}, document, &s.sink);
+        std::vector<std::string> notices;
+        const bool exported =
+            exportTracking(s, o.format, {query.report, query.item, symbol}, document, &s.sink, &notices);
         progress.finish();
         if (s.log.failed()) return failedCall(s.log, s.sink, err);
         if (!exported) {
@@ -169,6 +179,7 @@ int printTracking(Session& s, ProgressBar& progress, const CliOptions& o, FILE* 
             return exitFailure;
         }
         s.sink.write(document);
+        tellNotices(notices, err);
         return exitSuccess;
     }
     const int16_t handled = trackingReport(s.request(), s.pages, query.report, query.item, symbol);
@@ -186,9 +197,11 @@ int printTracking(Session& s, ProgressBar& progress, const CliOptions& o, FILE* 
 int printReport(Session& s, const CliOptions& o, int16_t number, FILE* err) {
     if (o.format != ExportFormat::text) {
         std::string document;
-        exportReport(s, o.format, number, o.typeFilter, document, &s.sink);
+        std::vector<std::string> notices;
+        exportReport(s, o.format, number, o.typeFilter, document, &s.sink, &notices);
         if (s.log.failed()) return failedCall(s.log, s.sink, err);
         s.sink.write(document);
+        tellNotices(notices, err);
         return exitSuccess;
     }
     runReport(s.request(), number, s.settings.sortMode, o.typeFilter);
@@ -200,9 +213,11 @@ int printReport(Session& s, const CliOptions& o, int16_t number, FILE* err) {
 int printAll(Session& s, const CliOptions& o, FILE* err) {
     if (o.format != ExportFormat::text) {
         std::string document;
-        exportAllReports(s, o.format, o.typeFilter, document, &s.sink);
+        std::vector<std::string> notices;
+        exportAllReports(s, o.format, o.typeFilter, document, &s.sink, &notices);
         if (s.log.failed()) return failedCall(s.log, s.sink, err);
         s.sink.write(document);
+        tellNotices(notices, err);
         return exitSuccess;
     }
     for (int16_t number = 0; number < reportCount; ++number) {

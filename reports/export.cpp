@@ -293,6 +293,8 @@ void ExportSink::beginReport(const ExportHeader& header) {
 }
 
 void ExportSink::endReport() {
+    const size_t firstNotice = reportNotices_;
+    reportNotices_ = notices_.size();
     if (format_ != ExportFormat::json) return;
     switch (shape_) {
     case ExportShape::items:
@@ -313,7 +315,12 @@ void ExportSink::endReport() {
         appendNumber(out_, historyRecords_);
         break;
     }
-    out_.push_back('}');
+    out_.append(",\"notices\":[");
+    for (size_t i = firstNotice; i < notices_.size(); ++i) {
+        if (i > firstNotice) out_.push_back(',');
+        appendJsonString(out_, notices_[i]);
+    }
+    out_.append("]}");
     if (!severalReports_) out_.push_back('\n');
 }
 
@@ -359,6 +366,12 @@ void ExportSink::endRow() {
 }
 
 void ExportSink::beginItems(int64_t allTotal) { allTotal_ = allTotal; }
+
+void ExportSink::addNotice(std::string_view text) {
+    const size_t first = text.find_first_not_of(' ');
+    const size_t last = text.find_last_not_of(' ');
+    notices_.emplace_back(first == std::string_view::npos ? std::string_view() : text.substr(first, last + 1 - first));
+}
 
 void ExportSink::addItem(const ItemRow& item) {
     if (shape_ != ExportShape::items) return;
@@ -451,6 +464,10 @@ ReportSettings wholeHistory(const ReportSettings& settings) {
     return whole;
 }
 
+void keepNotices(const ExportSink& sink, std::vector<std::string>* notices) {
+    if (notices != nullptr) notices->insert(notices->end(), sink.notices().begin(), sink.notices().end());
+}
+
 void exportOne(const ReportSession& s, ExportSink& sink, int16_t number, std::string_view typeFilter) {
     const std::string caption = reportCaption(number, typeFilter);
     const bool typed = reportRow(number).types != TypesList::none;
@@ -477,21 +494,23 @@ std::string historyCaption(const ExportItem& first, const ExportItem* second) {
 std::string trackingCaption(const ExportItem& item) { return "Tracking of " + itemName(item); }
 
 void exportReport(const ReportSession& s, ExportFormat format, int16_t number, std::string_view typeFilter,
-                  std::string& out, MessageSink* progress) {
+                  std::string& out, MessageSink* progress, std::vector<std::string>* notices) {
     ExportSink sink(format, out, progress);
     exportOne(s, sink, number, typeFilter);
+    keepNotices(sink, notices);
 }
 
 void exportAllReports(const ReportSession& s, ExportFormat format, std::string_view typeFilter, std::string& out,
-                      MessageSink* progress) {
+                      MessageSink* progress, std::vector<std::string>* notices) {
     ExportSink sink(format, out, progress);
     sink.beginDocument();
     for (int16_t number = 0; number < reportCount; ++number) exportOne(s, sink, number, typeFilter);
     sink.endDocument();
+    keepNotices(sink, notices);
 }
 
 bool exportHistory(const ReportSession& s, ExportFormat format, const ExportItem& first, const ExportItem* second,
-                   std::string& out, MessageSink* progress) {
+                   std::string& out, MessageSink* progress, std::vector<std::string>* notices) {
     HistoryPages pages;
     const ExportItem& asked = second != nullptr ? *second : first;
     if (second != nullptr &&
@@ -509,11 +528,12 @@ bool exportHistory(const ReportSession& s, ExportFormat format, const ExportItem
         return false;
     }
     sink.endReport();
+    keepNotices(sink, notices);
     return true;
 }
 
 bool exportTracking(const ReportSession& s, ExportFormat format, const ExportItem& item, std::string& out,
-                    MessageSink* progress) {
+                    MessageSink* progress, std::vector<std::string>* notices) {
     HistoryPages pages;
     const size_t start = out.size();
     ExportSink sink(format, out, progress);
@@ -524,6 +544,7 @@ bool exportTracking(const ReportSession& s, ExportFormat format, const ExportIte
         return false;
     }
     sink.endReport();
+    keepNotices(sink, notices);
     return true;
 }
 

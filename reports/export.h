@@ -24,6 +24,9 @@
 //   to whatever the replay selects) and writes every record the filter
 //   leaves, one per line (JSON Lines for JSON), through a fixed buffer: no
 //   allocation per record, nothing of the log held besides the buffer.
+// - A JSON report object ends with "notices": the lines that told of a
+//   fault in the report (a full list, a history that cannot be shown), [] for
+//   none.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +34,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "reports/report_session.h"
 #include "reports/reports.h"
@@ -77,6 +81,9 @@ public:
     void addStatistic(std::string_view key, int64_t value) override;
     void addStatisticText(std::string_view key, std::string_view value) override;
     void addHistoryRecord(const HistoryRow& record) override;
+    void addNotice(std::string_view text) override;
+    // The notices of every report so far, without their framing blanks.
+    const std::vector<std::string>& notices() const { return notices_; }
 
     // The lines are the text report's; an export ignores them.
     void clearReport() override {}
@@ -101,6 +108,8 @@ private:
     ExportFormat format_;
     std::string& out_;
     MessageSink* progress_;
+    std::vector<std::string> notices_;
+    size_t reportNotices_ = 0;   // notices_ before the report being written
     std::string settingFields_;  // the setting columns of every TSV or CSV row
     size_t column_ = 0;
     int64_t allTotal_ = 0;
@@ -115,8 +124,10 @@ private:
 
 // ---- The documents both front ends write ----
 // Each appends one whole document to `out` (progress of a long one goes to
-// `progress` when given) and leaves the session's history pages alone. A
-// history or tracking is written whole: the page length is the screen's.
+// `progress` when given, the report's notices to `notices`: a JSON document
+// holds them too, a TSV or CSV table cannot) and leaves the session's
+// history pages alone. A history or tracking is written whole: the page
+// length is the screen's.
 
 // An item of a history or a tracking: its report, its text as the report
 // shows it and its symbol (used when no symbol has the text).
@@ -133,17 +144,17 @@ std::string historyCaption(const ExportItem& first, const ExportItem* second);
 std::string trackingCaption(const ExportItem& item);
 
 void exportReport(const ReportSession& s, ExportFormat format, int16_t number, std::string_view typeFilter,
-                  std::string& out, MessageSink* progress = nullptr);
+                  std::string& out, MessageSink* progress = nullptr, std::vector<std::string>* notices = nullptr);
 // Every report in order, in one document. REQUIRES: format is json.
 void exportAllReports(const ReportSession& s, ExportFormat format, std::string_view typeFilter, std::string& out,
-                      MessageSink* progress = nullptr);
+                      MessageSink* progress = nullptr, std::vector<std::string>* notices = nullptr);
 // The history of `first`, or of `first` and `second` together; false (and
 // nothing written) when there is none.
 bool exportHistory(const ReportSession& s, ExportFormat format, const ExportItem& first, const ExportItem* second,
-                   std::string& out, MessageSink* progress = nullptr);
+                   std::string& out, MessageSink* progress = nullptr, std::vector<std::string>* notices = nullptr);
 // The tracking of `item`; false (and nothing written) when there is none.
 bool exportTracking(const ReportSession& s, ExportFormat format, const ExportItem& item, std::string& out,
-                    MessageSink* progress = nullptr);
+                    MessageSink* progress = nullptr, std::vector<std::string>* notices = nullptr);
 
 // Writes every record of `log` that the filter of `settings` leaves to
 // `out` as TSV, CSV or JSON Lines (a header line first for TSV and CSV).

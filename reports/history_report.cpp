@@ -228,6 +228,7 @@ int16_t historyReport(const ReportRequest& r, HistoryPages& pages, const History
         item.symbol == r.log.kindTables.topSource) {
         out.addLine(" ");
         out.addLine(" Cannot show history for your domain name. ");
+        out.addNotice(" Cannot show history for your domain name. ");
         out.addLine(" ");
         return 1;
     }

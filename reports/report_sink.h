@@ -68,6 +68,9 @@ public:
     virtual void addStatistic(std::string_view /*key*/, int64_t /*value*/) {}
     virtual void addStatisticText(std::string_view /*key*/, std::string_view /*value*/) {}
     virtual void addHistoryRecord(const HistoryRow& /*record*/) {}
+    // A line that tells of a fault in the report (a full list, a history
+    // that cannot be shown), given beside that line so that no export loses it.
+    virtual void addNotice(std::string_view /*text*/) {}
 
     virtual void clearReport() = 0;
     virtual void addTaggedLine(std::string_view text, int32_t tag) = 0;

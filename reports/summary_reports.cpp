@@ -96,6 +96,7 @@ bool overflowed(const ReportRequest& ctx, std::vector<ListEntry>& list) {
     LineBuffer line;
     line.appendFormat("Internal error, more than %d items!", ctx.log.limits.reportListEntries);
     ctx.out.addLine(line.view());
+    ctx.out.addNotice(line.view());
     list.clear();
     return true;
 }
@@ -376,6 +377,7 @@ void reportFilterList(const ReportRequest& ctx, int16_t sortMode) {
             if (e.count >= 0 || e.kind == 0) continue;
             if (ctx.log.limits.fixed && list.size() >= static_cast<size_t>(ctx.log.limits.reportListEntries)) {
                 out.addLine("Too many items ...");
+                out.addNotice("Too many items ...");
                 list.clear();
                 break;
             }

@@ -146,6 +146,7 @@ int16_t trackingReport(const ReportRequest& ctx, HistoryPages& pages, int16_t re
     if (tracked->dropped) {
         line.clear().append(listFullStart).append(std::to_string(days.size())).append(listFullEnd);
         out.addLine(line.view());
+        out.addNotice(line.view());
         out.addLine(" ");
         return 1;
     }

@@ -289,7 +289,7 @@ void ViewModel::redisplay(bool typesDue) {
     updateChart();
 }
 
-std::string ViewModel::exportDocument(ExportFormat format) const {
+std::string ViewModel::exportDocument(ExportFormat format, std::vector<std::string>* notices) const {
     std::string document;
     if (!canExport()) return document;
     const auto item = [](const PickedItem& picked) {
@@ -301,16 +301,20 @@ std::string ViewModel::exportDocument(ExportFormat format) const {
         const std::string_view typeFilter = types == TypesList::fileTypes     ? fileTypeFilter_
                                             : types == TypesList::domainTypes ? domainTypeFilter_
                                                                               : allTypes;
-        exportReport(*session_, format, currentReport_, typeFilter, document);
+        exportReport(*session_, format, currentReport_, typeFilter, document, nullptr, notices);
         break;
     }
-    case ViewDisplay::history: exportHistory(*session_, format, item(query_.first), nullptr, document); break;
+    case ViewDisplay::history:
+        exportHistory(*session_, format, item(query_.first), nullptr, document, nullptr, notices);
+        break;
     case ViewDisplay::subsetHistory: {
         const ExportItem second = item(query_.asked);
-        exportHistory(*session_, format, item(query_.first), &second, document);
+        exportHistory(*session_, format, item(query_.first), &second, document, nullptr, notices);
         break;
     }
-    case ViewDisplay::tracking: exportTracking(*session_, format, item(query_.tracked), document); break;
+    case ViewDisplay::tracking:
+        exportTracking(*session_, format, item(query_.tracked), document, nullptr, notices);
+        break;
     }
     return document;
 }

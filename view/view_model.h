@@ -272,7 +272,8 @@ public:
     // history, the two-item history, the tracking) as a document of
     // `format`: the bytes zembrat-report writes for the same request.
     // Empty when canExport() is false or the engine has no such history.
-    std::string exportDocument(ExportFormat format) const;
+    // What the report told of a fault (a full list ...) goes to `notices`.
+    std::string exportDocument(ExportFormat format, std::vector<std::string>* notices = nullptr) const;
     const ChartSeries& chartSeries() const { return chart_; }
     // The chart's title: the caption of the report on view.
     const std::string& chartCaption() const { return chartCaption_; }

@@ -283,7 +283,8 @@ TEST(ExportDocuments, EachShapeWritesTheDocumentedColumnsAndKeys) {
               "\"count_mode\":\"hits\",\"sort\":\"count\",\"top\":2,\"items\":[\n"
               "{\"rank\":1,\"name\":\"200\",\"description\":\"Success: OK\",\"count\":8,\"share\":0.727273},\n"
               "{\"rank\":2,\"name\":\"304\",\"description\":\"Success: Not modified\",\"count\":1,\"share\":0.090909}\n"
-              "],\"listed\":2,\"total\":9,\"all_items_total\":11,\"cut_to_top\":true,\"complete\":true}\n");
+              "],\"listed\":2,\"total\":9,\"all_items_total\":11,\"cut_to_top\":true,\"complete\":true,"
+              "\"notices\":[]}\n");
 
     std::string history;
     const ExportItem visitor{reportVisitorsNumber, "a.b.example.de", 0};
@@ -320,6 +321,46 @@ TEST(ExportDocuments, HistoryIsWholeAndLeavesThePagesAlone) {
     EXPECT_EQ(site->pages.cursor.position, before.cursor.position);
     EXPECT_EQ(site->pages.selection.selClient, before.selection.selClient);
     EXPECT_EQ(site->pages.printedRecords, before.printedRecords);
+}
+
+// What a report tells of a fault reaches the document (JSON) and the
+// caller (which tells it where a TSV or CSV table cannot hold it).
+TEST(ExportDocuments, AReportsNoticesAreKept) {
+    auto site = loadReportFixture("site.log");
+    std::string json;
+    std::vector<std::string> notices;
+    ASSERT_TRUE(exportHistory(*site, ExportFormat::json, {reportReferringSitesNumber, "http://www.mysite.com", -1},
+                              nullptr, json, nullptr, &notices));
+    EXPECT_EQ(notices, std::vector<std::string>{"Cannot show history for your domain name."});
+    EXPECT_NE(json.find("\"records\":[],\"total\":0,\"notices\":[\"Cannot show history for your domain name.\"]}"),
+              std::string::npos)
+        << json;
+
+    // A fixed day list of 366 days over a log of 367.
+    std::string log;
+    for (int day = 0; day < 367; ++day) {
+        char line[128];
+        const int month = day / 28;
+        std::snprintf(line, sizeof line, "10.0.0.1 - - [%02d/%s/%d:10:00:00 +0000] \"GET /x HTTP/1.0\" 200 10\n",
+                      day % 28 + 1,
+                      std::array{"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov",
+                                 "Dec"}[static_cast<size_t>(month % 12)],
+                      2001 + month / 12);
+        log += line;
+    }
+    TempDir dir;
+    TestSession session;
+    session.log.configuredLimits.fixed = true;
+    loadLog(session.log, dir, log);
+    ASSERT_EQ(session.log.error(), "");
+    session.accumulate();
+    std::string tracking;
+    notices.clear();
+    ASSERT_TRUE(exportTracking(session, ExportFormat::json, {reportWebFilesNumber, "/x", -1}, tracking, nullptr, &notices));
+    EXPECT_EQ(notices, std::vector<std::string>{"Day list full (366 days): total not shown"});
+    EXPECT_NE(tracking.find("\"listed\":366,"), std::string::npos);
+    EXPECT_NE(tracking.find("\"complete\":false,\"notices\":[\"Day list full (366 days): total not shown\"]}"),
+              std::string::npos);
 }
 
 TEST(ExportDocuments, AllReportsAreOneJsonDocument) {
