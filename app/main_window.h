@@ -3,7 +3,8 @@
 // message pane and lock-key indicators, the stored placement (the window's
 // outer rectangle, frame included) and font size, the
 // recent-file list, opening logs (Open, recent files, command line, dropped
-// files) and the About box. The report view is its central widget; every
+// files), File > Export (the report on view as CSV or JSON) and the About
+// box. The report view is its central widget; every
 // view command is forwarded to the view model, and the enabled and checked
 // state of every action is taken from it in one place.
 #pragma once
