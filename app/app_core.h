@@ -68,6 +68,7 @@ enum class AppCommand : int32_t {
     idle = 57345,         // no action: its prompt is the status bar's idle text
     chartSave = 57700,    // File > Save Chart As ...
     viewChart = 57701,    // View > Chart: shows or hides the chart pane
+    fileExport = 57702,   // File > Export ...: the report on view as CSV or JSON
 };
 
 // The desktop program's command line:

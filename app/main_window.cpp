@@ -19,6 +19,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QScreen>
 #include <QSettings>
 #include <QStatusBar>
@@ -43,6 +44,10 @@ void setPrompt(QAction* action, std::string_view prompt) {
 const QString untitledTitle = QStringLiteral("Untitled - Zembrat");
 const QString fileDialogFilter = QStringLiteral("Zembrat Files (*.log)");
 const QString chartDialogFilter = QStringLiteral("PNG image (*.png);;SVG image (*.svg)");
+const QString csvExportFilter = QStringLiteral("CSV (*.csv)");
+const QString jsonExportFilter = QStringLiteral("JSON (*.json)");
+const QString csvSuffix = QStringLiteral("csv");
+const QString jsonSuffix = QStringLiteral("json");
 // Every pane of the status bar, the message pane too, is framed alike.
 constexpr int statusPaneFrame = QFrame::Panel | QFrame::Sunken;
 struct Shortcut {
@@ -137,6 +142,7 @@ void MainWindow::createActions() {
     }
     connect(action(AppCommand::fileOpen), &QAction::triggered, this, &MainWindow::chooseFile);
     connect(action(AppCommand::chartSave), &QAction::triggered, this, &MainWindow::chooseChartFile);
+    connect(action(AppCommand::fileExport), &QAction::triggered, this, &MainWindow::chooseExportFile);
     action(AppCommand::viewChart)->setCheckable(true);
     connect(action(AppCommand::viewChart), &QAction::triggered, this, [this](bool on) {
         view_->view().setChartWanted(on);
@@ -243,6 +249,7 @@ void MainWindow::applyCommandStates() {
         if (target->isCheckable()) target->setChecked(state.checked);
     }
     action(AppCommand::chartSave)->setEnabled(view.chartShown());
+    action(AppCommand::fileExport)->setEnabled(view.canExport());
     action(AppCommand::viewChart)->setChecked(view.chartWanted());
 }
 
@@ -318,6 +325,36 @@ void MainWindow::chooseFile() {
 void MainWindow::chooseChartFile() {
     const QString path = QFileDialog::getSaveFileName(this, QString(), QString(), chartDialogFilter);
     if (!path.isEmpty()) saveChartAs(path);
+}
+
+void MainWindow::chooseExportFile() {
+    QString chosen;
+    QString path = QFileDialog::getSaveFileName(this, QString(), QString(),
+                                                csvExportFilter + QStringLiteral(";;") + jsonExportFilter, &chosen);
+    if (path.isEmpty()) return;
+    // A name without either suffix takes the one of the filter chosen.
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix != csvSuffix && suffix != jsonSuffix) {
+        path += QLatin1Char('.') + (chosen == jsonExportFilter ? jsonSuffix : csvSuffix);
+    }
+    exportReportAs(path);
+}
+
+bool MainWindow::exportReportAs(const QString& path) {
+    const ExportFormat format =
+        QFileInfo(path).suffix().toLower() == jsonSuffix ? ExportFormat::json : ExportFormat::csv;
+    std::vector<std::string> notices;
+    const std::string document = view_->view().exportDocument(format, &notices);
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) &&
+        file.write(document.data(), static_cast<qint64>(document.size())) == static_cast<qint64>(document.size()) &&
+        file.commit()) {
+        // A fault the report told of is told here too: a CSV file cannot hold it.
+        for (const std::string& notice : notices) message_(qs(notice));
+        return true;
+    }
+    message_(QStringLiteral("Cannot write the report to %1: %2.").arg(path, file.errorString()));
+    return false;
 }
 
 bool MainWindow::saveChartAs(const QString& path) {

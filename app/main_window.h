@@ -3,7 +3,8 @@
 // message pane and lock-key indicators, the stored placement (the window's
 // outer rectangle, frame included) and font size, the
 // recent-file list, opening logs (Open, recent files, command line, dropped
-// files) and the About box. The report view is its central widget; every
+// files), File > Export (the report on view as CSV or JSON) and the About
+// box. The report view is its central widget; every
 // view command is forwarded to the view model, and the enabled and checked
 // state of every action is taken from it in one place.
 #pragma once
@@ -57,6 +58,10 @@ public:
     // Writes the chart shown as `path` (SVG for ".svg", else PNG); false,
     // with a message, when it cannot.
     bool saveChartAs(const QString& path);
+    // Writes the report on view as `path`, JSON for ".json", else CSV: the
+    // bytes zembrat-report writes for it. False, with a message naming the
+    // file, when it cannot.
+    bool exportReportAs(const QString& path);
     // The About box, filled and ready to show.
     QDialog* makeAboutBox();
 
@@ -75,6 +80,7 @@ private:
     void openRecentFile(size_t index);
     void chooseFile();
     void chooseChartFile();
+    void chooseExportFile();
     void updateLockKeys();
     void applyStoredOuterSize();
     void savePlacement();

@@ -1,6 +1,7 @@
 // Google Benchmark program over the engine: loading a log (run), the
 // accumulation in hits and in bytes, every summary report in every sort mode,
-// the general statistics, a long history (all pages) and a tracking report,
+// the general statistics, a long history (all pages), a tracking report and
+// the records written as CSV and JSON Lines (bytes/s of output),
 // on the generated logs and on the real logs of the repository and of the
 // shared data folder. Every log is copied into a scratch folder first, so the
 // filter files the engine writes stay out of the source tree.
@@ -20,6 +21,7 @@
 
 #include "bench/log_generator.h"
 #include "reports/catalog.h"
+#include "reports/export.h"
 #include "reports/report_session.h"
 
 namespace fs = std::filesystem;
@@ -186,6 +188,31 @@ void benchTracking(benchmark::State& state, const BenchLog& log) {
     state.SetItemsProcessed(state.iterations() * (session->log.history.historyCount - 1));
 }
 
+// --records: every record into /dev/null; the rate is the output's bytes.
+void benchRecords(benchmark::State& state, const BenchLog& log, ExportFormat format) {
+    CountingSink sink;
+    ReportSession* session = sessionFor(log, sink, state);
+    if (session == nullptr) return;
+    // A stream that counts what is written to it and keeps nothing.
+    int64_t bytes = 0;
+    cookie_io_functions_t discard{};
+    discard.write = [](void* cookie, const char*, size_t size) -> ssize_t {
+        *static_cast<int64_t*>(cookie) += static_cast<int64_t>(size);
+        return static_cast<ssize_t>(size);
+    };
+    FILE* out = fopencookie(&bytes, "w", discard);
+    if (out == nullptr) {
+        state.SkipWithError("cannot open a counting stream");
+        return;
+    }
+    for (auto _ : state) {
+        exportRecords(session->log, session->settings, format, out);
+    }
+    std::fclose(out);
+    state.SetBytesProcessed(bytes);
+    state.SetItemsProcessed(state.iterations() * session->log.load.recordCount);
+}
+
 void registerLog(const BenchLog& log) {
     auto add = [&](const std::string& name, auto function) {
         benchmark::RegisterBenchmark((name + "/" + log.label).c_str(), function)
@@ -209,6 +236,8 @@ void registerLog(const BenchLog& log) {
     }
     add("history_all_pages", [log](benchmark::State& s) { benchHistory(s, log); });
     add("tracking", [log](benchmark::State& s) { benchTracking(s, log); });
+    add("records/csv", [log](benchmark::State& s) { benchRecords(s, log, ExportFormat::csv); });
+    add("records/json", [log](benchmark::State& s) { benchRecords(s, log, ExportFormat::json); });
 }
 
 std::vector<BenchLog> prepareLogs(const fs::path& work) {

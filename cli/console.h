@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "reports/catalog.h"
+#include "reports/export.h"
 #include "reports/report_sink.h"
 #include "reports/reports.h"
 
@@ -76,6 +77,8 @@ struct CliOptions {
     std::vector<std::string> engineWords;  // option words for run()
     bool fixedLimits = false;              // --limits fixed
     bool noSave = false;                   // --no-save: the filter file is never written
+    ExportFormat format = ExportFormat::text;  // --format
+    bool records = false;                  // --records: every record, one per line
 };
 
 struct ParseResult {
@@ -131,6 +134,12 @@ public:
     void write(std::string_view text);
     // The errno of the first failed write of the output; 0 while none failed.
     int outputError() const { return outputError_; }
+    // The output itself, for what is written as it is made (--records);
+    // such a writer tells its failure with setOutputError.
+    FILE* stream() const { return out_; }
+    void setOutputError(int error) {
+        if (outputError_ == 0) outputError_ = error;
+    }
     // Forgets the report lines without writing them.
     void discardReport() { lines_.clear(); }
     const std::vector<std::string>& lines() const { return lines_; }

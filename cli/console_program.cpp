@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include "replay/counts.h"
 #include "reports/catalog.h"
 #include "reports/drill_down.h"
+#include "reports/export.h"
 #include "reports/history_report.h"
 #include "reports/report_session.h"
 #include "reports/load_outcome.h"
@@ -34,6 +36,12 @@ void message(FILE* err, std::string_view text) {
     // One message, one line: control characters of paths and items escaped.
     const std::string shown = printablePath(text);
     std::fprintf(err, "%.*s: %s\n", static_cast<int>(programName.size()), programName.data(), shown.c_str());
+}
+
+// What an export's report told of a fault: a JSON document holds it, a TSV
+// or CSV table cannot, so it goes to standard error as well.
+void tellNotices(const std::vector<std::string>& notices, FILE* err) {
+    for (const std::string& notice : notices) message(err, notice);
 }
 
 std::string reportName(int16_t number) {
@@ -100,6 +108,26 @@ int printHistory(Session& s, ProgressBar& progress, const CliOptions& o, FILE* e
     }
     filterOffForDrillDown(s, first.report);
 
+    if (o.format != ExportFormat::text) {
+        // A history as data is written whole, page length aside.
+        const ExportItem firstItem{first.report, first.item, firstSymbol};
+        std::optional<ExportItem> secondItem;
+        if (o.subset) secondItem = ExportItem{o.subset->report, o.subset->item, secondSymbol};
+        std::string document;
+        std::vector<std::string> notices;
+        const bool handled =
+            exportHistory(s, o.format, firstItem, secondItem ? &*secondItem : nullptr, document, &sink, &notices);
+        progress.finish();
+        if (ctx.failed()) return failedCall(ctx, sink, err);
+        if (!handled) {
+            message(err, "no history for '" + (o.subset ? o.subset->item : first.item) + "'");
+            return exitFailure;
+        }
+        sink.write(document);
+        tellNotices(notices, err);
+        return exitSuccess;
+    }
+
     // The query of every page: the item itself, or for a two-item history the
     // second item added to the selection of the first one.
     const ItemQuery& query = o.subset ? *o.subset : first;
@@ -139,6 +167,21 @@ int printTracking(Session& s, ProgressBar& progress, const CliOptions& o, FILE* 
     const int32_t symbol = findItem(s.log, query, err);
     if (symbol < 0) return exitFailure;
     filterOffForDrillDown(s, query.report);
+    if (o.format != ExportFormat::text) {
+        std::string document;
+        std::vector<std::string> notices;
+        const bool exported =
+            exportTracking(s, o.format, {query.report, query.item, symbol}, document, &s.sink, &notices);
+        progress.finish();
+        if (s.log.failed()) return failedCall(s.log, s.sink, err);
+        if (!exported) {
+            message(err, "no tracking for '" + query.item + "'");
+            return exitFailure;
+        }
+        s.sink.write(document);
+        tellNotices(notices, err);
+        return exitSuccess;
+    }
     const int16_t handled = trackingReport(s.request(), s.pages, query.report, query.item, symbol);
     progress.finish();
     if (s.log.failed()) return failedCall(s.log, s.sink, err);
@@ -152,6 +195,15 @@ int printTracking(Session& s, ProgressBar& progress, const CliOptions& o, FILE* 
 }
 
 int printReport(Session& s, const CliOptions& o, int16_t number, FILE* err) {
+    if (o.format != ExportFormat::text) {
+        std::string document;
+        std::vector<std::string> notices;
+        exportReport(s, o.format, number, o.typeFilter, document, &s.sink, &notices);
+        if (s.log.failed()) return failedCall(s.log, s.sink, err);
+        s.sink.write(document);
+        tellNotices(notices, err);
+        return exitSuccess;
+    }
     runReport(s.request(), number, s.settings.sortMode, o.typeFilter);
     if (s.log.failed()) return failedCall(s.log, s.sink, err);
     s.sink.flushReport();
@@ -159,6 +211,15 @@ int printReport(Session& s, const CliOptions& o, int16_t number, FILE* err) {
 }
 
 int printAll(Session& s, const CliOptions& o, FILE* err) {
+    if (o.format != ExportFormat::text) {
+        std::string document;
+        std::vector<std::string> notices;
+        exportAllReports(s, o.format, o.typeFilter, document, &s.sink, &notices);
+        if (s.log.failed()) return failedCall(s.log, s.sink, err);
+        s.sink.write(document);
+        tellNotices(notices, err);
+        return exitSuccess;
+    }
     for (int16_t number = 0; number < reportCount; ++number) {
         if (s.sink.outputError() != 0) break;  // the output is gone: stop printing
         if (number > 0) s.sink.write("\n");
@@ -204,10 +265,19 @@ int applyFilterEdits(Session& s, const CliOptions& o, FILE* err) {
 }
 
 int produceOutput(Session& s, ProgressBar& progress, const CliOptions& o, FILE* err) {
-    accumulateNow(s);
+    // The records need no counts: the filter marks of the load (and of the
+    // edits) decide what a walk leaves out.
+    if (!o.records) accumulateNow(s);
     if (s.log.failed()) return failedCall(s.log, s.sink, err);
     if (const int status = applyFilterEdits(s, o, err); status != exitSuccess) return status;
     if (s.log.failed()) return failedCall(s.log, s.sink, err);
+    if (o.records) {
+        // Written as the walk goes, after the filter edits.
+        const int error = exportRecords(s.log, s.settings, o.format, s.sink.stream());
+        if (error != 0) s.sink.setOutputError(error);
+        if (s.log.failed()) return failedCall(s.log, s.sink, err);
+        return exitSuccess;
+    }
     if (o.types) return printTypes(s, o, err);
     if (o.history) return printHistory(s, progress, o, err);
     if (o.tracking) return printTracking(s, progress, o, err);
@@ -217,13 +287,7 @@ int produceOutput(Session& s, ProgressBar& progress, const CliOptions& o, FILE* 
 
 }  // namespace
 
-std::string captionOf(int16_t number, std::string_view typeFilter) {
-    std::string caption(reportCatalog().at(static_cast<size_t>(number)).caption);
-    if (const size_t slot = caption.find("%s"); slot != std::string::npos) {
-        caption.replace(slot, 2, typeFilter);
-    }
-    return caption;
-}
+std::string captionOf(int16_t number, std::string_view typeFilter) { return reportCaption(number, typeFilter); }
 
 int runConsoleProgram(const CliOptions& o, FILE* out, FILE* err) {
     ProgressBar progress(err, isatty(fileno(err)) == 1);

@@ -157,8 +157,16 @@ std::string setFilterFile(CliOptions& o, std::string_view v) {
     return {};
 }
 
+std::string setFormat(CliOptions& o, std::string_view v) {
+    const std::optional<ExportFormat> format = exportFormatOf(v);
+    if (!format) return "--format: " + quoted(v) + " is not one of text, tsv, csv, json";
+    o.format = *format;
+    return {};
+}
+std::string setRecords(CliOptions& o, std::string_view) { o.records = true; return {}; }
+
 // name            argument            help
-const std::array<OptionSpec, 23> options{{
+const std::array<OptionSpec, 25> options{{
     {"report",        "R",             "print report R: a number 0..16 or a name (below); default general", setReport},
     {"all",           "",              "print every report in order, each under its caption", setAll},
     {"count",         "hits|bytes",    "what the totals count (default hits)", setCount},
@@ -179,6 +187,8 @@ const std::array<OptionSpec, 23> options{{
     {"no-save",       "",              "never write the filter file, even after filter edits", setNoSave},
     {"filter-file",   "PATH",          "keep the filter in PATH, not in Zembrat.dat beside the first log", setFilterFile},
     {"engine",        "WORD",          "pass an option word to the engine (repeatable); dumps go to stdout", addEngineWord},
+    {"format",        "text|tsv|csv|json", "output format of a report, history or tracking (default text)", setFormat},
+    {"records",       "",              "print every record the filter leaves, one per line (needs --format)", setRecords},
     {"limits",        "grow|fixed",    "tables grow as the log needs (default), or keep fixed sizes", setLimits},
     {"help",          "",              "print this help and exit", setHelp},
     {"version",       "",              "print the version and exit", setVersion},

@@ -34,6 +34,14 @@ std::string checkCombination(const CliOptions& o, bool reportGiven) {
     if ((o.history || o.tracking) && reportGiven) {
         return "--report cannot be combined with --history or --tracking";
     }
+    if (o.records && (outputs > 0 || reportGiven)) {
+        return "--records excludes --report, --all, --types, --history and --tracking";
+    }
+    if (o.records && o.format == ExportFormat::text) return "--records needs --format tsv, csv or json";
+    if (o.all && (o.format == ExportFormat::csv || o.format == ExportFormat::tsv)) {
+        return "--all: a TSV or CSV output holds one table (use --format json, or one --report at a time)";
+    }
+    if (o.types && o.format != ExportFormat::text) return "--types prints text only";
     if (o.subset && !o.history) return "--subset needs --history";
     if (o.allPages && !o.history) return "--all-pages needs --history";
     if (o.types && !reportUse(o.report).types) {

@@ -24,13 +24,16 @@ class Page {
 public:
     explicit Page(const ReportRequest& ctx) : out_(ctx.out) {}
     void text(std::string_view line) { out_.addLine(line); }
-    // A line whose one %s is the full 13-character count text.
-    void count(const char* format, int64_t value) {
+    // A line whose one %s is the full 13-character count text; the value is
+    // also given as the statistic `key`.
+    void count(std::string_view key, const char* format, int64_t value) {
+        out_.addStatistic(key, value);
         const auto countText = formatCount(value);
         line_.clear().appendFormat(format, countText.data());
         out_.addLine(line_.view());
     }
-    void name(const char* prefix, std::string_view value) {
+    void name(std::string_view key, const char* prefix, std::string_view value) {
+        out_.addStatisticText(key, value);
         line_.clear().append(prefix).append(value).append(" ");
         out_.addLine(line_.view());
     }
@@ -52,16 +55,16 @@ void showGeneralStatistics(const ReportRequest& ctx) {
     const int32_t topSource = ctx.log.kindTables.topSource;
     if (topSource != 0 && validSymbol(ctx.log.symbols, topSource)) {
         page.text(" ");
-        page.name(" Domain name:  ", hostOfSite(nameOf(ctx.log.symbols, topSource)));
+        page.name("domain_name", " Domain name:  ", hostOfSite(nameOf(ctx.log.symbols, topSource)));
     }
     page.text(" ");
     // A path is shown on one line, its control characters escaped.
-    page.name(" Log file:     ", printablePath(reader.fileName) + moreFilesNote(reader));
+    page.name("log_file", " Log file:     ", printablePath(reader.fileName) + moreFilesNote(reader));
     page.text(ruleLine);
     page.text(" ");
-    page.count(" File size:              %s bytes", reader.fileSize);
-    page.count(" No. of records:         %s records", reader.recordCount);
-    page.count(" No. bad records:        %s records", reader.badRecordCount);
+    page.count("file_size", " File size:              %s bytes", reader.fileSize);
+    page.count("records", " No. of records:         %s records", reader.recordCount);
+    page.count("bad_records", " No. bad records:        %s records", reader.badRecordCount);
     page.text(" ");
     if (reader.badRecordCount > reader.recordCount / 2) {
         page.text(" WARNING: This file format is not recognized by Zembrat.");
@@ -77,41 +80,42 @@ void showGeneralStatistics(const ReportRequest& ctx) {
         hundredths = 1;
     }
     {
+        out.addStatistic("loading_time_hundredths", int64_t{ctx.log.load.loadSeconds} * 100 + shownHundredths);
         const auto seconds = formatCount(ctx.log.load.loadSeconds);
         LineBuffer line;
         line.appendFormat(" Loading time:        %s.%02d seconds", seconds.data(), shownHundredths);
         out.addLine(line.view());
     }
-    page.count(" Rate:                   %s bytes/sec", (reader.fileSize / hundredths) * 100);
+    page.count("load_rate_bytes_per_second", " Rate:                   %s bytes/sec", (reader.fileSize / hundredths) * 100);
     page.text(" ");
-    page.count(" Symbol names:           %s ", ctx.log.symbols.symbolCount);
-    page.count(" Symbol space:           %s bytes", ctx.log.load.symbolSpaceUsed);
+    page.count("symbol_names", " Symbol names:           %s ", ctx.log.symbols.symbolCount);
+    page.count("symbol_space_bytes", " Symbol space:           %s bytes", ctx.log.load.symbolSpaceUsed);
     page.text(" ");
-    page.count(" History items:          %s ", ctx.log.history.historyCount - 1);
-    page.count(" History space:          %s bytes", ctx.log.load.historySpaceUsed);
+    page.count("history_items", " History items:          %s ", ctx.log.history.historyCount - 1);
+    page.count("history_space_bytes", " History space:          %s bytes", ctx.log.load.historySpaceUsed);
     page.text(ruleLine);
     page.text(" ");
 
     const int64_t dayDivisor = totals.days == 0 ? 1 : totals.days;
-    page.count(" Total no. of days:      %s ", totals.days);
-    page.count(" Total bytes trans:      %s bytes", totals.bytesTransferred);
-    page.count(" Rate:                   %s bytes/day", totals.bytesTransferred / dayDivisor);
+    page.count("days", " Total no. of days:      %s ", totals.days);
+    page.count("bytes_transferred", " Total bytes trans:      %s bytes", totals.bytesTransferred);
+    page.count("bytes_transferred_per_day", " Rate:                   %s bytes/day", totals.bytesTransferred / dayDivisor);
     page.text(" ");
     if (ctx.settings.countBytes == 0) {
-        page.count(" No. of hits:            %s * ", totals.countTotal);
-        page.count(" Rate:                   %s hits/day * ", totals.countTotal / dayDivisor);
+        page.count("count_total", " No. of hits:            %s * ", totals.countTotal);
+        page.count("count_per_day", " Rate:                   %s hits/day * ", totals.countTotal / dayDivisor);
     } else {
-        page.count(" No. of bytes:           %s * ", totals.countTotal);
-        page.count(" Rate:                   %s bytes/day * ", totals.countTotal / dayDivisor);
+        page.count("count_total", " No. of bytes:           %s * ", totals.countTotal);
+        page.count("count_per_day", " Rate:                   %s bytes/day * ", totals.countTotal / dayDivisor);
     }
     page.text(" ");
-    page.count(" No. unique clients:     %s * ", totals.visitors);
-    page.count(" No. unique domains:     %s * ", totals.domains);
-    page.count(" No. IP addresses:       %s * ", totals.ipVisitors);
-    page.count(" No. countries:          %s * ", totals.countries);
-    page.count(" No. referring sites:    %s * ", totals.referringSites);
-    page.count(" No. user names:         %s * ", totals.userNames);
-    page.count(" No. files accessed:     %s * ", totals.webFiles);
+    page.count("unique_clients", " No. unique clients:     %s * ", totals.visitors);
+    page.count("unique_domains", " No. unique domains:     %s * ", totals.domains);
+    page.count("ip_addresses", " No. IP addresses:       %s * ", totals.ipVisitors);
+    page.count("countries", " No. countries:          %s * ", totals.countries);
+    page.count("referring_sites", " No. referring sites:    %s * ", totals.referringSites);
+    page.count("user_names", " No. user names:         %s * ", totals.userNames);
+    page.count("files_accessed", " No. files accessed:     %s * ", totals.webFiles);
     page.text(ruleLine);
     page.text(" ");
     page.text(ctx.settings.filterOn ? " * With filter on." : " * With filter off.");

@@ -73,7 +73,7 @@ public:
 
 private:
     void printPending();
-    void appendTimeSpent(LineBuffer& line, bool& unknown) const;
+    int32_t appendTimeSpent(LineBuffer& line) const;
     // Counts a written line; the pane is painted once, at the 101st line.
     void countLine() {
         if (++linesOnPage_ == repaintAtLine) ctx_.out.repaintReport();
@@ -92,23 +92,25 @@ private:
 };
 
 // The time from the pending record to the next match of the same visitor on
-// the same day, as " m:ss", or "?????".
-void HistoryPrinter::appendTimeSpent(LineBuffer& line, bool& unknown) const {
+// the same day, as " m:ss", or "?????". Returns it in seconds, -1 when it is
+// not known.
+int32_t HistoryPrinter::appendTimeSpent(LineBuffer& line) const {
     const RecordRegisters& p = pages_.pending;
     const RecordRegisters& next = *next_;
-    unknown = true;
     if (nextTime_ != 0 && next.client == p.client && next.date == p.date) {
         const int32_t d = (linkOfSymbol(ctx_, next.hour) - linkOfSymbol(ctx_, p.hour)) * secondsPerHour +
                           (linkOfSymbol(ctx_, nextTime_) - linkOfSymbol(ctx_, pages_.pendingTime));
         if (d < 0) {
             line.appendFormat("%2d:%02d", 0, 0);
-            unknown = false;
-        } else if (d < visitPause) {
+            return 0;
+        }
+        if (d < visitPause) {
             line.appendFormat("%2d:%02d", d / 60, d % 60);
-            unknown = false;
+            return d;
         }
     }
-    if (unknown) line.append(unknownSpent);
+    line.append(unknownSpent);
+    return -1;
 }
 
 void HistoryPrinter::printPending() {
@@ -123,12 +125,15 @@ void HistoryPrinter::printPending() {
         (p.source == shown.shownSource || sourceHidden(ctx, p.source) || p.search == shown.shownSearch ||
          searchHidden(ctx, p.search));
     if (!sameVisit) {
+        ++shown.visits;
         out.addLine(" ");
         countLine();
         // The limit is tested at the first line of a header only. A record
         // stopped here stays pending and opens the next page.
         const int32_t limit = ctx.settings.lengthLimit > 0 ? ctx.settings.lengthLimit : 1;
         if (linesOnPage_ > limit) {
+            // The next page opens this visit again.
+            --shown.visits;
             stopRequested_ = true;
             return;
         }
@@ -149,17 +154,28 @@ void HistoryPrinter::printPending() {
         out.setProgress(static_cast<int32_t>(int64_t{shown.printedRecords} * 101 / shown.progressBase));
     }
 
-    bool unknown = true;
     line.clear().append(indent).appendFormat("%02d", linkOfSymbol(ctx, p.hour));
-    line.append(nameOf(ctx.log.symbols, pages_.pendingTime)).append(" ");
-    appendTimeSpent(line, unknown);
+    line.append(nameOf(ctx.log.symbols, pages_.pendingTime));
+    const std::string_view time = line.view().substr(indent.size());
+    LineBuffer timeText;
+    timeText.append(time);
+    line.append(" ");
+    const int32_t spent = appendTimeSpent(line);
+    const bool unknown = spent < 0;
     line.append("  ").append(nameOf(ctx.log.symbols, p.code));
     const std::string_view size = nameOf(ctx.log.symbols, p.size);
     if (size.size() < 9) line.appendRepeated(' ', 9 - size.size());
     line.append(size).append("  ").append(nameOf(ctx.log.symbols, p.file)).append("  ");
-    if (p.user != dashOf(ctx, ctx.log.kindTables.kinds.userName)) line.append(nameOf(ctx.log.symbols, p.user));
+    const bool hasUser = p.user != dashOf(ctx, ctx.log.kindTables.kinds.userName);
+    if (hasUser) line.append(nameOf(ctx.log.symbols, p.user));
     line.append("  ");
     addTagged(line, historyFileColumn);
+    const bool hasSource = p.source != dashOf(ctx, ctx.log.kindTables.kinds.source);
+    out.addHistoryRecord({nameOf(ctx.log.symbols, p.date), timeText.view(), nameOf(ctx.log.symbols, p.client),
+                          nameOf(ctx.log.symbols, p.code), sizeBytes(ctx.log.symbols, p.size),
+                          nameOf(ctx.log.symbols, p.file),
+                          hasSource ? nameOf(ctx.log.symbols, p.source) : std::string_view(),
+                          hasUser ? nameOf(ctx.log.symbols, p.user) : std::string_view(), spent, shown.visits});
 
     shown.shownDate = p.date;
     shown.shownClient = unknown ? 0 : p.client;
@@ -212,6 +228,7 @@ int16_t historyReport(const ReportRequest& r, HistoryPages& pages, const History
         item.symbol == r.log.kindTables.topSource) {
         out.addLine(" ");
         out.addLine(" Cannot show history for your domain name. ");
+        out.addNotice(" Cannot show history for your domain name. ");
         out.addLine(" ");
         return 1;
     }
@@ -225,6 +242,7 @@ int16_t historyReport(const ReportRequest& r, HistoryPages& pages, const History
     if (!continuing) {
         pages.cursor.position = 0;
         pages.printedRecords = 0;
+        pages.visits = 0;
     }
     out.addLine(" ");
     out.addLine(continuing ? " Continued from previous history report ... " : " ");

@@ -35,6 +35,7 @@ struct HistoryPages {
     int32_t pendingTime = 0;
     bool pendingValid = false;
     int32_t printedRecords = 0;
+    int32_t visits = 0;           // visits begun so far (the rows' visit numbers)
     int64_t progressBase = 0;
     int32_t shownDate = 0;
     int32_t shownClient = 0;

@@ -96,6 +96,7 @@ bool overflowed(const ReportRequest& ctx, std::vector<ListEntry>& list) {
     LineBuffer line;
     line.appendFormat("Internal error, more than %d items!", ctx.log.limits.reportListEntries);
     ctx.out.addLine(line.view());
+    ctx.out.addNotice(line.view());
     list.clear();
     return true;
 }
@@ -194,6 +195,13 @@ size_t columnNeed(const ReportRequest& ctx, int32_t symbol, int16_t kind) {
     return length;
 }
 
+// The description of a row: the line's text after the name without the
+// spaces that set it off ("S" of "  S").
+std::string_view trimmedDescription(std::string_view extra) {
+    const size_t first = extra.find_first_not_of(' ');
+    return first == std::string_view::npos ? std::string_view() : extra.substr(first);
+}
+
 void appendNameText(LineBuffer& line, const NameText& text, size_t maxChars) {
     size_t left = maxChars;
     for (std::string_view part : {text.name, text.gap, text.extra}) {
@@ -234,6 +242,10 @@ void writeSummary(const ReportRequest& ctx, const std::vector<ListEntry>& list, 
     if (largest == 0) largest = 1;
     const size_t counts = countWidth(largest);
 
+    int64_t allTotal = 0;
+    for (const ListEntry& e : list) allTotal = saturatingAdd(allTotal, countMagnitude(entry(ctx.log.symbols, e.symbol).count));
+    out.beginItems(allTotal);
+
     out.addLine(" ");
     int64_t sum = 0;
     size_t written = 0;
@@ -243,6 +255,7 @@ void writeSummary(const ReportRequest& ctx, const std::vector<ListEntry>& list, 
         const int64_t value = countMagnitude(entry(ctx.log.symbols, e.symbol).count);
         sum = saturatingAdd(sum, value);
         const NameText text = nameTextOf(ctx, e.symbol, kind);
+        out.addItem({text.name, trimmedDescription(text.extra), value});
         const size_t length = text.length();
         const size_t bar = barOf(value, largest, barLength);
 
@@ -267,7 +280,9 @@ void writeSummary(const ReportRequest& ctx, const std::vector<ListEntry>& list, 
         ++written;
     }
     if (sum != 0) out.addLine(" ");
-    appendFooter(ctx, settings.topItems != 0 && written < list.size(), written, sum);
+    const bool cutToTop = settings.topItems != 0 && written < list.size();
+    out.endItems({static_cast<int64_t>(written), sum, allTotal, cutToTop, true});
+    appendFooter(ctx, cutToTop, written, sum);
     out.addLine(" ");
 }
 
@@ -362,6 +377,7 @@ void reportFilterList(const ReportRequest& ctx, int16_t sortMode) {
             if (e.count >= 0 || e.kind == 0) continue;
             if (ctx.log.limits.fixed && list.size() >= static_cast<size_t>(ctx.log.limits.reportListEntries)) {
                 out.addLine("Too many items ...");
+                out.addNotice("Too many items ...");
                 list.clear();
                 break;
             }
@@ -369,14 +385,22 @@ void reportFilterList(const ReportRequest& ctx, int16_t sortMode) {
         }
     }
     exchangeSort(list, list.size(), sortMode != sortByCount);
+    int64_t allTotal = 0;
+    for (const ListEntry& e : list) allTotal = saturatingAdd(allTotal, countMagnitude(entry(ctx.log.symbols, e.symbol).count));
+    out.beginItems(allTotal);
     LineBuffer line;
     for (const ListEntry& e : list) {
+        // The row names the report the item is from, as R:ITEM does.
+        const int16_t report = historyReportForKind(ctx.log.kindTables, entry(ctx.log.symbols, e.symbol).kind);
+        out.addItem({e.name, report > 0 ? reportRow(report).consoleName : std::string_view(),
+                     countMagnitude(entry(ctx.log.symbols, e.symbol).count)});
         line.clear()
             .append(" ")
             .append(e.name)
             .appendFormat("  (%lld)  ", static_cast<long long>(countMagnitude(entry(ctx.log.symbols, e.symbol).count)));
         out.addLine(line.view());
     }
+    out.endItems({static_cast<int64_t>(list.size()), allTotal, allTotal, false, true});
     out.addLine(list.empty() ? " No items in filter  " : "  ");
     out.addLine("  ");
     out.addLine("  ");

@@ -116,6 +116,7 @@ int16_t trackingReport(const ReportRequest& ctx, HistoryPages& pages, int16_t re
     const size_t counts = countWidth(total);
 
     ReportSink& out = ctx.out;
+    out.beginItems(total);
     out.addLine(" ");
     int64_t sum = 0;
     size_t lastLength = dateTextLength;
@@ -123,6 +124,10 @@ int16_t trackingReport(const ReportRequest& ctx, HistoryPages& pages, int16_t re
     LineBuffer line;
     for (const DayEntry& day : days) {
         sum = saturatingAdd(sum, day.value);
+        const std::string_view weekday = weekdayText(linkOfDate(log.symbols, day.date));
+        const size_t letter = weekday.find_first_not_of(' ');
+        out.addItem({nameOf(log.symbols, day.date),
+                     letter == std::string_view::npos ? std::string_view() : weekday.substr(letter), day.value});
         text.clear().append(nameOf(log.symbols, day.date)).append(weekdayText(linkOfDate(log.symbols, day.date)));
         const bool cut = text.size() > columnWidth;
         const std::string_view shown = cut ? text.view().substr(0, columnWidth) : text.view();
@@ -136,10 +141,12 @@ int16_t trackingReport(const ReportRequest& ctx, HistoryPages& pages, int16_t re
             out.addLine(line.view());
         }
     }
+    out.endItems({static_cast<int64_t>(days.size()), sum, total, false, !tracked->dropped});
     out.addLine(" ");
     if (tracked->dropped) {
         line.clear().append(listFullStart).append(std::to_string(days.size())).append(listFullEnd);
         out.addLine(line.view());
+        out.addNotice(line.view());
         out.addLine(" ");
         return 1;
     }

@@ -299,6 +299,36 @@ void ViewModel::redisplay(bool typesDue) {
     updateChart();
 }
 
+std::string ViewModel::exportDocument(ExportFormat format, std::vector<std::string>* notices) const {
+    std::string document;
+    if (!canExport()) return document;
+    const auto item = [](const PickedItem& picked) {
+        return ExportItem{static_cast<int16_t>(picked.kind), picked.text, picked.symbol};
+    };
+    switch (display_) {
+    case ViewDisplay::report: {
+        const TypesList types = viewReport(currentReport_).types;
+        const std::string_view typeFilter = types == TypesList::fileTypes     ? fileTypeFilter_
+                                            : types == TypesList::domainTypes ? domainTypeFilter_
+                                                                              : allTypes;
+        exportReport(*session_, format, currentReport_, typeFilter, document, nullptr, notices);
+        break;
+    }
+    case ViewDisplay::history:
+        exportHistory(*session_, format, item(query_.first), nullptr, document, nullptr, notices);
+        break;
+    case ViewDisplay::subsetHistory: {
+        const ExportItem second = item(query_.asked);
+        exportHistory(*session_, format, item(query_.first), &second, document, nullptr, notices);
+        break;
+    }
+    case ViewDisplay::tracking:
+        exportTracking(*session_, format, item(query_.tracked), document, nullptr, notices);
+        break;
+    }
+    return document;
+}
+
 void ViewModel::chooseReport() {
     if (!logOpen() || !names_) return;
     const int32_t chosen = names_->selection();

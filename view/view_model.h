@@ -39,6 +39,7 @@
 
 #include "reports/catalog.h"
 #include "reports/chart_series.h"
+#include "reports/export.h"
 #include "reports/history_report.h"
 #include "reports/report_session.h"
 #include "reports/reports.h"
@@ -270,6 +271,14 @@ public:
     const PickedItem& trackedItem() const { return query_.tracked; }
     bool chartWanted() const { return chartWanted_; }
     bool chartShown() const { return chartShown_; }
+    // File > Export: offered while a loaded log is on view.
+    bool canExport() const { return logOpen() && !session_->log.failed(); }
+    // The display on view (the report with its type filter, the whole
+    // history, the two-item history, the tracking) as a document of
+    // `format`: the bytes zembrat-report writes for the same request.
+    // Empty when canExport() is false or the engine has no such history.
+    // What the report told of a fault (a full list ...) goes to `notices`.
+    std::string exportDocument(ExportFormat format, std::vector<std::string>* notices = nullptr) const;
     const ChartSeries& chartSeries() const { return chart_; }
     // The chart's title: the caption of the report on view.
     const std::string& chartCaption() const { return chartCaption_; }

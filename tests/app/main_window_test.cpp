@@ -8,6 +8,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMimeData>
@@ -90,8 +94,8 @@ private Q_SLOTS:
                  (QStringList{"&File", "&View", "F&ont", "&Width", "&Length", "&Top", "&Count", "&Sort",
                               "F&ilter", "<- &Back", "&Help"}));
         QCOMPARE(textsOf(menuTitled(window, "&File")->actions()),
-                 (QStringList{"&Open ...", "&Close ...", "-", "Save C&hart As ...", "-", "Recent File", "-",
-                              "E&xit "}));
+                 (QStringList{"&Open ...", "&Close ...", "-", "&Export ...", "Save C&hart As ...", "-", "Recent File",
+                              "-", "E&xit "}));
         QCOMPARE(textsOf(menuTitled(window, "&View")->actions()), (QStringList{"&Chart"}));
         QCOMPARE(textsOf(menuTitled(window, "&Width")->actions()),
                  (QStringList{"Variable", "-", "30 char", "40 char", "50 char", "60 char", "70 char", "80 char"}));
@@ -364,8 +368,8 @@ private Q_SLOTS:
         QMenu* file = menuTitled(again, "&File");
         Q_EMIT file->aboutToShow();
         const QStringList texts = textsOf(file->actions());
-        QCOMPARE(texts.size(), 2 + 1 + 1 + 1 + 6 + 1 + 1);
-        QCOMPARE(texts.at(5), QStringLiteral("&1 %1").arg(paths.at(3)));
+        QCOMPARE(texts.size(), 2 + 1 + 2 + 1 + 6 + 1 + 1);
+        QCOMPARE(texts.at(6), QStringLiteral("&1 %1").arg(paths.at(3)));
     }
 
     void aDroppedFileOpens() {
@@ -555,6 +559,45 @@ private Q_SLOTS:
         QCOMPARE(again.reportView()->reportSplitter()->sizes(), sizes);
     }
 
+    // File > Export writes the report on view, and a history opened from
+    // it, with the bytes zembrat-report writes for the same request; a
+    // file that cannot be written is named in the message.
+    void theReportOnViewIsExportedAsTheConsoleWritesIt() {
+        MainWindow window;
+        QVERIFY(!window.action(AppCommand::fileExport)->isEnabled());
+        const QString log = copyFixture();
+        QVERIFY(window.openDocument(log));
+        window.applyCommandStates();
+        QVERIFY(window.action(AppCommand::fileExport)->isEnabled());
+        window.reportView()->pane(PaneId::names)->setSelection(reportWebFilesNumber);
+        window.reportView()->view().chooseReport();
+
+        const QString csv = logs_->filePath(QStringLiteral("files.csv"));
+        const QString json = logs_->filePath(QStringLiteral("files.json"));
+        QVERIFY(window.exportReportAs(csv));
+        QVERIFY(window.exportReportAs(json));
+        QCOMPARE(readAll(csv), console({"--report", "files", "--format", "csv", log}));
+        QCOMPARE(readAll(json), console({"--report", "files", "--format", "json", log}));
+        QVERIFY(readAll(csv).startsWith("rank,name,description,count,share,"));
+
+        // The history of the first file.
+        const QString first =
+            QJsonDocument::fromJson(readAll(json)).object().value("items").toArray().at(0).toObject().value("name").toString();
+        QVERIFY(!first.isEmpty());
+        window.reportView()->pane(PaneId::report)->setSelection(1);
+        window.reportView()->view().doubleClick();
+        QCOMPARE(window.reportView()->view().display(), ViewDisplay::history);
+        const QString history = logs_->filePath(QStringLiteral("history.json"));
+        QVERIFY(window.exportReportAs(history));
+        QCOMPARE(readAll(history), console({"--history", "files:" + first, "--format", "json", log}));
+
+        QString told;
+        window.setMessageHandler([&told](const QString& text) { told = text; });
+        const QString nowhere = logs_->filePath(QStringLiteral("none/files.csv"));
+        QVERIFY(!window.exportReportAs(nowhere));
+        QVERIFY2(told.startsWith(QStringLiteral("Cannot write the report to ") + nowhere), qPrintable(told));
+    }
+
 private:
     // A log of a few records of one day ("01/Mar/2021").
     QString writeLog(const QString& name, const char* day) {
@@ -568,6 +611,18 @@ private:
                           .toUtf8());
         }
         return log.fileName();
+    }
+    static QByteArray readAll(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    // What zembrat-report writes for `arguments` (the filter file unsaved).
+    static QByteArray console(QStringList arguments) {
+        QProcess process;
+        arguments.prepend(QStringLiteral("--no-save"));
+        process.start(QStringLiteral(ZEMBRAT_REPORT_EXE), arguments);
+        if (!process.waitForFinished() || process.exitCode() != 0) return "console failed";
+        return process.readAllStandardOutput();
     }
 
     QString copyFixture(const QString& name = QStringLiteral("site.log")) {

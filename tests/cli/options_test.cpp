@@ -33,6 +33,7 @@ std::string describe(const CliOptions& o) {
     }
     for (const std::string& w : o.engineWords) text += " engine=" + w;
     text += " fixedLimits=" + std::to_string(o.fixedLimits);
+    text += " format=" + std::to_string(static_cast<int>(o.format)) + " records=" + std::to_string(o.records);
     return text;
 }
 
@@ -139,6 +140,15 @@ std::vector<ParseCase> parseCases() {
         {"adding from the filter list", {"--add-filter", "filter:c.de", "x.log"}, "", "--add-filter: items of report filter cannot be filtered"},
         {"removing a day", {"--remove-filter", "days:01/Mar/2021", "x.log"}, "", "--remove-filter: items of report days cannot be filtered"},
         {"engine words", {"--engine", "s", "--engine=t", "x.log"}, expected([](CliOptions& o) { o.engineWords = {"s", "t"}; }), ""},
+        {"format", {"--format", "csv", "x.log"}, expected([](CliOptions& o) { o.format = ExportFormat::csv; }), ""},
+        {"unknown format", {"--format=xml", "x.log"}, "", "--format: 'xml' is not one of text, tsv, csv, json"},
+        {"records", {"--records", "--format", "json", "x.log"}, expected([](CliOptions& o) { o.records = true; o.format = ExportFormat::json; }), ""},
+        {"records as text", {"--records", "x.log"}, "", "--records needs --format tsv, csv or json"},
+        {"records of a report", {"--records", "--format", "tsv", "--report", "files", "x.log"}, "", "--records excludes --report, --all, --types, --history and --tracking"},
+        {"records of a history", {"--records", "--format", "tsv", "--history", "files:/", "x.log"}, "", "--records excludes --report, --all, --types, --history and --tracking"},
+        {"all as JSON", {"--all", "--format", "json", "x.log"}, expected([](CliOptions& o) { o.all = true; o.format = ExportFormat::json; }), ""},
+        {"all as CSV", {"--all", "--format", "csv", "x.log"}, "", "--all: a TSV or CSV output holds one table (use --format json, or one --report at a time)"},
+        {"types as JSON", {"--types", "--report", "files", "--format", "json", "x.log"}, "", "--types prints text only"},
     };
 }
 

@@ -24,6 +24,8 @@ cases=(
     "--count = b              => bytes"
     "--count =                => bytes hits"
     "--sort _                 => count name reverse"
+    "--format _               => csv json text tsv"
+    "--rec                    => --records"
     "--top _                  => "
     "--all acc                => access.log access.old"
     "--filter-file acc        => access.log access.old"
