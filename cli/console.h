@@ -74,6 +74,7 @@ struct CliOptions {
     std::vector<std::string> engineWords;  // option words for run()
     bool fixedLimits = false;              // --limits fixed
     bool noSave = false;                   // --no-save: the filter file is never written
+    std::string geoipDir;                  // --geoip-dir: empty for the default folder
 };
 
 struct ParseResult {

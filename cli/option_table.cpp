@@ -150,10 +150,15 @@ std::string addEngineWord(CliOptions& o, std::string_view v) {
 std::string setHelp(CliOptions& o, std::string_view) { o.help = true; return {}; }
 std::string setVersion(CliOptions& o, std::string_view) { o.version = true; return {}; }
 std::string setNoSave(CliOptions& o, std::string_view) { o.noSave = true; return {}; }
+std::string setGeoipDir(CliOptions& o, std::string_view v) {
+    if (v.empty()) return "--geoip-dir: the folder must not be empty";
+    o.geoipDir = std::string(v);
+    return {};
+}
 
 // name            argument            help
-const std::array<OptionSpec, 22> options{{
-    {"report",        "R",             "print report R: a number 0..16 or a name (below); default general", setReport},
+const std::array<OptionSpec, 23> options{{
+    {"report",        "R",             "print report R: a number 0..17 or a name (below); default general", setReport},
     {"all",           "",              "print every report in order, each under its caption", setAll},
     {"count",         "hits|bytes",    "what the totals count (default hits)", setCount},
     {"sort",          "count|name|reverse", "order of the summary reports (default count)", setSort},
@@ -173,6 +178,7 @@ const std::array<OptionSpec, 22> options{{
     {"no-save",       "",              "never write the filter file, even after filter edits", setNoSave},
     {"engine",        "WORD",          "pass an option word to the engine (repeatable); dumps go to stdout", addEngineWord},
     {"limits",        "grow|fixed",    "tables grow as the log needs (default), or keep fixed sizes", setLimits},
+    {"geoip-dir",     "DIR",           "read the address ranges of report addresscountries from DIR/geoip and DIR/geoip6 (default /usr/share/tor)", setGeoipDir},
     {"help",          "",              "print this help and exit", setHelp},
     {"version",       "",              "print the version and exit", setVersion},
 }};
@@ -196,6 +202,7 @@ const std::array<ReportUse, reportCount> reportUses{{
     /* 14 searches   */ {true,  true,  true,  true,  false},
     /* 15 keywords   */ {false, false, false, false, false},
     /* 16 filter     */ {true,  true,  false, true,  false},
+    /* 17 addresscountries */ {true, true, true, true, false},
 }};
 
 }  // namespace

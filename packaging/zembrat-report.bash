@@ -57,6 +57,10 @@ _zembrat_report() {
             compopt -o nospace 2>/dev/null
             ;;
         *"|"*) COMPREPLY=($(compgen -W "${argument//|/ }" -- "$cur")) ;;
+        DIR)
+            COMPREPLY=($(compgen -d -- "$cur"))
+            compopt -o filenames 2>/dev/null
+            ;;
         esac
         return 0
     fi

@@ -192,6 +192,12 @@ ResolvedItem resolveItem(const EngineContext& log, int16_t report, std::string_v
     return {report, s, row.selection};
 }
 
+ReplaySource replaySourceFor(const EngineContext& log, const Selection& selection, bool filterOn) {
+    const std::vector<int32_t>* countries =
+        selection.selAddressCountry != 0 ? &log.addressCountries.countryOfSymbol(log.symbols, log.kindTables) : nullptr;
+    return {log.symbols, log.kindTables, log.history, filterOn, countries};
+}
+
 int16_t selectItem(const EngineContext& log, Selection& selection, const HistoryQuery& query) {
     const ResolvedItem item = resolveItem(log, query.report, query.item, query.fallback);
     if (item.report < 0) return -1;
@@ -230,7 +236,7 @@ int16_t historyReport(const ReportRequest& r, HistoryPages& pages, const History
     out.addLine(continuing ? " Continued from previous history report ... " : " ");
 
     HistoryPrinter printer(r, pages);
-    const ReplaySource source{r.log.symbols, r.log.kindTables, r.log.history, r.settings.filterOn != 0};
+    const ReplaySource source = replaySourceFor(r.log, pages.selection, r.settings.filterOn != 0);
     if (replay(source, pages.selection, pages.cursor, printer)) {
         addLengthLimitLine(r);
     } else if (pages.pendingValid) {

@@ -195,6 +195,7 @@ int run(EngineContext& ctx, int argc, const char* const* argv, FILE* dumpStream)
 }
 
 int close(EngineContext& ctx) {
+    ctx.addressCountries.forgetLog();
     if (ctx.loaded) {
         closeSequence(ctx);
         ctx.loaded = false;
