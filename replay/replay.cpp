@@ -57,7 +57,8 @@ bool matchesSelection(const Selection& sel, const RecordRegisters& r) {
            pass(sel.selClient, r.client) && pass(sel.selDomain, r.domain) &&
            pass(sel.selDomainType, r.siteType) && pass(sel.selCountry, r.siteType) &&
            pass(sel.selUser, r.user) && pass(sel.selSource, r.source) &&
-           pass(sel.selNewsgroup, r.sourceLink) && pass(sel.selSearch, r.search);
+           pass(sel.selNewsgroup, r.sourceLink) && pass(sel.selSearch, r.search) &&
+           pass(sel.selAddressCountry, r.addressCountry);
 }
 
 int32_t addressCountryOf(const std::vector<int32_t>* countries, int32_t symbol) {

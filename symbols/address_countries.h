@@ -41,6 +41,8 @@ public:
     const std::vector<std::string>& problems() const;
     // True when neither file gave a range (reads them when not read yet).
     bool noRanges() const;
+    // Whether the range files were read (for the tests of when they are).
+    bool rangesRead() const { return ranges_.has_value(); }
     // Drops the answer for the closed log; the ranges stay.
     void forgetLog();
 
