@@ -1,6 +1,7 @@
 // Google Benchmark program over the engine: loading a log (run), the
 // accumulation in hits and in bytes, every summary report in every sort mode,
 // the general statistics, a long history (all pages) and a tracking report,
+// the read of the address range files and the lookup of a log's addresses,
 // on the generated logs and on the real logs of the repository and of the
 // shared data folder. Every log is copied into a scratch folder first, so the
 // filter files the engine writes stay out of the source tree.
@@ -186,6 +187,46 @@ void benchTracking(benchmark::State& state, const BenchLog& log) {
     state.SetItemsProcessed(state.iterations() * (session->log.history.historyCount - 1));
 }
 
+// Reading the installed address range files (both), as the first country
+// report of a run does.
+void benchReadAddressRanges(benchmark::State& state) {
+    int64_t ranges = 0;
+    for (auto _ : state) {
+        const AddressRanges read = readAddressRanges(defaultAddressRangesFolder);
+        if (!read.problems.empty()) {
+            state.SkipWithError(read.problems.front().c_str());
+            return;
+        }
+        ranges = static_cast<int64_t>(read.v4.size() + read.v6.size());
+        benchmark::DoNotOptimize(ranges);
+    }
+    state.counters["ranges"] = static_cast<double>(ranges);
+    state.SetItemsProcessed(state.iterations() * ranges);
+}
+
+// The lookup of every distinct address of a loaded log in the ranges already
+// read: what a log's first country report adds to the read.
+void benchAddressLookup(benchmark::State& state, const BenchLog& log) {
+    CountingSink sink;
+    ReportSession* session = sessionFor(log, sink, state);
+    if (session == nullptr) return;
+    EngineContext& ctx = session->log;
+    if (ctx.addressCountries.noRanges()) {
+        state.SkipWithError("no address range files");
+        return;
+    }
+    int64_t addresses = 0;
+    for (int32_t s = 0; s < ctx.symbols.symbolCount; ++s) {
+        if (entry(ctx.symbols, s).kind == ctx.kindTables.kinds.dns) ++addresses;
+    }
+    for (auto _ : state) {
+        ctx.addressCountries.forgetLog();
+        benchmark::DoNotOptimize(ctx.addressCountries.countryOfSymbol(ctx.symbols, ctx.kindTables).data());
+    }
+    state.counters["addresses"] = static_cast<double>(addresses);
+    state.SetItemsProcessed(state.iterations() * addresses);
+}
+
 void registerLog(const BenchLog& log) {
     auto add = [&](const std::string& name, auto function) {
         benchmark::RegisterBenchmark((name + "/" + log.label).c_str(), function)
@@ -209,6 +250,7 @@ void registerLog(const BenchLog& log) {
     }
     add("history_all_pages", [log](benchmark::State& s) { benchHistory(s, log); });
     add("tracking", [log](benchmark::State& s) { benchTracking(s, log); });
+    add("address_lookup", [log](benchmark::State& s) { benchAddressLookup(s, log); });
 }
 
 std::vector<BenchLog> prepareLogs(const fs::path& work) {
@@ -273,6 +315,7 @@ void removeWork(const fs::path& work) {
 int main(int argc, char** argv) {
     const fs::path work = fs::temp_directory_path() / ("zembrat-bench-" + std::to_string(getpid()));
     fs::create_directories(work);
+    benchmark::RegisterBenchmark("address_ranges_read", benchReadAddressRanges)->Unit(benchmark::kMillisecond);
     for (const BenchLog& log : prepareLogs(work)) registerLog(log);
 
     // A short default minimum time keeps the whole run to a few minutes; a

@@ -4,6 +4,7 @@
 #include "symbols/address_ranges.h"
 
 #include <arpa/inet.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
@@ -111,11 +112,25 @@ void describeBadLine(std::string& problem, std::string_view fileName, int64_t li
               " is not \"first,last,CC\"; the file is not used.";
 }
 
+// An upper bound of the ranges a text holds: its lines.
+size_t linesIn(std::string_view text) {
+    size_t lines = 1;
+    size_t position = 0;
+    while (position < text.size()) {
+        const void* end = std::memchr(text.data() + position, '\n', text.size() - position);
+        if (end == nullptr) break;
+        ++lines;
+        position = static_cast<size_t>(static_cast<const char*>(end) - text.data()) + 1;
+    }
+    return lines;
+}
+
 // One pass over `text`: every range line through `parse` into `ranges`.
 template <typename Range, typename Parse>
 bool parseRanges(std::string_view text, std::string_view fileName, std::vector<Range>& ranges, std::string& problem,
                  Parse parse) {
     ranges.clear();
+    ranges.reserve(linesIn(text));
     size_t position = 0;
     int64_t lineNumber = 0;
     while (position < text.size()) {
@@ -137,7 +152,8 @@ bool parseRanges(std::string_view text, std::string_view fileName, std::vector<R
     return true;
 }
 
-// The whole file as text; false with `problem` set when it cannot be read.
+// The whole file as text, in a buffer of its size; false with `problem`
+// set when it cannot be read.
 bool readWholeFile(const std::string& path, std::string& text, std::string& problem) {
     const std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
     const auto fail = [&] {
@@ -145,14 +161,20 @@ bool readWholeFile(const std::string& path, std::string& text, std::string& prob
         return false;
     };
     if (!file) return fail();
-    text.clear();
+    struct stat status{};
+    const bool sized = ::fstat(fileno(file.get()), &status) == 0 && S_ISREG(status.st_mode);
+    // A file that is not regular (or grew) is read on by chunks.
     constexpr size_t chunkBytes = size_t{1} << 20;
+    size_t room = sized ? static_cast<size_t>(status.st_size) + 1 : chunkBytes;
+    text.clear();
+    text.shrink_to_fit();
     size_t used = 0;
     for (;;) {
-        text.resize(used + chunkBytes);
-        const size_t got = std::fread(text.data() + used, 1, chunkBytes, file.get());
+        text.resize(used + room);
+        const size_t got = std::fread(text.data() + used, 1, room, file.get());
         used += got;
-        if (got < chunkBytes) break;
+        if (got < room) break;
+        room = chunkBytes;
     }
     text.resize(used);
     if (std::ferror(file.get())) return fail();
