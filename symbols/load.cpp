@@ -180,6 +180,8 @@ void recordLoadTime(LoadStatistics& load, int64_t elapsedMilliseconds) {
 int run(EngineContext& ctx, int argc, const char* const* argv, FILE* dumpStream) {
     const int64_t t0 = milliseconds();
     ctx.diagnostics.clear();
+    // The countries of the last log's addresses go with its table.
+    ctx.addressCountries.forgetLog();
     if (ctx.loaded) {
         closeSequence(ctx);
         ctx.loaded = false;

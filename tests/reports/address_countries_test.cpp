@@ -162,6 +162,32 @@ TEST(AddressCountries, WithoutRangeFilesTheReportSaysSoAndTheOthersStayAsTheyAre
     EXPECT_EQ(lines[3], " nl  Netherlands          3  |]]]]]]]]]]]]]]]]]]]]]]");
 }
 
+TEST(AddressCountries, ANewLoadInTheSameContextHasTheCountriesOfItsOwnAddresses) {
+    // The same log with the addresses of the Netherlands moved to Germany:
+    // a table of as many symbols, whose addresses have other countries.
+    Mixed mixed;
+    ASSERT_EQ(mixed.report()[1], " nl  Netherlands          3  |]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]");
+    const int32_t symbolsBefore = mixed.log.symbols.symbolCount;
+    std::string moved = mixedLog;
+    for (size_t at = moved.find("10.0.0."); at != std::string::npos; at = moved.find("10.0.0.", at)) {
+        moved.replace(at, 7, "10.0.1.");
+    }
+    TempDir other;
+    loadLog(mixed.log, other, moved);
+    ASSERT_EQ(mixed.log.error(), "");
+    ASSERT_EQ(mixed.log.symbols.symbolCount, symbolsBefore);
+    mixed.accumulate();
+    EXPECT_EQ(mixed.report(), (std::vector<std::string>{
+                                  " ",
+                                  " de  Germany          5  |]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]",
+                                  " -  Unknown           3  |]]]]]]]]]]]]]]]]]]",
+                                  " jp  Japan            1  |]]]]]]",
+                                  " ",
+                                  " 3 items,             9 hits, filter is on.",
+                                  " ",
+                              }));
+}
+
 TEST(AddressCountries, TheRangeFilesAreReadOnlyWhenACountryIsAskedFor) {
     Mixed mixed;
     for (int16_t number = 0; number < reportCount; ++number) {
