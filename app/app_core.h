@@ -70,11 +70,13 @@ enum class AppCommand : int32_t {
     viewChart = 57701,    // View > Chart: shows or hides the chart pane
 };
 
-// The desktop program's command line: `zembrat [--limits grow|fixed] [LOG]`
-// (Qt's own options are taken out before). An error names what is wrong.
+// The desktop program's command line:
+// `zembrat [--limits grow|fixed] [--geoip-dir DIR] [LOG]` (Qt's own options
+// are taken out before). An error names what is wrong.
 struct DesktopArguments {
     std::string logPath;
     bool fixedLimits = false;
+    std::string geoipDir;  // empty: the default folder of the address ranges
     std::string error;
 };
 DesktopArguments parseDesktopArguments(std::span<const std::string> args);

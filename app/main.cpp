@@ -18,11 +18,12 @@ int main(int argc, char* argv[]) {
     for (qsizetype i = 1; i < arguments.size(); ++i) words.push_back(arguments.at(i).toLocal8Bit().toStdString());
     const DesktopArguments parsed = parseDesktopArguments(words);
     if (!parsed.error.empty()) {
-        std::fprintf(stderr, "zembrat: %s\nUsage: zembrat [--limits grow|fixed] [LOG]\n", parsed.error.c_str());
+        std::fprintf(stderr, "zembrat: %s\nUsage: zembrat [--limits grow|fixed] [--geoip-dir DIR] [LOG]\n", parsed.error.c_str());
         return 2;
     }
     MainWindow window;
     window.reportView()->view().engine().configuredLimits.fixed = parsed.fixedLimits;
+    if (!parsed.geoipDir.empty()) window.reportView()->view().engine().addressCountries.setFolder(parsed.geoipDir);
     window.show();
     window.repaint();
     // Let the window settle at its size before a log fills the panes, so that

@@ -98,6 +98,7 @@ TEST(appCore, DesktopCommandLine) {
         std::string log;
         bool fixed;
         std::string error;
+        std::string geoip = "";
     };
     const Row rows[] = {
         {{}, "", false, ""},
@@ -108,6 +109,10 @@ TEST(appCore, DesktopCommandLine) {
         {{"--limits", "small"}, "", false, "--limits: 'small' is not one of grow, fixed"},
         {{"--limits"}, "", false, "--limits needs a value: grow or fixed"},
         {{"a.log", "b.log"}, "a.log", false, "more than one log file given ('a.log' and 'b.log')"},
+        {{"--geoip-dir", "/r", "x.log"}, "x.log", false, "", "/r"},
+        {{"x.log", "--geoip-dir=/r", "--limits", "fixed"}, "x.log", true, "", "/r"},
+        {{"x.log", "--geoip-dir"}, "", false, "--geoip-dir needs a folder"},
+        {{"--geoip-dir=", "x.log"}, "", false, "--geoip-dir: the folder must not be empty"},
     };
     for (const Row& row : rows) {
         const DesktopArguments parsed = parseDesktopArguments(row.args);
@@ -115,6 +120,7 @@ TEST(appCore, DesktopCommandLine) {
         if (row.error.empty()) {
             EXPECT_EQ(parsed.logPath, row.log);
             EXPECT_EQ(parsed.fixedLimits, row.fixed);
+            EXPECT_EQ(parsed.geoipDir, row.geoip);
         }
     }
 }
