@@ -266,6 +266,27 @@ TEST_F(viewDrillDown, HistoryOfAFileListsItsVisits) {
     EXPECT_EQ(view.commandState(CommandId::length1000), (CommandState{true, true}));
 }
 
+TEST_F(viewDrillDown, ACountryOfAddressesIsItsAddressesInHistoryAndFilter) {
+    // site.log by the test ranges: 10.0.0.1 in the Netherlands, 192.168.1.2
+    // of no country.
+    openSite();
+    choose(reportAddressCountriesNumber);
+    EXPECT_EQ(report().caption, "Visitor's Country by Address");
+    doubleClickOn(" nl  Netherlands");
+    ASSERT_TRUE(view.historyShown());
+    EXPECT_EQ(report().lines.at(1).text, "Total number of hits =             1 ");
+    EXPECT_NE(report().find("03/Jan/2000  10.0.0.1"), -1);
+    EXPECT_EQ(report().find("03/Jan/2000  192.168.1.2"), -1);
+    command(CommandId::back);
+    selectLine(" -  Unknown");
+    command(CommandId::addToFilter);
+    EXPECT_EQ(report().find(" -  Unknown"), -1);
+    choose(reportFilterListNumber);
+    EXPECT_NE(report().find(" 192.168.1.2  (1)"), -1);
+    EXPECT_EQ(report().find(" -"), -1);
+    EXPECT_EQ(names().lines.at(reportAddressCountriesNumber).text, "IP Countries\t1");
+}
+
 TEST_F(viewDrillDown, BackFromATwoItemHistoryReturnsToTheLineWhereSubsetWasChosen) {
     openSite();
     choose(reportWebFilesNumber);
