@@ -12,7 +12,8 @@
 // Content in gzip or zstd is decompressed by the load (seeds of both are in
 // the corpus, so zlib's and libzstd's error paths are met), and every input
 // that is not compressed is also read gzip-compressed, which must count the
-// same lines, bad lines and first rejected line as the plain file.
+// same lines, bad lines and first rejected line as the plain file. Last, the
+// input is read as an address range file.
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -23,6 +24,7 @@
 #include "fuzz_support.h"
 #include "reports/catalog.h"
 #include "reports/report_session.h"
+#include "symbols/address_ranges.h"
 
 namespace {
 
@@ -60,6 +62,8 @@ constexpr int32_t pageLengths[] = {1, 3};
 constexpr int16_t sortModes[] = {sortByCount, sortByName, sortByReversedName};
 // Items picked per report that has a history.
 constexpr int itemsPerReport = 2;
+// Bytes of an input whose words are looked up as addresses.
+constexpr size_t rangeLookupBytes = 4096;
 
 void checkNoError(const ReportSession& session, std::string_view what) {
     fuzzCheck(!session.log.failed(), what);
@@ -338,11 +342,49 @@ void gzipReadsAlike(const uint8_t* data, size_t size) {
     removeFile(scratchFolder() / std::string(filterFileName));
 }
 
+// The input read as an address range file, of either kind: a text that
+// parses gives sorted ranges, each from its first to its last address, and
+// every range's first and last address finds a range; one that does not
+// parses to no range and a message.
+template <typename Range, typename Parse>
+void rangeFileReadsWhole(std::string_view text, Parse parse) {
+    std::vector<Range> ranges;
+    std::string problem;
+    if (!parse(text, "fuzz", ranges, problem)) {
+        fuzzCheck(ranges.empty() && !problem.empty(), "a range file that failed left ranges or no message");
+        return;
+    }
+    fuzzCheck(problem.empty(), "a range file that was read left a message");
+    for (size_t i = 0; i < ranges.size(); ++i) {
+        fuzzCheck(!(ranges[i].last < ranges[i].first), "a range ends before it starts");
+        fuzzCheck(i == 0 || !(ranges[i].first < ranges[i - 1].first), "the ranges are not sorted");
+    }
+}
+
+void rangeFileChecks(const uint8_t* data, size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    rangeFileReadsWhole<Ipv4Range>(text, parseIpv4Ranges);
+    rangeFileReadsWhole<Ipv6Range>(text, parseIpv6Ranges);
+    AddressRanges ranges;
+    std::string problem;
+    parseIpv4Ranges(text, "fuzz", ranges.v4, problem);
+    parseIpv6Ranges(text, "fuzz", ranges.v6, problem);
+    // The input's words as addresses: any text is looked up without harm.
+    size_t start = 0;
+    for (size_t i = 0; i <= text.size() && i < rangeLookupBytes; ++i) {
+        if (i == text.size() || text[i] == ',' || text[i] == '\n' || text[i] == ' ') {
+            countryOfAddress(ranges, text.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     loadAndReport(data, size, smallLimits(false));
     loadAndReport(data, size, smallLimits(true));
     gzipReadsAlike(data, size);
+    rangeFileChecks(data, size);
     return 0;
 }
