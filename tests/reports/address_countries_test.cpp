@@ -44,15 +44,19 @@ struct Mixed : TestSession {
         for (const RecordedLine& line : sink.lines) lines.push_back(line.text);
         return lines;
     }
-    // The visitors of the records a history printed.
+    // The visitors of the visits a history printed.
+    std::string visitorsShown() const {
+        constexpr size_t from = historyVisitorColumn - 1;
+        std::string visitors;
+        for (const RecordedLine& line : sink.lines) {
+            if (line.tag == historyVisitorColumn) visitors += line.text.substr(from, line.text.find("  ", from) - from) + " ";
+        }
+        return visitors;
+    }
     std::string historyOf(std::string_view item) {
         resetSink(sink);
         EXPECT_EQ(history(reportAddressCountriesNumber, item), 1) << item;
-        std::string visitors;
-        for (const RecordedLine& line : sink.lines) {
-            if (line.tag == historyVisitorColumn) visitors += line.text.substr(13, line.text.find("  ", 13) - 13) + " ";
-        }
-        return visitors;
+        return visitorsShown();
     }
 };
 
@@ -84,16 +88,12 @@ TEST(AddressCountries, CountsTheAddressesByTheirCountryInHitsAndBytes) {
 TEST(AddressCountries, HistoryAndTrackingOfACountryAreThoseOfItsAddresses) {
     Mixed mixed;
     EXPECT_EQ(mixed.historyOf("de"), "10.0.1.5 ::ffff:10.0.1.7 ");
-    EXPECT_EQ(mixed.historyOf("NL"), "10.0.0.1 10.0.0.2 10.0.0.1 ");
     EXPECT_EQ(mixed.historyOf("-"), "192.168.1.9 1.2.3.4 8.8.8.8 ");
+    EXPECT_EQ(mixed.historyOf("NL"), "10.0.0.1 10.0.0.2 10.0.0.1 ");
     // A Subset: the country's addresses on a day.
     resetSink(mixed.sink);
     ASSERT_EQ(mixed.history(reportDaysNumber, "02/Mar/2021", 0, false), 1);
-    std::string day;
-    for (const RecordedLine& line : mixed.sink.lines) {
-        if (line.tag == historyVisitorColumn) day += line.text.substr(13, line.text.find("  ", 13) - 13) + " ";
-    }
-    EXPECT_EQ(day, "192.168.1.9 1.2.3.4 8.8.8.8 ");
+    EXPECT_EQ(mixed.visitorsShown(), "10.0.0.1 ");
 
     const std::optional<TrackedDays> tracked =
         trackedDays(mixed.request(), mixed.pages, reportAddressCountriesNumber, "nl", 0);
