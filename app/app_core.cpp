@@ -62,6 +62,7 @@ std::array<std::string, aboutLineCount> aboutLines() {
 DesktopArguments parseDesktopArguments(std::span<const std::string> args) {
     constexpr std::string_view limitsOption = "--limits";
     constexpr std::string_view filterFileOption = "--filter-file";
+    constexpr std::string_view geoipOption = "--geoip-dir";
     DesktopArguments parsed;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -75,6 +76,18 @@ DesktopArguments parseDesktopArguments(std::span<const std::string> args) {
             if (parsed.filterFilePath.empty() || parsed.filterFilePath == "-") {
                 parsed.error = parsed.filterFilePath.empty() ? "--filter-file: the path must not be empty"
                                                              : "--filter-file: the filter file is a file, not standard input";
+                return parsed;
+            }
+            continue;
+        }
+        if (arg == geoipOption || arg.rfind(std::string(geoipOption) + "=", 0) == 0) {
+            if (arg == geoipOption && i + 1 >= args.size()) {
+                parsed.error = "--geoip-dir needs a folder";
+                return parsed;
+            }
+            parsed.geoipDir = arg == geoipOption ? args[++i] : arg.substr(geoipOption.size() + 1);
+            if (parsed.geoipDir.empty()) {
+                parsed.error = "--geoip-dir: the folder must not be empty";
                 return parsed;
             }
             continue;

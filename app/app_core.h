@@ -72,15 +72,17 @@ enum class AppCommand : int32_t {
 };
 
 // The desktop program's command line:
-// `zembrat [--limits grow|fixed] [--filter-file PATH] [LOG...]` (Qt's own
-// options are taken out before); several logs are read as one. An error
-// names what is wrong.
-inline constexpr std::string_view desktopUsage = "Usage: zembrat [--limits grow|fixed] [--filter-file PATH] [LOG...]";
+// `zembrat [--limits grow|fixed] [--filter-file PATH] [--geoip-dir DIR]
+// [LOG...]` (Qt's own options are taken out before); several logs are read
+// as one. An error names what is wrong.
+inline constexpr std::string_view desktopUsage =
+    "Usage: zembrat [--limits grow|fixed] [--filter-file PATH] [--geoip-dir DIR] [LOG...]";
 struct DesktopArguments {
     std::string logPath;
     std::vector<std::string> moreLogPaths;  // read with logPath as one log
     std::string filterFilePath;             // empty: Zembrat.dat beside the first log
     bool fixedLimits = false;
+    std::string geoipDir;  // empty: the default folder of the address ranges
     std::string error;
 };
 DesktopArguments parseDesktopArguments(std::span<const std::string> args);

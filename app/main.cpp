@@ -28,6 +28,7 @@ int main(int argc, char* argv[]) {
     if (!parsed.filterFilePath.empty()) {
         window.reportView()->view().engine().filterFilePath = absoluteLogPath(parsed.filterFilePath);
     }
+    if (!parsed.geoipDir.empty()) window.reportView()->view().engine().addressCountries.setFolder(parsed.geoipDir);
     window.show();
     window.repaint();
     // Let the window settle at its size before a log fills the panes, so that

@@ -1,7 +1,8 @@
 // Google Benchmark program over the engine: loading a log (run), the
 // accumulation in hits and in bytes, every summary report in every sort mode,
-// the general statistics, a long history (all pages), a tracking report and
-// the records written as CSV and JSON Lines (bytes/s of output),
+// the general statistics, a long history (all pages), a tracking report,
+// the records written as CSV and JSON Lines (bytes/s of output), the read of
+// the address range files and the lookup of a log's addresses,
 // on the generated logs and on the real logs of the repository and of the
 // shared data folder. Every log is copied into a scratch folder first, so the
 // filter files the engine writes stay out of the source tree.
@@ -213,6 +214,46 @@ void benchRecords(benchmark::State& state, const BenchLog& log, ExportFormat for
     state.SetItemsProcessed(state.iterations() * session->log.load.recordCount);
 }
 
+// Reading the installed address range files (both), as the first country
+// report of a run does.
+void benchReadAddressRanges(benchmark::State& state) {
+    int64_t ranges = 0;
+    for (auto _ : state) {
+        const AddressRanges read = readAddressRanges(defaultAddressRangesFolder);
+        if (!read.problems.empty()) {
+            state.SkipWithError(read.problems.front().c_str());
+            return;
+        }
+        ranges = static_cast<int64_t>(read.v4.size() + read.v6.size());
+        benchmark::DoNotOptimize(ranges);
+    }
+    state.counters["ranges"] = static_cast<double>(ranges);
+    state.SetItemsProcessed(state.iterations() * ranges);
+}
+
+// The lookup of every distinct address of a loaded log in the ranges already
+// read: what a log's first country report adds to the read.
+void benchAddressLookup(benchmark::State& state, const BenchLog& log) {
+    CountingSink sink;
+    ReportSession* session = sessionFor(log, sink, state);
+    if (session == nullptr) return;
+    EngineContext& ctx = session->log;
+    if (ctx.addressCountries.noRanges()) {
+        state.SkipWithError("no address range files");
+        return;
+    }
+    int64_t addresses = 0;
+    for (int32_t s = 0; s < ctx.symbols.symbolCount; ++s) {
+        if (entry(ctx.symbols, s).kind == ctx.kindTables.kinds.dns) ++addresses;
+    }
+    for (auto _ : state) {
+        ctx.addressCountries.forgetLog();
+        benchmark::DoNotOptimize(ctx.addressCountries.countryOfSymbol(ctx.symbols, ctx.kindTables).data());
+    }
+    state.counters["addresses"] = static_cast<double>(addresses);
+    state.SetItemsProcessed(state.iterations() * addresses);
+}
+
 void registerLog(const BenchLog& log) {
     auto add = [&](const std::string& name, auto function) {
         benchmark::RegisterBenchmark((name + "/" + log.label).c_str(), function)
@@ -238,6 +279,7 @@ void registerLog(const BenchLog& log) {
     add("tracking", [log](benchmark::State& s) { benchTracking(s, log); });
     add("records/csv", [log](benchmark::State& s) { benchRecords(s, log, ExportFormat::csv); });
     add("records/json", [log](benchmark::State& s) { benchRecords(s, log, ExportFormat::json); });
+    add("address_lookup", [log](benchmark::State& s) { benchAddressLookup(s, log); });
 }
 
 std::vector<BenchLog> prepareLogs(const fs::path& work) {
@@ -302,6 +344,7 @@ void removeWork(const fs::path& work) {
 int main(int argc, char** argv) {
     const fs::path work = fs::temp_directory_path() / ("zembrat-bench-" + std::to_string(getpid()));
     fs::create_directories(work);
+    benchmark::RegisterBenchmark("address_ranges_read", benchReadAddressRanges)->Unit(benchmark::kMillisecond);
     for (const BenchLog& log : prepareLogs(work)) registerLog(log);
 
     // A short default minimum time keeps the whole run to a few minutes; a

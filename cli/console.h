@@ -79,6 +79,7 @@ struct CliOptions {
     bool noSave = false;                   // --no-save: the filter file is never written
     ExportFormat format = ExportFormat::text;  // --format
     bool records = false;                  // --records: every record, one per line
+    std::string geoipDir;                  // --geoip-dir: empty for the default folder
 };
 
 struct ParseResult {
@@ -88,7 +89,8 @@ struct ParseResult {
 };
 
 ParseResult parseCommandLine(std::span<const std::string_view> args);
-// The report number of a number 0..16 or a console name; nullopt otherwise.
+// The report number of a number 0..reportCount-1 or a console name; nullopt
+// otherwise.
 std::optional<int16_t> reportNumberOf(std::string_view text);
 std::string helpText();
 // The program's name, the version of this build and, when the build knew it,

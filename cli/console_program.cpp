@@ -254,9 +254,9 @@ int applyFilterEdits(Session& s, const CliOptions& o, FILE* err) {
         const FilterEdit& edit = o.filterEdits[i];
         const int32_t symbol = symbols[i];
         if (edit.add) {
-            addToFilter(s.log.symbols, edit.query.item, symbol);
+            addReportItemToFilter(s.log, edit.query.report, edit.query.item, symbol);
         } else {
-            removeFromFilter(s.log.symbols, edit.query.item, symbol);
+            removeReportItemFromFilter(s.log, edit.query.report, edit.query.item, symbol);
         }
         s.needsAccumulation = true;
     }
@@ -297,6 +297,7 @@ int runConsoleProgram(const CliOptions& o, FILE* out, FILE* err) {
     EngineContext* ctx = &session->log;
     ctx->diagnostics.sink = &sink;
     ctx->configuredLimits.fixed = o.fixedLimits;
+    if (!o.geoipDir.empty()) ctx->addressCountries.setFolder(o.geoipDir);
 
     const std::string program(programName);
     // The log is known by its absolute path (the statistics' "Log file:").

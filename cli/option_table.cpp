@@ -164,10 +164,15 @@ std::string setFormat(CliOptions& o, std::string_view v) {
     return {};
 }
 std::string setRecords(CliOptions& o, std::string_view) { o.records = true; return {}; }
+std::string setGeoipDir(CliOptions& o, std::string_view v) {
+    if (v.empty()) return "--geoip-dir: the folder must not be empty";
+    o.geoipDir = std::string(v);
+    return {};
+}
 
 // name            argument            help
-const std::array<OptionSpec, 25> options{{
-    {"report",        "R",             "print report R: a number 0..16 or a name (below); default general", setReport},
+const std::array<OptionSpec, 26> options{{
+    {"report",        "R",             "print report R: a number 0..17 or a name (below); default general", setReport},
     {"all",           "",              "print every report in order, each under its caption", setAll},
     {"count",         "hits|bytes",    "what the totals count (default hits)", setCount},
     {"sort",          "count|name|reverse", "order of the summary reports (default count)", setSort},
@@ -190,6 +195,7 @@ const std::array<OptionSpec, 25> options{{
     {"format",        "text|tsv|csv|json", "output format of a report, history or tracking (default text)", setFormat},
     {"records",       "",              "print every record the filter leaves, one per line (needs --format)", setRecords},
     {"limits",        "grow|fixed",    "tables grow as the log needs (default), or keep fixed sizes", setLimits},
+    {"geoip-dir",     "DIR",           "read the address ranges of report addresscountries from DIR/geoip and DIR/geoip6 (default /usr/share/tor)", setGeoipDir},
     {"help",          "",              "print this help and exit", setHelp},
     {"version",       "",              "print the version and exit", setVersion},
 }};
@@ -213,6 +219,7 @@ const std::array<ReportUse, reportCount> reportUses{{
     /* 14 searches   */ {true,  true,  true,  true,  false},
     /* 15 keywords   */ {false, false, false, false, false},
     /* 16 filter     */ {true,  true,  false, true,  false},
+    /* 17 addresscountries */ {true, true, true, true, false},
 }};
 
 }  // namespace

@@ -3,7 +3,8 @@
 // every sort mode, the general statistics, the types lists, the history of
 // items of every kind (page by page to the end, alone and two together) and
 // their tracking, in hits and in bytes, with the filter on and off and after
-// filter edits; then close() writes the filter file. Besides the sanitizers
+// filter edits, the countries of the addresses by ranges the target writes;
+// then close() writes the filter file. Besides the sanitizers
 // it checks that a load fails only with a message a log may cause, that no
 // report leaves an error, that a history always advances from page to page,
 // and that the log file is never written. The same context then loads the
@@ -13,7 +14,9 @@
 // that is not compressed is also read gzip-compressed, which must count the
 // same lines, bad lines and first rejected line as the plain file; cut at
 // a line end into two files read as one log, it counts the same lines and
-// bad lines (in whichever order their time stamps put the two).
+// bad lines (in whichever order their time stamps put the two). Last, the
+// input is read as an address range file.
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -23,6 +26,7 @@
 #include "fuzz_support.h"
 #include "reports/catalog.h"
 #include "reports/report_session.h"
+#include "symbols/address_ranges.h"
 
 namespace {
 
@@ -60,6 +64,8 @@ constexpr int32_t pageLengths[] = {1, 3};
 constexpr int16_t sortModes[] = {sortByCount, sortByName, sortByReversedName};
 // Items picked per report that has a history.
 constexpr int itemsPerReport = 2;
+// Bytes of an input whose words are looked up as addresses.
+constexpr size_t rangeLookupBytes = 4096;
 
 void checkNoError(const ReportSession& session, std::string_view what) {
     fuzzCheck(!session.log.failed(), what);
@@ -71,7 +77,39 @@ struct Item {
     int32_t symbol;
 };
 
-// The first symbols of each kind that has a history, the counted ones first.
+// Address ranges written for the fuzzer (not real registrations): wide
+// blocks, so that the addresses of any input fall into a country, into a
+// range of no country, into a code the vocabulary lacks or into no range.
+constexpr std::string_view fuzzIpv4Ranges =
+    "# fuzz ranges\n0,16777215,??\n16777216,2147483647,NL\n2147483648,2164260863,RS\n3221225472,4294967295,us\n";
+constexpr std::string_view fuzzIpv6Ranges =
+    "# fuzz ranges\n::,::ffff:ffff,DE\n2000::,3fff:ffff:ffff:ffff:ffff:ffff:ffff:ffff,JP\n";
+
+const fs::path& addressRangesFolder() {
+    static const fs::path folder = [] {
+        const fs::path made = scratchFolder() / "ranges";
+        fs::create_directories(made);
+        writeBytes(made / "geoip", reinterpret_cast<const uint8_t*>(fuzzIpv4Ranges.data()), fuzzIpv4Ranges.size());
+        writeBytes(made / "geoip6", reinterpret_cast<const uint8_t*>(fuzzIpv6Ranges.data()), fuzzIpv6Ranges.size());
+        return made;
+    }();
+    return folder;
+}
+
+// Every visitor known only by address has a country (or the dash of none),
+// and no other symbol has one.
+void checkAddressCountries(const EngineContext& ctx) {
+    const std::vector<int32_t>& countryOf = ctx.addressCountries.countryOfSymbol(ctx.symbols, ctx.kindTables);
+    fuzzCheck(countryOf.size() == static_cast<size_t>(ctx.symbols.symbolCount), "countries not given for every symbol");
+    const int16_t dns = ctx.kindTables.kinds.dns;
+    for (int32_t s = grammarSymbolCount; s < ctx.symbols.symbolCount; ++s) {
+        const bool address = entry(ctx.symbols, s).kind == dns && ctx.kindTables.dashSymbol[static_cast<size_t>(dns)] != s;
+        fuzzCheck(address == (countryOf[static_cast<size_t>(s)] != 0), "an address without a country, or a country for no address");
+    }
+}
+
+// The first symbols of each kind that has a history, the counted ones first;
+// then the countries of the first addresses.
 std::vector<Item> pickItems(const EngineContext& ctx) {
     std::vector<Item> items;
     std::array<int, reportCount> taken{};
@@ -86,6 +124,19 @@ std::vector<Item> pickItems(const EngineContext& ctx) {
             ++n;
             items.push_back({report, s});
         }
+    }
+    checkAddressCountries(ctx);
+    const std::vector<int32_t>& countryOf = ctx.addressCountries.countryOfSymbol(ctx.symbols, ctx.kindTables);
+    int countries = 0;
+    for (size_t s = 0; s < countryOf.size() && countries < itemsPerReport; ++s) {
+        const int32_t country = countryOf[s];
+        if (country == 0) continue;
+        const bool picked = std::any_of(items.begin(), items.end(), [&](const Item& item) {
+            return item.report == reportAddressCountriesNumber && item.symbol == country;
+        });
+        if (picked) continue;
+        items.push_back({reportAddressCountriesNumber, country});
+        ++countries;
     }
     return items;
 }
@@ -154,9 +205,11 @@ void everything(ReportSession& ctx, CheckingSink& sink) {
     drillDown(ctx, sink, items);
 
     // Put every picked item under the filter, then look again.
-    for (const Item& item : items) addToFilter(ctx.log.symbols, nameOf(ctx.log.symbols, item.symbol), item.symbol);
+    for (const Item& item : items) {
+        addReportItemToFilter(ctx.log, item.report, nameOf(ctx.log.symbols, item.symbol), item.symbol);
+    }
     reaccumulate(ctx);
-    for (const int16_t number : {reportGeneral, reportVisitorsNumber, reportFilterListNumber}) {
+    for (const int16_t number : {reportGeneral, reportVisitorsNumber, reportFilterListNumber, reportAddressCountriesNumber}) {
         sink.begin();
         runReport(ctx.request(sink), number, sortByCount, "*");
         checkNoError(ctx, "a report after filter edits left an error");
@@ -172,7 +225,7 @@ void everything(ReportSession& ctx, CheckingSink& sink) {
 
     // Take half of them out of the filter again; the close writes the rest.
     for (size_t i = 0; i < items.size(); i += 2) {
-        removeFromFilter(ctx.log.symbols, nameOf(ctx.log.symbols, items[i].symbol), items[i].symbol);
+        removeReportItemFromFilter(ctx.log, items[i].report, nameOf(ctx.log.symbols, items[i].symbol), items[i].symbol);
     }
     ctx.accumulate();
 }
@@ -225,6 +278,7 @@ void loadAndReport(const uint8_t* data, size_t size, const EngineLimits& limits)
     CheckingSink sink(*ctx);
     ctx->diagnostics.sink = &sink;
     ctx->configuredLimits = limits;
+    ctx->addressCountries.setFolder(addressRangesFolder().string());
     const std::string path = log.string();
     const char* argv[] = {"zembrat", path.c_str()};
     run(*ctx, 2, argv);
@@ -326,6 +380,43 @@ void twoFilesReadAlike(const uint8_t* data, size_t size) {
     removeFile(scratchFolder() / std::string(filterFileName));
 }
 
+// The input read as an address range file, of either kind: a text that
+// parses gives sorted ranges, each from its first to its last address, and
+// every range's first and last address finds a range; one that does not
+// parses to no range and a message.
+template <typename Range, typename Parse>
+void rangeFileReadsWhole(std::string_view text, Parse parse) {
+    std::vector<Range> ranges;
+    std::string problem;
+    if (!parse(text, "fuzz", ranges, problem)) {
+        fuzzCheck(ranges.empty() && !problem.empty(), "a range file that failed left ranges or no message");
+        return;
+    }
+    fuzzCheck(problem.empty(), "a range file that was read left a message");
+    for (size_t i = 0; i < ranges.size(); ++i) {
+        fuzzCheck(!(ranges[i].last < ranges[i].first), "a range ends before it starts");
+        fuzzCheck(i == 0 || !(ranges[i].first < ranges[i - 1].first), "the ranges are not sorted");
+    }
+}
+
+void rangeFileChecks(const uint8_t* data, size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    rangeFileReadsWhole<Ipv4Range>(text, parseIpv4Ranges);
+    rangeFileReadsWhole<Ipv6Range>(text, parseIpv6Ranges);
+    AddressRanges ranges;
+    std::string problem;
+    parseIpv4Ranges(text, "fuzz", ranges.v4, problem);
+    parseIpv6Ranges(text, "fuzz", ranges.v6, problem);
+    // The input's words as addresses: any text is looked up without harm.
+    size_t start = 0;
+    for (size_t i = 0; i <= text.size() && i < rangeLookupBytes; ++i) {
+        if (i == text.size() || text[i] == ',' || text[i] == '\n' || text[i] == ' ') {
+            countryOfAddress(ranges, text.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -333,5 +424,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     loadAndReport(data, size, smallLimits(true));
     gzipReadsAlike(data, size);
     twoFilesReadAlike(data, size);
+    rangeFileChecks(data, size);
     return 0;
 }

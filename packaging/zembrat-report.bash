@@ -61,6 +61,10 @@ _zembrat_report() {
             COMPREPLY=($(compgen -f -- "$cur"))
             compopt -o filenames 2>/dev/null
             ;;
+        DIR)
+            COMPREPLY=($(compgen -d -- "$cur"))
+            compopt -o filenames 2>/dev/null
+            ;;
         esac
         return 0
     fi

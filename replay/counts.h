@@ -25,6 +25,9 @@ struct ReportTotals {
     int32_t webFiles = 0, fileTypes = 0, fileCodes = 0, visitors = 0, domains = 0,
             domainTypes = 0, countries = 0, ipVisitors = 0, userNames = 0, referringSites = 0,
             newsgroups = 0, searches = 0, keywords = 0;
+    // Countries of the visitors known only by address: accumulate leaves it
+    // at 0; the front end that shows it fills it (reports/reports.h).
+    int32_t addressCountries = 0;
 };
 
 ReportTotals accumulate(SymbolTable& symbols, const KindTables& kinds, const History& history,

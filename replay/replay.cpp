@@ -57,7 +57,13 @@ bool matchesSelection(const Selection& sel, const RecordRegisters& r) {
            pass(sel.selClient, r.client) && pass(sel.selDomain, r.domain) &&
            pass(sel.selDomainType, r.siteType) && pass(sel.selCountry, r.siteType) &&
            pass(sel.selUser, r.user) && pass(sel.selSource, r.source) &&
-           pass(sel.selNewsgroup, r.sourceLink) && pass(sel.selSearch, r.search);
+           pass(sel.selNewsgroup, r.sourceLink) && pass(sel.selSearch, r.search) &&
+           pass(sel.selAddressCountry, r.addressCountry);
+}
+
+int32_t addressCountryOf(const std::vector<int32_t>* countries, int32_t symbol) {
+    if (countries == nullptr || symbol < 0 || static_cast<size_t>(symbol) >= countries->size()) return 0;
+    return (*countries)[static_cast<size_t>(symbol)];
 }
 
 // A selection of no item: what every record passes, a record of no field.
@@ -83,6 +89,7 @@ bool Walk::step(int16_t action, int32_t s) {
     case actionClient: {
         state.filteredFields &= static_cast<uint8_t>(~filteredVisitor);
         r.client = s;
+        r.addressCountry = 0;
         r.domain = linkOf(symbols, s);
         r.siteType = linkOf(symbols, r.domain);
         if (r.siteType <= 0) {  // the client links straight to its type or country
@@ -99,6 +106,7 @@ bool Walk::step(int16_t action, int32_t s) {
         r.client = s;
         r.domain = 0;
         r.siteType = 0;
+        r.addressCountry = addressCountryOf(source.addressCountries, s);
         if (filterOn && isFiltered(symbols, s)) state.filteredFields |= filteredVisitor;
         break;
     case actionUser:

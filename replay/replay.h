@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "symbols/history.h"
 #include "symbols/symbol_table.h"
@@ -29,6 +30,9 @@
 struct RecordRegisters {
     int32_t date = 0, hour = 0, file = 0, fileType = 0, code = 0, client = 0, domain = 0,
             siteType = 0, user = 0, source = 0, sourceLink = 0, search = 0, size = 0;
+    // The country symbol of a visitor known only by address, when the walk
+    // was given the countries of the addresses (else 0).
+    int32_t addressCountry = 0;
 };
 
 // The items a record must carry (0: any).
@@ -36,6 +40,9 @@ struct Selection {
     int32_t selDate = 0, selFile = 0, selFileType = 0, selCode = 0, selClient = 0, selDomain = 0,
             selDomainType = 0, selCountry = 0, selUser = 0, selSource = 0, selNewsgroup = 0,
             selSearch = 0;
+    // The country an address is registered in: it stands for all its
+    // addresses (the walk needs the source's addressCountries for it).
+    int32_t selAddressCountry = 0;
 };
 
 // Where a walk stands: the next item and what the items before it built.
@@ -66,6 +73,9 @@ struct ReplaySource {
     const KindTables& kinds;
     const History& history;
     bool filterOn;
+    // Per symbol, the country of a visitor known only by address
+    // (symbols/address_countries.h); nullptr: the walk knows none.
+    const std::vector<int32_t>* addressCountries = nullptr;
 };
 
 // Walks the history from `cursor` into `handler`. Returns true when the

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/ascii.h"
+
 const ReportDescription& reportRow(int16_t number) {
     return reportCatalog().at(static_cast<size_t>(number));
 }
@@ -31,6 +33,19 @@ int16_t historyReportForKind(const KindTables& kinds, int16_t kind) {
 
 int32_t itemOfReport(const EngineContext& log, int16_t number, std::string_view text) {
     if (number < 0 || number >= reportCount) return -1;
+    // Its line of the addresses of no country names the country kind's
+    // dash, which no lookup finds by its text.
+    if (number == reportAddressCountriesNumber) {
+        const int16_t country = log.kindTables.kinds.country;
+        if (text == "-") {
+            return country > 0 && country <= dashSymbolCount ? log.kindTables.dashSymbol[static_cast<size_t>(country)] : -1;
+        }
+        // A country is the preloaded symbol of its code, which keeps kind 0
+        // until a host name of that country is met.
+        if (text.size() != 2 || !log.symbols.present()) return -1;
+        const int32_t symbol = countrySymbolOfCode(countryCodeOf(ascii::toLower(text[0]), ascii::toLower(text[1])));
+        return validSymbol(log.symbols, symbol) ? symbol : -1;
+    }
     std::vector<int32_t> named = symbolsNamed(log.symbols, text);
     std::sort(named.begin(), named.end());
     const ReportDescription& row = reportRow(number);
@@ -47,4 +62,41 @@ int32_t itemOfReport(const EngineContext& log, int16_t number, std::string_view 
         if (classified < 0) classified = s;
     }
     return classified;
+}
+
+namespace {
+
+// The addresses a country of the visitors known only by address stands for.
+std::vector<int32_t> addressesOfCountry(const EngineContext& log, std::string_view text, int32_t fallback) {
+    std::vector<int32_t> addresses;
+    const int32_t found = itemOfReport(log, reportAddressCountriesNumber, text);
+    const int32_t country = found >= 0 ? found : fallback;
+    if (country <= 0 || !log.symbols.present()) return addresses;
+    const std::vector<int32_t>& countryOf = log.addressCountries.countryOfSymbol(log.symbols, log.kindTables);
+    for (size_t j = 0; j < countryOf.size(); ++j) {
+        if (countryOf[j] == country) addresses.push_back(static_cast<int32_t>(j));
+    }
+    return addresses;
+}
+
+}  // namespace
+
+void addReportItemToFilter(EngineContext& log, int16_t number, std::string_view text, int32_t fallback) {
+    if (number != reportAddressCountriesNumber) {
+        addToFilter(log.symbols, text, fallback);
+        return;
+    }
+    for (const int32_t address : addressesOfCountry(log, text, fallback)) {
+        addToFilter(log.symbols, nameOf(log.symbols, address), address);
+    }
+}
+
+void removeReportItemFromFilter(EngineContext& log, int16_t number, std::string_view text, int32_t fallback) {
+    if (number != reportAddressCountriesNumber) {
+        removeFromFilter(log.symbols, text, fallback);
+        return;
+    }
+    for (const int32_t address : addressesOfCountry(log, text, fallback)) {
+        removeFromFilter(log.symbols, nameOf(log.symbols, address), address);
+    }
 }

@@ -1,4 +1,4 @@
-// The catalogue of the 17 reports: one row per report number that carries
+// The catalogue of the 18 reports: one row per report number that carries
 // everything a report is (its console name, names-pane entry and caption, the
 // kinds its items are, the selection register its history and tracking fill,
 // the names-pane count, its types list, the commands and drill-downs the
@@ -57,7 +57,7 @@ const std::array<ReportDescription, reportCount>& reportCatalog();
 const ReportDescription& reportRow(int16_t number);
 
 // Runs report `number` with `sortMode` and `typeFilter` ("*" for all types);
-// writes nothing for a number outside 0..16.
+// writes nothing for a number outside 0..reportCount-1.
 void runReport(const ReportRequest& r, int16_t number, int16_t sortMode, std::string_view typeFilter);
 
 // The kind number report `reportNumber` lists (0 when it lists no one kind).
@@ -68,6 +68,12 @@ int16_t kindOfReport(const KindTables& kinds, int16_t reportNumber);
 // kind, takes a classified symbol, a filtered one first. -1 when there is
 // none; the lowest index when there are several.
 int32_t itemOfReport(const EngineContext& log, int16_t number, std::string_view text);
+// Adds the item named `text` (or `fallback`) of report `number` to the
+// filter, or removes it: the item itself, except for a country of the
+// visitors known only by address, which stands for all its addresses: they
+// are added or removed (so the filter file holds addresses only).
+void addReportItemToFilter(EngineContext& log, int16_t number, std::string_view text, int32_t fallback);
+void removeReportItemFromFilter(EngineContext& log, int16_t number, std::string_view text, int32_t fallback);
 // The report whose history shows items of `kind` ({DNS} gives 10); 0 for a
 // kind without a history (hours, keywords, sizes, times, unclassified).
 int16_t historyReportForKind(const KindTables& kinds, int16_t kind);

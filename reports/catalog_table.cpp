@@ -90,6 +90,9 @@ constexpr std::array<ReportDescription, reportCount> catalog{{
     {reportFilterListNumber,       "filter",     "Filter (ON)",     "Filter List",
          sorted<reportFilterList>,     nullptr,        nullptr,      nullptr,
          nullptr,              noFixed,    none,         0, 0, 1, 0, 1, 1, 0, 1},
+    {reportAddressCountriesNumber, "addresscountries", "IP Countries\t%d", "Visitor's Country by Address",
+         sorted<reportAddressCountries>, &K::country,  nullptr,      &S::selAddressCountry,
+         &T::addressCountries, noFixed,    none,         1, 1, 1, 0, 1, 1, 1, 0},
 }};
 
 constexpr bool numberedInOrder() {

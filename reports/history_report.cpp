@@ -208,6 +208,24 @@ ResolvedItem resolveItem(const EngineContext& log, int16_t report, std::string_v
     return {report, s, row.selection};
 }
 
+// The records a history is to print, for its progress: the item's count,
+// and for a country of addresses the counts of its addresses.
+int64_t progressBaseOf(const EngineContext& log, const ResolvedItem& item) {
+    if (item.report != reportAddressCountriesNumber) return countMagnitude(entry(log.symbols, item.symbol).count);
+    const std::vector<int32_t>& countryOf = log.addressCountries.countryOfSymbol(log.symbols, log.kindTables);
+    int64_t sum = 0;
+    for (size_t s = 0; s < countryOf.size(); ++s) {
+        if (countryOf[s] == item.symbol) sum = saturatingAdd(sum, countMagnitude(entry(log.symbols, static_cast<int32_t>(s)).count));
+    }
+    return sum;
+}
+
+ReplaySource replaySourceFor(const EngineContext& log, const Selection& selection, bool filterOn) {
+    const std::vector<int32_t>* countries =
+        selection.selAddressCountry != 0 ? &log.addressCountries.countryOfSymbol(log.symbols, log.kindTables) : nullptr;
+    return {log.symbols, log.kindTables, log.history, filterOn, countries};
+}
+
 int16_t selectItem(const EngineContext& log, Selection& selection, const HistoryQuery& query) {
     const ResolvedItem item = resolveItem(log, query.report, query.item, query.fallback);
     if (item.report < 0) return -1;
@@ -221,7 +239,7 @@ int16_t historyReport(const ReportRequest& r, HistoryPages& pages, const History
     if (item.report < 0) return 0;
     if (query.reset) pages.selection = Selection{};
     pages.selection.*item.selection = item.symbol;
-    pages.progressBase = countMagnitude(entry(r.log.symbols, item.symbol).count);
+    pages.progressBase = progressBaseOf(r.log, item);
 
     ReportSink& out = r.out;
     if (item.report == reportReferringSitesNumber && item.symbol != 0 &&
@@ -248,7 +266,7 @@ int16_t historyReport(const ReportRequest& r, HistoryPages& pages, const History
     out.addLine(continuing ? " Continued from previous history report ... " : " ");
 
     HistoryPrinter printer(r, pages);
-    const ReplaySource source{r.log.symbols, r.log.kindTables, r.log.history, r.settings.filterOn != 0};
+    const ReplaySource source = replaySourceFor(r.log, pages.selection, r.settings.filterOn != 0);
     if (replay(source, pages.selection, pages.cursor, printer)) {
         addLengthLimitLine(r);
     } else if (pages.pendingValid) {

@@ -61,6 +61,10 @@ struct ResolvedItem {
 };
 ResolvedItem resolveItem(const EngineContext& log, int16_t report, std::string_view text, int32_t fallback);
 
+// What a history or tracking walk over `log` reads: the countries of the
+// addresses only when the selection holds one (they are read then).
+ReplaySource replaySourceFor(const EngineContext& log, const Selection& selection, bool filterOn);
+
 // Puts the item of `query` into `selection` (without resetting it). Returns
 // the report number that decides its register, or -1 when the item has no
 // history.

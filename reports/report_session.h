@@ -16,5 +16,7 @@ struct ReportSession {
 
     // Counts and totals for the settings' count mode and filter.
     void accumulate() { totals = accumulateFor(log, settings); }
+    // The names-pane count accumulate leaves out (it reads the range files).
+    void countAddressCountries() { totals.addressCountries = addressCountryCount(log, settings); }
     ReportRequest request(ReportSink& out) const { return {log, totals, settings, out}; }
 };

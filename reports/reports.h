@@ -37,8 +37,9 @@ enum ReportNumber : int16_t {
     reportSearchPhrasesNumber = 14,
     reportKeywordsNumber = 15,
     reportFilterListNumber = 16,
+    reportAddressCountriesNumber = 17,
 };
-inline constexpr int reportCount = 17;
+inline constexpr int reportCount = 18;
 
 // Sort modes of the summary reports.
 enum SortMode : int16_t { sortByCount = 0, sortByName = 1, sortByReversedName = 2 };
@@ -83,5 +84,14 @@ void reportNewsgroups(const ReportRequest& r, int16_t sortMode);
 void reportSearchPhrases(const ReportRequest& r, int16_t sortMode);
 void reportKeywords(const ReportRequest& r, int16_t sortMode);
 void reportFilterList(const ReportRequest& r, int16_t sortMode);
+// The visitors known only by address, counted by the country their address
+// is registered in (symbols/address_countries.h); reads the range files the
+// first time. Addresses of no country make one line of the country kind's
+// dash, "-  Unknown". Without range files: one line that says so.
+void reportAddressCountries(const ReportRequest& r, int16_t sortMode);
+// The countries that report lists under `settings` (its names-pane count,
+// which accumulate leaves at 0: only a front end that shows it asks, so the
+// others never read the range files); reads the range files the first time.
+int32_t addressCountryCount(const EngineContext& log, const ReportSettings& settings);
 void listFileTypes(const ReportRequest& r);
 void listDomainTypes(const ReportRequest& r);

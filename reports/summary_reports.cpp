@@ -11,6 +11,7 @@
 #include "reports/exchange_sort.h"
 #include "reports/report_support.h"
 #include "symbols/names.h"
+#include "symbols/vocabulary_tables.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ constexpr size_t repaintAfterItem = 100;
 
 struct ListEntry {
     int32_t symbol;
-    int64_t key;            // count magnitude, or the kind for the filter list
+    int64_t key;            // the count shown (its magnitude), or the kind for the filter list
     std::string_view name;  // what the alphabetical sort compares
 };
 
@@ -170,13 +171,23 @@ struct NameText {
     size_t length() const { return name.size() + gap.size() + extra.size(); }
 };
 
+// The description after a name: a country's from the vocabulary even
+// before a host name gave its symbol the country kind (the countries of
+// addresses list such symbols), else the classified symbol's.
+std::string_view lineDescription(const ReportRequest& ctx, int32_t symbol, int16_t kind) {
+    if (kind == ctx.log.kindTables.kinds.country && symbol >= firstCountry && symbol < firstStatusCode) {
+        return countries[static_cast<size_t>(symbol - firstCountry)].description;
+    }
+    return descriptionOf(ctx.log.symbols, ctx.log.kindTables, symbol);
+}
+
 NameText nameTextOf(const ReportRequest& ctx, int32_t symbol, int16_t kind) {
     const KindNumbers& k = ctx.log.kindTables.kinds;
     NameText text{nameOf(ctx.log.symbols, symbol), {}, {}};
     if (kind == k.date) {
         text.extra = weekdayText(entry(ctx.log.symbols, symbol).link);
     } else if (kind == k.domType || kind == k.country || kind == k.fileCode) {
-        const std::string_view description = descriptionOf(ctx.log.symbols, ctx.log.kindTables, symbol);
+        const std::string_view description = lineDescription(ctx, symbol, kind);
         text.gap = "  ";
         text.extra = description.empty() ? std::string_view("Unknown") : description;
     }
@@ -189,7 +200,7 @@ size_t columnNeed(const ReportRequest& ctx, int32_t symbol, int16_t kind) {
     const size_t length = nameOf(ctx.log.symbols, symbol).size();
     if (kind == k.date) return length + 3;
     if (kind == k.domType || kind == k.country || kind == k.fileCode) {
-        const std::string_view description = descriptionOf(ctx.log.symbols, ctx.log.kindTables, symbol);
+        const std::string_view description = lineDescription(ctx, symbol, kind);
         return description.empty() ? length + 10 : length + description.size() + 3;
     }
     return length;
@@ -243,7 +254,7 @@ void writeSummary(const ReportRequest& ctx, const std::vector<ListEntry>& list, 
     const size_t counts = countWidth(largest);
 
     int64_t allTotal = 0;
-    for (const ListEntry& e : list) allTotal = saturatingAdd(allTotal, countMagnitude(entry(ctx.log.symbols, e.symbol).count));
+    for (const ListEntry& e : list) allTotal = saturatingAdd(allTotal, e.key);
     out.beginItems(allTotal);
 
     out.addLine(" ");
@@ -252,7 +263,7 @@ void writeSummary(const ReportRequest& ctx, const std::vector<ListEntry>& list, 
     LineBuffer line;
     for (const ListEntry& e : list) {
         if (limit != 0 && written >= limit) break;
-        const int64_t value = countMagnitude(entry(ctx.log.symbols, e.symbol).count);
+        const int64_t value = e.key;
         sum = saturatingAdd(sum, value);
         const NameText text = nameTextOf(ctx, e.symbol, kind);
         out.addItem({text.name, trimmedDescription(text.extra), value});
@@ -404,6 +415,76 @@ void reportFilterList(const ReportRequest& ctx, int16_t sortMode) {
     out.addLine(list.empty() ? " No items in filter  " : "  ");
     out.addLine("  ");
     out.addLine("  ");
+}
+
+namespace {
+
+// The dash of `kind`: for the country kind, where the addresses of no
+// country are counted.
+int32_t dashOfKind(const KindTables& kinds, int16_t kind) {
+    return kind > 0 && kind <= dashSymbolCount ? kinds.dashSymbol[static_cast<size_t>(kind)] : 0;
+}
+
+// The hits or bytes of the addresses of each country, by country symbol
+// (the preloaded countries and the dash), from the counts of the last
+// accumulation: the addresses the visitors-by-address report lists.
+std::vector<ListEntry> sumByAddressCountry(const EngineContext& log, bool filterOn) {
+    std::vector<ListEntry> list;
+    const SymbolTable& symbols = log.symbols;
+    const KindTables& kinds = log.kindTables;
+    const int16_t dns = kinds.kinds.dns;
+    if (!symbols.present() || dns == 0) return list;
+    const std::vector<int32_t>& countryOf = log.addressCountries.countryOfSymbol(symbols, kinds);
+    const int32_t dnsDash = dashOfKind(kinds, dns);
+    const auto slots = static_cast<size_t>(std::max(firstLogSymbol, dashOfKind(kinds, kinds.kinds.country) + 1));
+    std::vector<int64_t> sums(slots, 0);
+    std::vector<bool> met(slots, false);
+    const int32_t end = std::min<int32_t>(symbols.symbolCount, static_cast<int32_t>(countryOf.size()));
+    for (int32_t j = grammarSymbolCount; j < end; ++j) {
+        const int32_t country = countryOf[static_cast<size_t>(j)];
+        if (country <= 0 || static_cast<size_t>(country) >= slots) continue;
+        const SymbolEntry& e = entry(symbols, j);
+        if (e.kind != dns || j == dnsDash) continue;
+        if (filterOn && e.count < 1) continue;
+        const auto slot = static_cast<size_t>(country);
+        sums[slot] = saturatingAdd(sums[slot], countMagnitude(e.count));
+        met[slot] = true;
+    }
+    for (size_t slot = 0; slot < slots; ++slot) {
+        if (!met[slot]) continue;
+        const auto country = static_cast<int32_t>(slot);
+        list.push_back({country, sums[slot], nameOf(symbols, country)});
+    }
+    return list;
+}
+
+}  // namespace
+
+void reportAddressCountries(const ReportRequest& ctx, int16_t sortMode) {
+    const AddressCountries& ranges = ctx.log.addressCountries;
+    LineBuffer line;
+    if (ctx.log.symbols.present() && ranges.noRanges()) {
+        ctx.out.addLine(" ");
+        line.appendFormat(" No address ranges could be read from %s (geoip, geoip6), so no country is known.",
+                          ranges.folder().c_str());
+        ctx.out.addLine(line.view());
+        ctx.out.addLine(" ");
+        return;
+    }
+    // A file that could not be used while the other one was: said first.
+    for (const std::string& problem : ranges.problems()) {
+        ctx.out.addLine(line.clear().append(" ").append(problem).view());
+    }
+    if (sortMode == sortByReversedName) sortMode = sortByName;
+    std::vector<ListEntry> list = sumByAddressCountry(ctx.log, ctx.settings.filterOn != 0);
+    sortForReport(ctx, list, sortMode);
+    writeSummary(ctx, list, ctx.log.kindTables.kinds.country, Alignment::left,
+                 static_cast<size_t>(std::max<int16_t>(ctx.settings.topItems, 0)));
+}
+
+int32_t addressCountryCount(const EngineContext& log, const ReportSettings& settings) {
+    if (!log.symbols.present() || log.addressCountries.noRanges()) return 0;
+    return static_cast<int32_t>(sumByAddressCountry(log, settings.filterOn != 0).size());
 }
 
 void listFileTypes(const ReportRequest& ctx) { listTypes(ctx, {ctx.log.kindTables.kinds.fileType}); }

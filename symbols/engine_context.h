@@ -36,6 +36,7 @@
 #include "base/diagnostics.h"
 #include "base/limits.h"
 #include "logread/byte_source.h"
+#include "symbols/address_countries.h"
 #include "symbols/filter_file.h"
 #include "symbols/history.h"
 #include "symbols/symbol_table.h"
@@ -85,6 +86,7 @@ struct EngineContext {
     History history;
     FilterFileState filterFile;
     LoadStatistics load;
+    AddressCountries addressCountries;  // read when a report first needs them
 
     bool failed() const { return diagnostics.failed(); }
     std::string_view error() const { return diagnostics.error(); }

@@ -216,6 +216,8 @@ void recordLoadTime(LoadStatistics& load, int64_t elapsedMilliseconds) {
 int run(EngineContext& ctx, int argc, const char* const* argv, FILE* dumpStream) {
     const int64_t t0 = milliseconds();
     ctx.diagnostics.clear();
+    // The countries of the last log's addresses go with its table.
+    ctx.addressCountries.forgetLog();
     if (ctx.loaded) {
         closeSequence(ctx);
         ctx.loaded = false;
@@ -231,6 +233,7 @@ int run(EngineContext& ctx, int argc, const char* const* argv, FILE* dumpStream)
 }
 
 int close(EngineContext& ctx) {
+    ctx.addressCountries.forgetLog();
     if (ctx.loaded) {
         closeSequence(ctx);
         ctx.loaded = false;

@@ -256,7 +256,7 @@ void ViewModel::addItemToFilter() {
     }
     const std::optional<PickedItem> picked = pickFromReportLine();
     if (!picked) return;
-    addToFilter(session_->log.symbols, picked->text, picked->symbol);
+    addReportItemToFilter(session_->log, currentReport_, picked->text, picked->symbol);
     report_->deleteLine(line);
     report_->setSelection(-1);
     needsAccumulation_ = true;

@@ -209,6 +209,7 @@ std::string ViewModel::reportCaption(int16_t number) const {
 
 void ViewModel::rebuildReportNames() {
     if (!names_) return;
+    session_->countAddressCountries();
     names_->clear();
     for (int16_t number = 0; number < reportCount; ++number) names_->addLine(namesEntry(number), 0);
     names_->setSelection(currentReport_);

@@ -100,6 +100,7 @@ TEST(appCore, DesktopCommandLine) {
         std::string error;
         std::vector<std::string> more = {};
         std::string filterFile = {};
+        std::string geoip = "";
     };
     const Row rows[] = {
         {{}, "", false, ""},
@@ -115,6 +116,10 @@ TEST(appCore, DesktopCommandLine) {
         {{"a.log", "--filter-file"}, "", false, "--filter-file needs a path"},
         {{"--filter-file=", "a.log"}, "", false, "--filter-file: the path must not be empty"},
         {{"--filter-file", "-", "a.log"}, "", false, "--filter-file: the filter file is a file, not standard input"},
+        {{"--geoip-dir", "/r", "x.log"}, "x.log", false, "", {}, "", "/r"},
+        {{"x.log", "--geoip-dir=/r", "--limits", "fixed"}, "x.log", true, "", {}, "", "/r"},
+        {{"x.log", "--geoip-dir"}, "", false, "--geoip-dir needs a folder"},
+        {{"--geoip-dir=", "x.log"}, "", false, "--geoip-dir: the folder must not be empty"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::PrintToString(row.args));
@@ -125,6 +130,7 @@ TEST(appCore, DesktopCommandLine) {
             EXPECT_EQ(parsed.fixedLimits, row.fixed);
             EXPECT_EQ(parsed.moreLogPaths, row.more);
             EXPECT_EQ(parsed.filterFilePath, row.filterFile);
+            EXPECT_EQ(parsed.geoipDir, row.geoip);
         }
     }
 }

@@ -57,12 +57,13 @@ struct ParseCase {
 };
 
 std::vector<ParseCase> parseCases() {
+    static const std::string beyondLast = std::to_string(reportCount);
     return {
         {"log only: defaults of a fresh view, general statistics", {"x.log"}, defaults(), ""},
         {"report by name", {"--report", "codes", "x.log"}, expected([](CliOptions& o) { o.report = 5; }), ""},
         {"report by number, inline value", {"x.log", "--report=16"}, expected([](CliOptions& o) { o.report = 16; }), ""},
         {"report names are exact", {"--report", "Codes", "x.log"}, "", "--report: unknown report 'Codes' (see --help)"},
-        {"report number beyond 16", {"--report", "17", "x.log"}, "", "--report: unknown report '17' (see --help)"},
+        {"report number beyond the last", {"--report", beyondLast, "x.log"}, "", "--report: unknown report '" + beyondLast + "' (see --help)"},
         {"every setting",
          {"--count", "bytes", "--sort", "reverse", "--top", "20", "--width", "60", "--fixed-width",
           "--filter", "off", "--type", ".gif", "--length", "1000", "x.log"},

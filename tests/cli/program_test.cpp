@@ -160,7 +160,8 @@ struct GoldenCase {
 
 TEST(ZembratReport, PrintsTheGoldenOutputOfTheFixtureLog) {
     const std::vector<GoldenCase> cases{
-        {"visits.all.txt", {"--all", "access.log"}},
+        // The tests' own address ranges, never the installed ones.
+        {"visits.all.txt", {"--all", "--geoip-dir", fixturePath("geoip"), "access.log"}},
         {"visits.general.txt", {"access.log"}},
         {"visits.visitors-reverse.txt", {"--report", "visitors", "--sort", "reverse", "access.log"}},
         {"visits.files-top2-bytes.txt", {"--report", "files", "--top", "2", "--count", "bytes", "access.log"}},

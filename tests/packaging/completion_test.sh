@@ -11,14 +11,14 @@ source "$2"
 
 folder="$(mktemp -d)"
 trap 'rm -rf "$folder"' EXIT
-cd "$folder" && touch access.log access.old
+cd "$folder" && touch access.log access.old && mkdir ranges
 
 cases=(
     "--so                     => --sort"
     "--fi                     => --filter --filter-file --fixed-width"
     "--ver                    => --version"
     "--report vis             => visitors"
-    "--report _               => codes countries days domains domtypes files filetypes filter general hours keywords newsgroups referrals searches unknowns usernames visitors"
+    "--report _               => addresscountries codes countries days domains domtypes files filetypes filter general hours keywords newsgroups referrals searches unknowns usernames visitors"
     "--history fil            => files: filetypes: filter:"
     "--tracking referrals : _ => "
     "--count = b              => bytes"
@@ -30,6 +30,7 @@ cases=(
     "--all acc                => access.log access.old"
     "--filter-file acc        => access.log access.old"
     "access.log acc           => access.log access.old"
+    "--geoip-dir _            => ranges"
 )
 status=0
 for row in "${cases[@]}"; do

@@ -1,6 +1,7 @@
 # cpack -G DEB builds a package that holds the installed files under /usr,
 # carries the project's version, a maintainer and a description, and
-# declares the libraries the programs need as dependencies.
+# declares the libraries the programs need as dependencies and recommends
+# the address ranges.
 # Usage: deb_test.sh CPACK BUILD_DIR OUT_DIR VERSION "RELATIVE_PATH..." "PACKAGE..."
 set -u
 export LC_ALL=C
@@ -34,5 +35,8 @@ for package in $depends; do
     [[ ", $declared," == *", $package "* || ", $declared," == *", $package,"* ]] ||
         fail "Depends '$declared' lacks $package"
 done
+# The countries-by-address report reads Debian's address ranges.
+recommended="$(dpkg-deb -f "$deb" Recommends)"
+[[ ", $recommended," == *", tor-geoipdb,"* ]] || fail "Recommends '$recommended' lacks tor-geoipdb"
 [ $status -eq 0 ] && echo "ok: $(basename "$deb"), Depends: $declared"
 exit $status

@@ -35,6 +35,7 @@ TEST(ReportCatalog, NamesAndCaptionsPerReportNumber) {
         {"searches", "Searches\t%d", "Search Engine Phrases"},
         {"keywords", "Keywords\t%d", "Individual Search Keywords"},
         {"filter", "Filter (ON)", "Filter List"},
+        {"addresscountries", "IP Countries\t%d", "Visitor's Country by Address"},
     };
     static_assert(std::size(rows) == reportCount);
     const auto& catalog = reportCatalog();
@@ -54,7 +55,7 @@ TEST(ReportCatalog, RunReportRunsTheProducerOfEachNumber) {
         "site/filetypes.txt", "site/codes.txt",    "site/visitors.txt",   "site/domains.txt",
         "site/domtypes.txt", "site/countries.txt", "site/unknowns.txt",   "site/usernames.txt",
         "site/referrals.txt", "site/newsgroups.txt", "site/searches.txt", "site/keywords.txt",
-        "site/filter.txt",
+        "site/filter.txt", "site/addresscountries.txt",
     };
     static_assert(std::size(expected) == reportCount);
     auto site = loadReportFixture("site.log");
@@ -120,7 +121,16 @@ TEST(ReportCatalog, MenusOfferTheDrillDownsTheReportsProduce) {
         const std::string name(nameOf(log.symbols, item));
         EXPECT_EQ(site->history(row.number, name, item), row.history ? 1 : 0);
         EXPECT_EQ(site->tracking(row.number, name, item), row.tracking ? 1 : 0);
-        EXPECT_EQ(historyReportForKind(log.kindTables, kind), row.selection ? row.number : 0);
+        // A kind listed by two reports (the countries of host names and of
+        // addresses) has its history in the first one.
+        int16_t first = 0;
+        for (const ReportDescription& other : reportCatalog()) {
+            if (other.kind != nullptr && other.selection != nullptr && log.kindTables.kinds.*other.kind == kind) {
+                first = other.number;
+                break;
+            }
+        }
+        EXPECT_EQ(historyReportForKind(log.kindTables, kind), row.selection ? first : 0);
         EXPECT_FALSE(row.tracking && !row.history);
     }
 }

@@ -37,6 +37,8 @@ std::unique_ptr<LoadedLog> loadReportFixture(std::string_view logName, Prepare p
     loaded->logPath = loaded->dir.write(logName, readFile(fixturePath("reports/" + std::string(logName))));
     runEngine(loaded->log, loaded->logPath);
     EXPECT_EQ(loaded->log.error(), "") << logName;
+    // The test's own address ranges, never the installed ones.
+    loaded->log.addressCountries.setFolder(fixturePath("geoip"));
     prepare(loaded->settings);
     loaded->accumulate();
     resetSink(loaded->sink);

@@ -54,7 +54,7 @@ TEST(HistoryReport, ReportsWithoutAHistoryAreNotHandled) {
         {reportKeywordsNumber, "'foo'"},
         {reportFilterListNumber, "'foo'"},     // a keyword picked in the filter list
         {reportFilterListNumber, "no such item"},
-        {17, "x"},
+        {reportCount, "x"},
         {-1, "x"},
     };
     auto site = loadReportFixture("site.log");

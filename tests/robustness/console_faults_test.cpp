@@ -195,7 +195,10 @@ TEST(ConsoleFaults, RunningOutOfMemoryEndsInAMessageAndStatusOne) {
     int succeeded = 0;
     int failed = 0;
     for (rlim_t limit = lowest; limit <= highest; limit += step) {
-        const ProgramRun run = runProgram(dir.path(), {"--all", name}, {.closedOutput = false, .addressSpace = limit});
+        // The small range files of the tests: the installed ones need more
+        // address space than the limits tried.
+        const ProgramRun run = runProgram(dir.path(), {"--all", "--geoip-dir", fixturePath("geoip"), name},
+                                          {.closedOutput = false, .addressSpace = limit});
         const std::string at = std::to_string(limit / kibibyte) + " KiB";
         EXPECT_EQ(run.signal, 0) << at << ": ended by signal " << run.signal << "; " << run.err;
         if (run.status == 0) {

@@ -115,6 +115,8 @@ private Q_SLOTS:
         auto* layout = new QVBoxLayout(window_.get());
         layout->setContentsMargins(0, 0, 0, 0);
         view_ = new ReportViewWidget(window_.get());
+        // The tests' own address ranges, never the installed ones.
+        view_->view().engine().addressCountries.setFolder(ZEMBRAT_FIXTURES_DIR "/geoip");
         layout->addWidget(view_, 1);
         statusBar_ = new QStatusBar(window_.get());
         message_ = new QLabel(QStringLiteral("Ready"), statusBar_);
@@ -142,9 +144,9 @@ private Q_SLOTS:
         QCOMPARE(names->captionBar()->text(), QStringLiteral("Report"));
         QCOMPARE(types->captionBar()->text(), QStringLiteral("Types"));
         QCOMPARE(report->captionBar()->text(), QStringLiteral("General Statistics."));
-        QCOMPARE(linesOf(names).size(), 17);
+        QCOMPARE(linesOf(names).size(), reportCount);
         QCOMPARE(linesOf(names).at(1), QStringLiteral("Days\t3"));
-        QCOMPARE(linesOf(names).at(16), QStringLiteral("Filter (ON)"));
+        QCOMPARE(linesOf(names).at(reportFilterListNumber), QStringLiteral("Filter (ON)"));
         // The geometry rules: 18 lines plus 11 pixels, a 130-pixel left column,
         // the report pane from 131 to the right edge.
         QCOMPARE(names->geometry().height(), 18 * names->firstLineBottom() + 11);

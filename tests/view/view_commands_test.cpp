@@ -170,7 +170,7 @@ TEST_F(viewCommands, FilterOffInTheFilterListShowsItAgainWithTheNewEntry) {
     openSite();
     choose(reportFilterListNumber);
     command(CommandId::filterOff);
-    EXPECT_EQ(names().lines.at(16).text, "Filter (OFF)");
+    EXPECT_EQ(names().lines.at(reportFilterListNumber).text, "Filter (OFF)");
     EXPECT_EQ(names().selected, 16);
     EXPECT_EQ(report().caption, "Filter List");
     EXPECT_NE(report().find(" http://www.mysite.com  (5)"), -1);

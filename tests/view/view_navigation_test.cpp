@@ -266,6 +266,27 @@ TEST_F(viewDrillDown, HistoryOfAFileListsItsVisits) {
     EXPECT_EQ(view.commandState(CommandId::length1000), (CommandState{true, true}));
 }
 
+TEST_F(viewDrillDown, ACountryOfAddressesIsItsAddressesInHistoryAndFilter) {
+    // site.log by the test ranges: 10.0.0.1 in the Netherlands, 192.168.1.2
+    // of no country.
+    openSite();
+    choose(reportAddressCountriesNumber);
+    EXPECT_EQ(report().caption, "Visitor's Country by Address");
+    doubleClickOn(" nl  Netherlands");
+    ASSERT_TRUE(view.historyShown());
+    EXPECT_EQ(report().lines.at(1).text, "Total number of hits =             1 ");
+    EXPECT_NE(report().find("03/Jan/2000  10.0.0.1"), -1);
+    EXPECT_EQ(report().find("03/Jan/2000  192.168.1.2"), -1);
+    command(CommandId::back);
+    selectLine(" -  Unknown");
+    command(CommandId::addToFilter);
+    EXPECT_EQ(report().find(" -  Unknown"), -1);
+    choose(reportFilterListNumber);
+    EXPECT_NE(report().find(" 192.168.1.2  (1)"), -1);
+    EXPECT_EQ(report().find(" -"), -1);
+    EXPECT_EQ(names().lines.at(reportAddressCountriesNumber).text, "IP Countries\t1");
+}
+
 TEST_F(viewDrillDown, BackFromATwoItemHistoryReturnsToTheLineWhereSubsetWasChosen) {
     openSite();
     choose(reportWebFilesNumber);
@@ -321,7 +342,7 @@ TEST_F(viewDrillDown, HistoryFromTheFilterListTurnsTheFilterOff) {
     choose(reportFilterListNumber);
     doubleClickOn(" http://www.mysite.com");
     EXPECT_EQ(view.settings().filterOn, 0);
-    EXPECT_EQ(names().lines.at(16).text, "Filter (OFF)");
+    EXPECT_EQ(names().lines.at(reportFilterListNumber).text, "Filter (OFF)");
     EXPECT_EQ(report().caption, "History for ... http://www.mysite.com ");
     EXPECT_TRUE(view.historyShown());
     // The own site's history is refused by the engine, with its message.
@@ -337,7 +358,7 @@ TEST_F(viewDrillDown, AFilteredItemShowsItsHistoryWithTheFilterOff) {
     choose(reportFilterListNumber);
     selectLine(" https://friend.org");
     command(CommandId::history);
-    EXPECT_EQ(names().lines.at(16).text, "Filter (OFF)");
+    EXPECT_EQ(names().lines.at(reportFilterListNumber).text, "Filter (OFF)");
     EXPECT_EQ(report().caption, "History for ... https://friend.org ");
     EXPECT_EQ(report().lines.at(1).text, "Total number of hits =             3 ");
     // Back shows the filter list, which with the filter off still lists the item.
@@ -536,7 +557,7 @@ TEST_F(viewDrillDown, AddInAHistoryWithTheFilterOffTurnsItOnAndShowsTheHistoryAg
     selectLine("03/Jan/2000  10.0.0.1");
     command(CommandId::addToFilter);
     EXPECT_EQ(view.settings().filterOn, 1);
-    EXPECT_EQ(names().lines.at(16).text, "Filter (ON)");
+    EXPECT_EQ(names().lines.at(reportFilterListNumber).text, "Filter (ON)");
     EXPECT_EQ(report().caption, "History for ... /index.html ");
     EXPECT_EQ(report().find("03/Jan/2000  10.0.0.1"), -1);
     EXPECT_EQ(report().lines.at(1).text, "Total number of hits =             3 ");

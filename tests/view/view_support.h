@@ -12,7 +12,8 @@
 
 class ViewTest : public ::testing::Test {
 public:
-    ViewTest() : view(host) {}
+    // The tests' own address ranges, never the installed ones.
+    ViewTest() : view(host) { view.engine().addressCountries.setFolder(fixturePath("geoip")); }
 
     // Copies tests/view/fixtures/<name> into the temporary folder; returns its path.
     std::string copyFixture(const std::string& name);
