@@ -43,7 +43,9 @@ private:
 };
 
 // Totals and member counters from the counts the walk left.
-ReportTotals totalsPass(SymbolTable& symbols, const KindTables& kinds, bool filterOn) {
+// Under a scope that leaves records out, a day counts when a record of the
+// scope counted for it.
+ReportTotals totalsPass(SymbolTable& symbols, const KindTables& kinds, bool filterOn, bool scoped) {
     ReportTotals t;
     const KindNumbers& k = kinds.kinds;
     SymbolEntry* entries = symbols.entries.get();
@@ -55,7 +57,7 @@ ReportTotals totalsPass(SymbolTable& symbols, const KindTables& kinds, bool filt
             continue;
         }
         const int64_t magnitude = countMagnitude(e.count);
-        if (e.kind == k.date) ++t.days;
+        if (e.kind == k.date && (!scoped || magnitude != 0)) ++t.days;
         // A size's count is the number of records with that size; a filtered
         // size still moved its bytes, so its magnitude counts.
         if (e.kind == k.size && e.link > 0) {
@@ -113,5 +115,5 @@ ReportTotals accumulate(SymbolTable& symbols, const KindTables& kinds, const His
     ReplayCursor cursor;
     replay({symbols, kinds, history, filterOn}, Selection{}, cursor, counter);
     restoreFilterMarks(symbols, kinds.kinds, true);
-    return totalsPass(symbols, kinds, filterOn);
+    return totalsPass(symbols, kinds, filterOn, history.scope.active());
 }

@@ -9,6 +9,8 @@
 //   for its filtered symbols. Filter marks survive (symbols/symbol_table.h).
 // - It also rebuilds the member counters of the types (the links of file
 //   types, domain types and countries) and returns the totals.
+// - It counts the records of the history's scope only; under a scope the
+//   days are the days a counted record is on.
 // - Without a loaded table it changes nothing and returns empty totals.
 #pragma once
 

@@ -1,10 +1,12 @@
 // Report 0, the general statistics: what the last load read, how long it
 // took, how much of the fixed tables it used, and the totals of the last
-// accumulation. It only formats values other steps computed; the one value
+// accumulation, and under a record scope which records those totals are of.
+// It only formats values other steps computed; the one value
 // it writes back is the smallest load time (0.01 s) it divides by.
 #include <cstdio>
 
 #include "base/paths.h"
+#include "reports/record_scope_items.h"
 #include "reports/report_support.h"
 
 namespace {
@@ -115,5 +117,10 @@ void showGeneralStatistics(const ReportRequest& ctx) {
     page.text(" ");
     page.text(ctx.settings.filterOn ? " * With filter on." : " * With filter off.");
     page.text(" ");
+    page.text(" ");
+    const RecordScope& scope = ctx.log.history.scope;
+    if (!scope.active()) return;
+    if (scope.hasRange()) page.name(" Date range:             ", rangeText(scope));
+    for (const ScopeGroup& group : scope.groups) page.name(" Records with:           ", groupText(group));
     page.text(" ");
 }

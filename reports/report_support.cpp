@@ -75,5 +75,10 @@ bool isDashOf(const ReportRequest& r, int32_t symbol, int16_t kind) {
 bool listedPlain(const ReportRequest& r, int32_t symbol, int16_t kind) {
     const SymbolEntry& e = entry(r.log.symbols, symbol);
     if (e.kind != kind || isDashOf(r, symbol, kind)) return false;
+    if (kind != r.log.kindTables.kinds.hour && outsideScope(r, symbol)) return false;
     return !(r.settings.filterOn && e.count < 0);
+}
+
+bool outsideScope(const ReportRequest& r, int32_t symbol) {
+    return r.log.history.scope.active() && countMagnitude(entry(r.log.symbols, symbol).count) == 0;
 }

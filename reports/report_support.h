@@ -53,5 +53,9 @@ std::string_view countWord(const ReportSettings& settings);  // "hits" or "bytes
 // The dash ("-") of `kind`, which no report lists.
 bool isDashOf(const ReportRequest& r, int32_t symbol, int16_t kind);
 // An item the Daily and Hourly Access reports and the types lists list: of
-// `kind`, not its dash, and not filtered while the filter is on.
+// `kind`, not its dash, and not filtered while the filter is on; under a
+// record scope also not without a counted record (an hour is always listed).
 bool listedPlain(const ReportRequest& r, int32_t symbol, int16_t kind);
+// Under a record scope an item none of whose records is in the scope is not
+// listed: true for such an item.
+bool outsideScope(const ReportRequest& r, int32_t symbol);
