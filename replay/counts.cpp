@@ -33,13 +33,18 @@ class Counter final : public RecordHandler {
 public:
     Counter(SymbolTable& symbols, bool countBytes) : symbols_(symbols), countBytes_(countBytes) {}
     bool record(const ReplayRecord& record) override {
-        countRecord(symbols_, record, countBytes_ ? sizeBytes(symbols_, record.fields.size) : 1);
+        const int64_t bytes = sizeBytes(symbols_, record.fields.size);
+        countRecord(symbols_, record, countBytes_ ? bytes : 1);
+        bytesMoved_ = saturatingAdd(bytesMoved_, bytes);
         return true;
     }
+    // The bytes of every record handed over, filtered or not.
+    int64_t bytesMoved() const { return bytesMoved_; }
 
 private:
     SymbolTable& symbols_;
     bool countBytes_;
+    int64_t bytesMoved_ = 0;
 };
 
 // Totals and member counters from the counts the walk left.
@@ -115,5 +120,10 @@ ReportTotals accumulate(SymbolTable& symbols, const KindTables& kinds, const His
     ReplayCursor cursor;
     replay({symbols, kinds, history, filterOn}, Selection{}, cursor, counter);
     restoreFilterMarks(symbols, kinds.kinds, true);
-    return totalsPass(symbols, kinds, filterOn, history.scope.active());
+    const bool scoped = history.scope.active();
+    ReportTotals totals = totalsPass(symbols, kinds, filterOn, scoped);
+    // The sizes' counts are the whole log's: under a scope the bytes are
+    // those of the records the walk handed over.
+    if (scoped) totals.bytesTransferred = counter.bytesMoved();
+    return totals;
 }

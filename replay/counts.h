@@ -10,7 +10,8 @@
 // - It also rebuilds the member counters of the types (the links of file
 //   types, domain types and countries) and returns the totals.
 // - It counts the records of the history's scope only; under a scope the
-//   days are the days a counted record is on.
+//   days are the days a counted record is on and the bytes transferred those
+//   of its records (filtered ones included, as without a scope).
 // - Without a loaded table it changes nothing and returns empty totals.
 #pragma once
 
