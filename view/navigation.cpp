@@ -205,8 +205,13 @@ void ViewModel::showTracking(Ask ask) {
 }
 
 // Back from a two-item history returns to the display it narrowed; from
-// any other display, to the report.
+// any other display, to the report; over a report, to the record scope
+// before the last change.
 void ViewModel::back() {
+    if (display_ == ViewDisplay::report && !scopeBack_.empty()) {
+        scopeBack();
+        return;
+    }
     if (display_ != ViewDisplay::subsetHistory) {
         redisplay();
         return;

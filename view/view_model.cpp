@@ -8,6 +8,7 @@
 
 #include "base/paths.h"
 #include "reports/drill_down.h"
+#include "reports/record_scope_items.h"
 #include "view/report_table.h"
 #include "view/view_model.h"
 #include "view/wait_cursor.h"
@@ -160,6 +161,7 @@ void ViewModel::openLog() {
     host_.setWindowTitle(logPath_);
     host_.repaintWindow();
     resetPositions();
+    scopeBack_.clear();
     makeNamesPane();
     makeTypesPane();
     makeReportPane();
@@ -189,12 +191,15 @@ std::string ViewModel::namesEntry(int16_t number) const {
 
 std::string ViewModel::reportCaption(int16_t number) const {
     const std::string_view format = reportCatalog().at(static_cast<size_t>(number)).caption;
+    std::string caption;
     switch (viewReport(number).types) {
-    case TypesList::fileTypes: return replaceFirst(format, "%s", fileTypeFilter_);
-    case TypesList::domainTypes: return replaceFirst(format, "%s", domainTypeFilter_);
-    case TypesList::none: break;
+    case TypesList::fileTypes: caption = replaceFirst(format, "%s", fileTypeFilter_); break;
+    case TypesList::domainTypes: caption = replaceFirst(format, "%s", domainTypeFilter_); break;
+    case TypesList::none: caption = std::string(format); break;
     }
-    return std::string(format);
+    // Under a record scope the caption says which records are counted.
+    if (scope().active()) caption += "  [" + scopeText(scope()) + "]";
+    return caption;
 }
 
 void ViewModel::rebuildReportNames() {
@@ -358,6 +363,7 @@ void ViewModel::closeLog() {
     display_ = ViewDisplay::report;
     query_ = ViewQuery{};
     backAvailable_ = false;
+    scopeBack_.clear();
     resized_ = false;
     updateChart();
     host_.resetDocument();

@@ -104,7 +104,9 @@ private Q_SLOTS:
         QCOMPARE(textsOf(menuTitled(window, "&Help")->actions()), (QStringList{"&About Zembrat"}));
         QCOMPARE(textsOf(window.popupMenu()->actions()),
                  (QStringList{"History (Left Dbl Clk)", "Subset ", "Tracking", "-", "Add Item to Filter",
-                              "Remove from Filter", "-", "Refresh ..."}));
+                              "Remove from Filter", "-", "Reports for this Item", "-", "Refresh ..."}));
+        QCOMPARE(textsOf(menuTitled(window, "F&ilter")->actions()),
+                 (QStringList{"&Off", "O&n", "-", "&Date Range...", "&Add to Filter..."}));
         QCOMPARE(window.action(AppCommand::fileOpen)->statusTip(), QStringLiteral("Open an existing Log File."));
         QCOMPARE(window.action(CommandId::fileClose)->statusTip(), QStringLiteral("Close the active Log File."));
         QCOMPARE(window.action(AppCommand::appExit)->statusTip(), QStringLiteral("Quit the Zembrat program."));
