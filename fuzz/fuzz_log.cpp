@@ -2,8 +2,9 @@
 // accumulated, and every report is produced from it: the summary reports in
 // every sort mode, the general statistics, the types lists, the history of
 // items of every kind (page by page to the end, alone and two together) and
-// their tracking, in hits and in bytes, with the filter on and off and after
-// filter edits; then close() writes the filter file. Besides the sanitizers
+// their tracking, in hits and in bytes, with the filter on and off, after
+// filter edits and under a record scope (one day and one item); then close()
+// writes the filter file. Besides the sanitizers
 // it checks that a load fails only with a message a log may cause, that no
 // report leaves an error, that a history always advances from page to page,
 // and that the log file is never written. The same context then loads the
@@ -12,6 +13,7 @@
 // the corpus, so zlib's and libzstd's error paths are met), and every input
 // that is not compressed is also read gzip-compressed, which must count the
 // same lines, bad lines and first rejected line as the plain file.
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -20,6 +22,8 @@
 
 #include "fuzz_support.h"
 #include "reports/catalog.h"
+#include "reports/item_patterns.h"
+#include "reports/record_scope_items.h"
 #include "reports/report_session.h"
 
 namespace {
@@ -145,6 +149,40 @@ void reaccumulate(ReportSession& ctx) {
     checkNoError(ctx, "accumulate left an error");
 }
 
+// Every report under a scope of the first day and the first picked item: it
+// never counts more than the whole log. A wildcard made of the start of an
+// item's name matches that item.
+void scopedReports(ReportSession& ctx, CheckingSink& sink, const std::vector<Item>& items) {
+    reaccumulate(ctx);
+    const int64_t whole = ctx.totals.countTotal;
+    RecordScope scope;
+    for (int32_t s = grammarSymbolCount; s < ctx.log.symbols.symbolCount; ++s) {
+        if (entry(ctx.log.symbols, s).kind != ctx.log.kindTables.kinds.date) continue;
+        if (const std::optional<int32_t> day = dayOfDateText(nameOf(ctx.log.symbols, s))) {
+            scope.fromDay = scope.untilDay = *day;
+            break;
+        }
+    }
+    if (!items.empty()) {
+        const Item& item = items.front();
+        addScopeItem(ctx.log, scope, item.report, nameOf(ctx.log.symbols, item.symbol), item.symbol);
+        const std::string name(nameOf(ctx.log.symbols, item.symbol));
+        if (name.find_first_of("*?[\\") == std::string::npos && name.find('\0') == std::string::npos) {
+            const PatternParse pattern = parseItemPattern(item.report, name.substr(0, name.size() / 2) + "*");
+            const std::vector<int32_t> matched = itemsMatching(ctx.log, item.report, pattern.pattern);
+            fuzzCheck(!pattern.ok() || pattern.pattern.kind != PatternKind::wildcard ||
+                          std::find(matched.begin(), matched.end(), item.symbol) != matched.end(),
+                      "a wildcard of the start of an item's name does not match the item");
+        }
+    }
+    ctx.log.history.scope = scope;
+    reaccumulate(ctx);
+    fuzzCheck(ctx.totals.countTotal <= whole, "a record scope counted more than the whole log");
+    allSummaryReports(ctx, sink);
+    drillDown(ctx, sink, {items.begin(), items.begin() + std::min<size_t>(items.size(), 2)});
+    ctx.log.history.scope = RecordScope{};
+}
+
 void everything(ReportSession& ctx, CheckingSink& sink) {
     reaccumulate(ctx);
     allSummaryReports(ctx, sink);
@@ -160,6 +198,7 @@ void everything(ReportSession& ctx, CheckingSink& sink) {
         checkNoError(ctx, "a report after filter edits left an error");
     }
     drillDown(ctx, sink, {items.begin(), items.begin() + std::min<size_t>(items.size(), 3)});
+    scopedReports(ctx, sink, items);
 
     // Bytes, with the filter off.
     ctx.settings.countBytes = 1;
