@@ -187,7 +187,8 @@ std::string helpText() {
         "shell, or for visitors and unknowns an address range, for example\n"
         "  --add-filter 'visitors:*.googlebot.com'   --add-filter unknowns:20.171.207.0/24\n"
         "A DATE is a day as the log's time stamps write it, in each record's own\n"
-        "UTC offset; --from and --until include their days.\n"
+        "UTC offset; --from and --until include their days. Several --where items of\n"
+        "one report select the records of any of them, of different reports those of all.\n"
         "Exit status: 0 success, 1 the engine failed or an item is not in the log,\n"
         "2 a usage error.\n";
     return text;
