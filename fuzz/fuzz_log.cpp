@@ -151,7 +151,7 @@ void reaccumulate(ReportSession& ctx) {
 
 // Every report under a scope of the first day and the first picked item: it
 // never counts more than the whole log. A wildcard made of the start of an
-// item's name matches that item.
+// item's name matches that item (unless it is its kind's dash).
 void scopedReports(ReportSession& ctx, CheckingSink& sink, const std::vector<Item>& items) {
     reaccumulate(ctx);
     const int64_t whole = ctx.totals.countTotal;
@@ -167,7 +167,11 @@ void scopedReports(ReportSession& ctx, CheckingSink& sink, const std::vector<Ite
         const Item& item = items.front();
         addScopeItem(ctx.log, scope, item.report, nameOf(ctx.log.symbols, item.symbol), item.symbol);
         const std::string name(nameOf(ctx.log.symbols, item.symbol));
-        if (name.find_first_of("*?[\\") == std::string::npos && name.find('\0') == std::string::npos) {
+        // A dash stands for no item, and no pattern names it.
+        const int16_t kind = entry(ctx.log.symbols, item.symbol).kind;
+        const bool dash = kind >= 1 && kind <= dashSymbolCount &&
+                          ctx.log.kindTables.dashSymbol[static_cast<size_t>(kind)] == item.symbol;
+        if (!dash && name.find_first_of("*?[\\") == std::string::npos && name.find('\0') == std::string::npos) {
             const PatternParse pattern = parseItemPattern(item.report, name.substr(0, name.size() / 2) + "*");
             const std::vector<int32_t> matched = itemsMatching(ctx.log, item.report, pattern.pattern);
             fuzzCheck(!pattern.ok() || pattern.pattern.kind != PatternKind::wildcard ||

@@ -197,9 +197,12 @@ std::string ViewModel::reportCaption(int16_t number) const {
     case TypesList::domainTypes: caption = replaceFirst(format, "%s", domainTypeFilter_); break;
     case TypesList::none: caption = std::string(format); break;
     }
-    // Under a record scope the caption says which records are counted.
-    if (scope().active()) caption += "  [" + scopeText(scope()) + "]";
-    return caption;
+    return caption + scopeCaption();
+}
+
+std::string ViewModel::scopeCaption() const {
+    if (!scope().active()) return {};
+    return "  [" + scopeText(scope()) + "]";
 }
 
 void ViewModel::rebuildReportNames() {

@@ -25,7 +25,7 @@
 //   either is told to the host by chartChanged().
 // - The record scope (symbols/record_scope.h): Date Range and Reports for
 //   this Item set the history's scope, so every report, history, tracking
-//   and chart counts only its records; each report caption names it. Back
+//   and chart counts only its records; every caption names it. Back
 //   over a report returns to the scope before the last change; a new log
 //   starts without one. The scope is never saved.
 // - Add to Filter... takes R:ITEM, the item a pattern as the console
@@ -301,6 +301,9 @@ public:
     std::string reportCaption(int16_t number) const;
     // The names-pane entry of report `number` with the last totals.
     std::string namesEntry(int16_t number) const;
+    // What a caption ends with under a record scope ("  [range, items]");
+    // empty without one.
+    std::string scopeCaption() const;
 
     // The record scope in force, and the scopes Back returns to.
     const RecordScope& scope() const { return session_->log.history.scope; }

@@ -83,6 +83,7 @@ TEST_F(viewScope, ReportsForThisItemCountThatItemsRecordsAndBackLeadsOutOfADrill
     // Back from a history returns to the report, then to the scope before.
     doubleClickOn(" solo.net");
     ASSERT_TRUE(view.historyShown());
+    EXPECT_EQ(report().caption, "History for ... solo.net   [codes:404, visitors:solo.net]");
     command(CommandId::back);
     EXPECT_EQ(report().caption, "Visitors with Domain type of ... *  [codes:404, visitors:solo.net]");
     command(CommandId::back);
