@@ -80,5 +80,7 @@ bool listedPlain(const ReportRequest& r, int32_t symbol, int16_t kind) {
 }
 
 bool outsideScope(const ReportRequest& r, int32_t symbol) {
-    return r.log.history.scope.active() && countMagnitude(entry(r.log.symbols, symbol).count) == 0;
+    const std::vector<uint8_t>& inScope = r.totals.inScope;
+    return !inScope.empty() && (symbol < 0 || static_cast<size_t>(symbol) >= inScope.size() ||
+                                inScope[static_cast<size_t>(symbol)] == 0);
 }

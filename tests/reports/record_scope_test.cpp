@@ -194,6 +194,22 @@ TEST(RecordScope, WhereItemsOfOneReportMeanAnyOfThemAndOfDifferentReportsAllOfTh
     }
 }
 
+TEST(RecordScope, ADayOfTheScopeIsListedEvenWhenTheFilterLeavesItNothing) {
+    // As without a scope, a day whose records are all filtered is listed with
+    // no hits; the days outside the scope are not listed at all.
+    ScopedLog site;
+    addToFilter(site.log.symbols, "b.example.org", 0);
+    addToFilter(site.log.symbols, "c.example.net", 0);
+    RecordScope scope;
+    scope.fromDay = *parseDayArgument("2025-04-02");
+    site.scope(scope);
+    std::vector<std::string> days;
+    EXPECT_EQ(site.daysReportHits(days), 0);
+    EXPECT_EQ(days, std::vector<std::string>{"02/Apr/2025"});
+    EXPECT_EQ(site.totals.days, 1);
+    EXPECT_EQ(site.totals.bytesTransferred, 110) << "filtered records still moved their bytes";
+}
+
 TEST(RecordScope, AnItemWithoutAHistoryOrNotInTheLogSelectsNothingAndIsNotAdded) {
     ScopedLog site;
     RecordScope scope;
