@@ -81,6 +81,10 @@ bool listedPlain(const ReportRequest& r, int32_t symbol, int16_t kind) {
 
 bool outsideScope(const ReportRequest& r, int32_t symbol) {
     const std::vector<uint8_t>& inScope = r.totals.inScope;
-    return !inScope.empty() && (symbol < 0 || static_cast<size_t>(symbol) >= inScope.size() ||
-                                inScope[static_cast<size_t>(symbol)] == 0);
+    if (inScope.empty()) return false;
+    if (symbol < 0 || static_cast<size_t>(symbol) >= inScope.size()) return true;
+    // Keywords carry the load's counts, which no walk rebuilds: they are the
+    // whole log's under a scope too.
+    if (entry(r.log.symbols, symbol).kind == r.log.kindTables.kinds.keyword) return false;
+    return inScope[static_cast<size_t>(symbol)] == 0;
 }

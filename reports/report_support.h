@@ -58,4 +58,5 @@ bool isDashOf(const ReportRequest& r, int32_t symbol, int16_t kind);
 bool listedPlain(const ReportRequest& r, int32_t symbol, int16_t kind);
 // Under a record scope an item none of whose records is in the scope is not
 // listed: true for such an item (by the marks of the last accumulation).
+// Keywords, whose counts are the load's, are never outside.
 bool outsideScope(const ReportRequest& r, int32_t symbol);

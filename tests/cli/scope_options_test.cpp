@@ -5,6 +5,7 @@
 // by --from, --until and --where.
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -96,6 +97,39 @@ TEST(ZembratReportScope, APatternEditWritesEveryMatchAndOneThatMatchesNothingKee
     const Outcome removed = run(folder.dir.path(), {"--remove-filter", "filter:*.de", "--remove-filter", "filter:0.0.0.0/0"});
     EXPECT_EQ(removed.status, 0) << removed.err;
     EXPECT_EQ(folder.filterFile(), "http://www.mysite.org\r\n");
+}
+
+// The lines of `text` but those whose value varies from run to run.
+std::string withoutTimes(const std::string& text) {
+    std::string kept;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = std::min(text.find('\n', start), text.size());
+        const std::string line = text.substr(start, end - start);
+        if (line.rfind(" Loading time:", 0) != 0 && line.find("bytes/sec") == std::string::npos) kept += line + "\n";
+        start = end + 1;
+    }
+    return kept;
+}
+
+// With the filter on: with it off, a report without a scope also lists the
+// visitor of the rejected line with no hits, an item no record carries.
+TEST(ZembratReportScope, ARangeOfTheWholeLogPrintsEveryReportAsWithoutOneButItsRangeLine) {
+    Folder folder;
+    for (const std::vector<std::string>& settings :
+         {std::vector<std::string>{"--all"}, std::vector<std::string>{"--all", "--count", "bytes", "--sort", "name"}}) {
+        const Outcome whole = run(folder.dir.path(), settings);
+        std::vector<std::string> ranged = settings;
+        ranged.insert(ranged.end(), {"--from", "2021-03-01", "--until", "2021-03-02"});
+        const Outcome range = run(folder.dir.path(), ranged);
+        ASSERT_EQ(range.status, 0) << range.err;
+        std::string expected = withoutTimes(whole.out);
+        const std::string lastStatistics = " * With filter on.\n \n \n";
+        const size_t at = expected.find(lastStatistics);
+        ASSERT_NE(at, std::string::npos);
+        expected.insert(at + lastStatistics.size(), " Date range:             01/Mar/2021 to 02/Mar/2021 \n \n");
+        EXPECT_EQ(withoutTimes(range.out), expected);
+    }
 }
 
 TEST(ZembratReportScope, ReportsCountOnlyTheRecordsOfTheScope) {
