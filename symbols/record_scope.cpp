@@ -12,9 +12,15 @@ namespace {
 
 constexpr std::array<std::string_view, 12> monthNames = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-// dd/Mon/yyyy and yyyy-mm-dd.
+// dd/Mon/yyyy: where its fields start, and their lengths.
 constexpr size_t dateTextLength = 11;
+constexpr size_t slashedDayAt = 0, slashedMonthAt = 3, slashedYearAt = 7;
+constexpr size_t firstSlash = 2, secondSlash = 6;
+// yyyy-mm-dd.
 constexpr size_t isoDateLength = 10;
+constexpr size_t isoYearAt = 0, isoMonthAt = 5, isoDayAt = 8;
+constexpr size_t firstDash = 4, secondDash = 7;
+constexpr size_t dayDigits = 2, monthDigits = 2, monthLetters = 3, yearDigits = 4;
 constexpr int firstYear = 1;
 constexpr int lastYear = 9999;
 
@@ -38,7 +44,7 @@ std::optional<int32_t> dayOf(std::optional<int> year, std::optional<int> month, 
 }
 
 std::optional<int> monthOf(std::string_view name, bool anyCase) {
-    if (name.size() != 3) return std::nullopt;
+    if (name.size() != monthLetters) return std::nullopt;
     for (size_t m = 0; m < monthNames.size(); ++m) {
         bool same = true;
         for (size_t i = 0; i < name.size() && same; ++i) {
@@ -52,8 +58,9 @@ std::optional<int> monthOf(std::string_view name, bool anyCase) {
 }
 
 std::optional<int32_t> dayOfSlashed(std::string_view text, bool anyCase) {
-    if (text.size() != dateTextLength || text[2] != '/' || text[6] != '/') return std::nullopt;
-    return dayOf(digitsOf(text.substr(7, 4)), monthOf(text.substr(3, 3), anyCase), digitsOf(text.substr(0, 2)));
+    if (text.size() != dateTextLength || text[firstSlash] != '/' || text[secondSlash] != '/') return std::nullopt;
+    return dayOf(digitsOf(text.substr(slashedYearAt, yearDigits)), monthOf(text.substr(slashedMonthAt, monthLetters), anyCase),
+                 digitsOf(text.substr(slashedDayAt, dayDigits)));
 }
 
 }  // namespace
@@ -69,8 +76,9 @@ bool RecordScope::operator==(const RecordScope& other) const {
 std::optional<int32_t> dayOfDateText(std::string_view text) { return dayOfSlashed(text, false); }
 
 std::optional<int32_t> parseDayArgument(std::string_view text) {
-    if (text.size() == isoDateLength && text[4] == '-' && text[7] == '-') {
-        return dayOf(digitsOf(text.substr(0, 4)), digitsOf(text.substr(5, 2)), digitsOf(text.substr(8, 2)));
+    if (text.size() == isoDateLength && text[firstDash] == '-' && text[secondDash] == '-') {
+        return dayOf(digitsOf(text.substr(isoYearAt, yearDigits)), digitsOf(text.substr(isoMonthAt, monthDigits)),
+                     digitsOf(text.substr(isoDayAt, dayDigits)));
     }
     return dayOfSlashed(text, true);
 }
@@ -82,8 +90,6 @@ std::string dateTextOfDay(int32_t day) {
         std::string digits = std::to_string(value);
         return std::string(digits.size() < width ? width - digits.size() : 0, '0') + digits;
     };
-    constexpr size_t dayDigits = 2;
-    constexpr size_t yearDigits = 4;
     return padded(static_cast<unsigned>(date.day()), dayDigits) + "/" +
            std::string(monthNames[static_cast<unsigned>(date.month()) - 1]) + "/" +
            padded(static_cast<unsigned>(static_cast<int>(date.year())), yearDigits);
