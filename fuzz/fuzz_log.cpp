@@ -149,6 +149,25 @@ void reaccumulate(ReportSession& ctx) {
     checkNoError(ctx, "accumulate left an error");
 }
 
+// The log's first line read as a date and as a pattern of every report, as
+// the command line reads them: a date it reads is written back as the same
+// day, and a valid pattern matches items of its report only.
+void firstLineAsQuestion(const ReportSession& ctx, std::string_view input) {
+    const std::string_view line = input.substr(0, std::min(input.find('\n'), input.size()));
+    if (const std::optional<int32_t> day = parseDayArgument(line)) {
+        fuzzCheck(parseDayArgument(dateTextOfDay(*day)) == day, "a date is not read back as the same day");
+    }
+    const std::string text(line);
+    for (int16_t report = reportWebFilesNumber; report <= reportFilterListNumber; ++report) {
+        const PatternParse pattern = parseItemPattern(report, text);
+        if (!pattern.ok()) continue;
+        for (const int32_t s : itemsMatching(ctx.log, report, pattern.pattern)) {
+            fuzzCheck(validSymbol(ctx.log.symbols, s) && entry(ctx.log.symbols, s).kind != 0,
+                      "a pattern matched no item of the log");
+        }
+    }
+}
+
 // Every report under a scope of the first day and the first picked item: it
 // never counts more than the whole log. A wildcard made of the start of an
 // item's name matches that item (unless it is its kind's dash).
@@ -187,7 +206,7 @@ void scopedReports(ReportSession& ctx, CheckingSink& sink, const std::vector<Ite
     ctx.log.history.scope = RecordScope{};
 }
 
-void everything(ReportSession& ctx, CheckingSink& sink) {
+void everything(ReportSession& ctx, CheckingSink& sink, std::string_view input) {
     reaccumulate(ctx);
     allSummaryReports(ctx, sink);
     const std::vector<Item> items = pickItems(ctx.log);
@@ -203,6 +222,7 @@ void everything(ReportSession& ctx, CheckingSink& sink) {
     }
     drillDown(ctx, sink, {items.begin(), items.begin() + std::min<size_t>(items.size(), 3)});
     scopedReports(ctx, sink, items);
+    firstLineAsQuestion(ctx, input);
 
     // Bytes, with the filter off.
     ctx.settings.countBytes = 1;
@@ -273,7 +293,7 @@ void loadAndReport(const uint8_t* data, size_t size, const EngineLimits& limits)
         fuzzCheck(acceptedLoadFailure(ctx->error()), "the load failed with an unexpected message");
         fuzzCheck(size > 0 || ctx->error() == acceptedLoadMessages[0], "an empty log was not refused");
     } else {
-        everything(*session, sink);
+        everything(*session, sink, {reinterpret_cast<const char*>(data), size});
         // The same context loads the log again, as the desktop program does
         // with the next log: run() closes this load first (writing the filter
         // file, which the new load reads back). A history asked to continue
