@@ -206,6 +206,8 @@ void MainWindow::createMenus() {
     popup_->addAction(action(CommandId::addToFilter));
     popup_->addAction(action(CommandId::removeFromFilter));
     popup_->addSeparator();
+    popup_->addAction(action(CommandId::reportsForItem));
+    popup_->addSeparator();
     popup_->addAction(action(CommandId::refresh));
     connect(popup_, &QMenu::aboutToShow, this, &MainWindow::applyCommandStates);
     showRecentFiles();

@@ -21,7 +21,7 @@ constexpr std::array<ActionId, 6> lengthMenu{length1000, length2000, length5000,
 constexpr std::array<ActionId, 8> topMenu{top20, top30, top40, top50, top100, top200, sep, topAll};
 constexpr std::array<ActionId, 2> countMenu{countHits, countBytes};
 constexpr std::array<ActionId, 3> sortMenu{sortOff, sortOn, sortReverse};
-constexpr std::array<ActionId, 2> filterMenu{filterOff, filterOn};
+constexpr std::array<ActionId, 5> filterMenu{filterOff, filterOn, sep, dateRange, addPatternToFilter};
 constexpr std::array<ActionId, 1> backItem{back};
 constexpr std::array<ActionId, 1> helpMenu{appAbout};
 

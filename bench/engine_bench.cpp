@@ -23,6 +23,7 @@
 #include "bench/log_generator.h"
 #include "reports/catalog.h"
 #include "reports/export.h"
+#include "reports/record_scope_items.h"
 #include "reports/report_session.h"
 
 namespace fs = std::filesystem;
@@ -252,6 +253,58 @@ void benchAddressLookup(benchmark::State& state, const BenchLog& log) {
     }
     state.counters["addresses"] = static_cast<double>(addresses);
     state.SetItemsProcessed(state.iterations() * addresses);
+// A week in the middle of the log's days, or its one day.
+RecordScope middleWeek(const EngineContext& ctx) {
+    constexpr int32_t weekDays = 7;
+    std::vector<int32_t> days;
+    for (int32_t i = grammarSymbolCount; i < ctx.symbols.symbolCount; ++i) {
+        if (entry(ctx.symbols, i).kind != ctx.kindTables.kinds.date) continue;
+        if (const std::optional<int32_t> day = dayOfDateText(nameOf(ctx.symbols, i))) days.push_back(*day);
+    }
+    RecordScope scope;
+    if (days.empty()) return scope;
+    std::sort(days.begin(), days.end());
+    scope.fromDay = days[days.size() / 2];
+    scope.untilDay = scope.fromDay + weekDays - 1;
+    return scope;
+}
+
+// The records of the most frequent status code but the first, as --where
+// codes:CODE selects them.
+RecordScope secondCode(const EngineContext& ctx) {
+    std::vector<std::pair<int64_t, int32_t>> codes;
+    for (int32_t i = grammarSymbolCount; i < ctx.symbols.symbolCount; ++i) {
+        const SymbolEntry& e = entry(ctx.symbols, i);
+        if (e.kind == ctx.kindTables.kinds.fileCode) codes.emplace_back(countMagnitude(e.count), i);
+    }
+    std::sort(codes.rbegin(), codes.rend());
+    RecordScope scope;
+    if (!codes.empty()) {
+        const int32_t code = codes[std::min<size_t>(1, codes.size() - 1)].second;
+        addScopeItem(ctx, scope, reportFileCodesNumber, nameOf(ctx.symbols, code), code);
+    }
+    return scope;
+}
+
+// A report under a record scope as a user asks for it after the load: the
+// accumulation of the scope's records, then the report.
+void benchScoped(benchmark::State& state, const BenchLog& log, RecordScope (*scopeOf)(const EngineContext&),
+                 int16_t number) {
+    CountingSink sink;
+    ReportSession* session = sessionFor(log, sink, state);
+    if (session == nullptr) return;
+    const RecordScope scope = scopeOf(session->log);
+    session->log.history.scope = scope;
+    for (auto _ : state) {
+        sink.lines = 0;
+        session->accumulate();
+        runReport(session->request(sink), number, sortByCount, "*");
+    }
+    state.counters["lines"] = static_cast<double>(sink.lines);
+    state.counters["records"] = static_cast<double>(session->totals.countTotal);
+    // The session is shared by the benchmarks that follow.
+    session->log.history.scope = RecordScope{};
+    session->accumulate();
 }
 
 void registerLog(const BenchLog& log) {
@@ -280,6 +333,10 @@ void registerLog(const BenchLog& log) {
     add("records/csv", [log](benchmark::State& s) { benchRecords(s, log, ExportFormat::csv); });
     add("records/json", [log](benchmark::State& s) { benchRecords(s, log, ExportFormat::json); });
     add("address_lookup", [log](benchmark::State& s) { benchAddressLookup(s, log); });
+    add("scope/week/files", [log](benchmark::State& s) { benchScoped(s, log, middleWeek, reportWebFilesNumber); });
+    add("scope/week/visitors", [log](benchmark::State& s) { benchScoped(s, log, middleWeek, reportVisitorsNumber); });
+    add("scope/where-code/files", [log](benchmark::State& s) { benchScoped(s, log, secondCode, reportWebFilesNumber); });
+    add("scope/where-code/days", [log](benchmark::State& s) { benchScoped(s, log, secondCode, reportDaysNumber); });
 }
 
 std::vector<BenchLog> prepareLogs(const fs::path& work) {

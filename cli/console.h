@@ -22,6 +22,13 @@
 //   the filter file as it was. A failed write of the output ends the
 //   printing with a message and status 1, and the edits are still saved.
 //   The filter file's notices (a file not used or not saved) go to `err`.
+// - A filter edit's item may be a pattern (reports/item_patterns.h): a text
+//   that names an item is that item; otherwise a pattern edits every item
+//   it matches, and one that matches nothing fails the command like an
+//   unknown item.
+// - --from, --until and --where set the history's record scope before the
+//   first accumulation: every report, history and tracking counts only the
+//   records in it. A --where item the log does not have fails the command.
 #pragma once
 
 #include <cstdint>
@@ -73,6 +80,11 @@ struct CliOptions {
     std::optional<ItemQuery> subset;  // second item of a two-item history
     std::optional<ItemQuery> tracking;
     bool allPages = false;            // continue a cut history to its end
+    // The record scope: the first and last day counted (day numbers,
+    // symbols/record_scope.h) and the items every counted record carries.
+    std::optional<int32_t> fromDay;
+    std::optional<int32_t> untilDay;
+    std::vector<ItemQuery> where;     // in command-line order
     std::vector<FilterEdit> filterEdits;   // in command-line order
     std::vector<std::string> engineWords;  // option words for run()
     bool fixedLimits = false;              // --limits fixed

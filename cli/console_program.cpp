@@ -20,6 +20,8 @@
 #include "reports/drill_down.h"
 #include "reports/export.h"
 #include "reports/history_report.h"
+#include "reports/item_patterns.h"
+#include "reports/record_scope_items.h"
 #include "reports/report_session.h"
 #include "reports/load_outcome.h"
 #include "reports/reports.h"
@@ -242,21 +244,38 @@ int printTypes(Session& s, const CliOptions& o, FILE* err) {
     return exitSuccess;
 }
 
+// The items one filter edit names: the item of its text, else every item
+// its pattern matches; empty with a message when there is none.
+std::vector<int32_t> editedItems(const EngineContext& ctx, const ItemQuery& query, FILE* err) {
+    const PatternParse pattern = parseItemPattern(query.report, query.item);
+    if (pattern.pattern.kind == PatternKind::plain || itemOfReport(ctx, query.report, query.item) >= 0) {
+        const int32_t symbol = findItem(ctx, query, err);
+        if (symbol < 0) return {};
+        return {symbol};
+    }
+    std::vector<int32_t> matched = itemsMatching(ctx, query.report, pattern.pattern);
+    if (matched.empty()) message(err, "no item of report " + reportName(query.report) + " matches '" + query.item + "'");
+    return matched;
+}
+
 // Every item is found before the first edit is made: all edits or none.
 int applyFilterEdits(Session& s, const CliOptions& o, FILE* err) {
-    std::vector<int32_t> symbols;
+    std::vector<std::vector<int32_t>> symbols;
     for (const FilterEdit& edit : o.filterEdits) {
-        const int32_t symbol = findItem(s.log, edit.query, err);
-        if (symbol < 0) return exitFailure;
-        symbols.push_back(symbol);
+        symbols.push_back(editedItems(s.log, edit.query, err));
+        if (symbols.back().empty()) return exitFailure;
     }
     for (size_t i = 0; i < o.filterEdits.size(); ++i) {
         const FilterEdit& edit = o.filterEdits[i];
-        const int32_t symbol = symbols[i];
-        if (edit.add) {
-            addReportItemToFilter(s.log, edit.query.report, edit.query.item, symbol);
-        } else {
-            removeReportItemFromFilter(s.log, edit.query.report, edit.query.item, symbol);
+        const bool single = symbols[i].size() == 1;
+        for (const int32_t symbol : symbols[i]) {
+            // A plain item keeps its text as typed; a pattern's matches go by their own names.
+            const std::string name(single ? std::string_view(edit.query.item) : nameOf(s.log.symbols, symbol));
+            if (edit.add) {
+                addReportItemToFilter(s.log, edit.query.report, name, symbol);
+            } else {
+                removeReportItemFromFilter(s.log, edit.query.report, name, symbol);
+            }
         }
         s.needsAccumulation = true;
     }
@@ -264,7 +283,25 @@ int applyFilterEdits(Session& s, const CliOptions& o, FILE* err) {
     return exitSuccess;
 }
 
+// The record scope of the command line, set before the first accumulation.
+int applyScope(Session& s, const CliOptions& o, FILE* err) {
+    RecordScope scope;
+    if (o.fromDay) scope.fromDay = *o.fromDay;
+    if (o.untilDay) scope.untilDay = *o.untilDay;
+    for (const ItemQuery& item : o.where) {
+        const int32_t symbol = findItem(s.log, item, err);
+        if (symbol < 0) return exitFailure;
+        if (!addScopeItem(s.log, scope, item.report, item.item, symbol)) {
+            message(err, "'" + item.item + "' selects no records");
+            return exitFailure;
+        }
+    }
+    s.log.history.scope = std::move(scope);
+    return exitSuccess;
+}
+
 int produceOutput(Session& s, ProgressBar& progress, const CliOptions& o, FILE* err) {
+    if (const int status = applyScope(s, o, err); status != exitSuccess) return status;
     // The records need no counts: the filter marks of the load (and of the
     // edits) decide what a walk leaves out.
     if (!o.records) accumulateNow(s);

@@ -3,6 +3,9 @@
 // line parser and by the --help text, so an option is described once.
 #include "cli/option_table.h"
 
+#include "reports/item_patterns.h"
+#include "symbols/record_scope.h"
+
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -130,16 +133,39 @@ std::string setLimits(CliOptions& o, std::string_view v) {
     o.fixedLimits = fixed != 0;
     return error;
 }
+// A filter edit's item may be a pattern; a malformed address range is an
+// error of the command line.
+std::string parseFilterEdit(std::string_view option, std::string_view value, FilterEdit& edit) {
+    std::string error = parseItemQuery(option, value, edit.query);
+    if (!error.empty()) return error;
+    const PatternParse pattern = parseItemPattern(edit.query.report, edit.query.item);
+    if (!pattern.ok()) return "--" + std::string(option) + ": " + pattern.error;
+    return {};
+}
 std::string addFilter(CliOptions& o, std::string_view v) {
     FilterEdit edit{true, {}};
-    std::string error = parseItemQuery("add-filter", v, edit.query);
+    std::string error = parseFilterEdit("add-filter", v, edit);
     if (error.empty()) o.filterEdits.push_back(edit);
     return error;
 }
 std::string removeFilter(CliOptions& o, std::string_view v) {
     FilterEdit edit{false, {}};
-    std::string error = parseItemQuery("remove-filter", v, edit.query);
+    std::string error = parseFilterEdit("remove-filter", v, edit);
     if (error.empty()) o.filterEdits.push_back(edit);
+    return error;
+}
+std::string parseDay(std::string_view option, std::string_view value, std::optional<int32_t>& day) {
+    day = parseDayArgument(value);
+    if (day) return {};
+    return "--" + std::string(option) + ": " + quoted(value) +
+           " is not a date (yyyy-mm-dd or dd/Mon/yyyy, for example 2025-04-20 or 20/Apr/2025)";
+}
+std::string setFrom(CliOptions& o, std::string_view v) { return parseDay("from", v, o.fromDay); }
+std::string setUntil(CliOptions& o, std::string_view v) { return parseDay("until", v, o.untilDay); }
+std::string addWhere(CliOptions& o, std::string_view v) {
+    ItemQuery q;
+    std::string error = parseItemQuery("where", v, q);
+    if (error.empty()) o.where.push_back(q);
     return error;
 }
 std::string addEngineWord(CliOptions& o, std::string_view v) {
@@ -171,7 +197,7 @@ std::string setGeoipDir(CliOptions& o, std::string_view v) {
 }
 
 // name            argument            help
-const std::array<OptionSpec, 26> options{{
+const std::array<OptionSpec, 29> options{{
     {"report",        "R",             "print report R: a number 0..17 or a name (below); default general", setReport},
     {"all",           "",              "print every report in order, each under its caption", setAll},
     {"count",         "hits|bytes",    "what the totals count (default hits)", setCount},
@@ -187,8 +213,11 @@ const std::array<OptionSpec, 26> options{{
     {"tracking",      "R:ITEM",        "print the day-by-day tracking of ITEM", setTracking},
     {"length",        "N",             "lines of one history page (default 10000)", setLength},
     {"all-pages",     "",              "continue a cut history page by page to its end", setAllPages},
-    {"add-filter",    "R:ITEM",        "put ITEM under the filter before the reports run (repeatable)", addFilter},
-    {"remove-filter", "R:ITEM",        "take ITEM out of the filter (repeatable)", removeFilter},
+    {"from",          "DATE",          "count only the records from DATE on (yyyy-mm-dd or dd/Mon/yyyy)", setFrom},
+    {"until",         "DATE",          "count only the records up to DATE, DATE included", setUntil},
+    {"where",         "R:ITEM",        "count only the records that carry ITEM (repeatable, see below)", addWhere},
+    {"add-filter",    "R:ITEM",        "put ITEM under the filter before the reports run (repeatable; a pattern too)", addFilter},
+    {"remove-filter", "R:ITEM",        "take ITEM out of the filter (repeatable; a pattern too)", removeFilter},
     {"no-save",       "",              "never write the filter file, even after filter edits", setNoSave},
     {"filter-file",   "PATH",          "keep the filter in PATH, not in Zembrat.dat beside the first log", setFilterFile},
     {"engine",        "WORD",          "pass an option word to the engine (repeatable); dumps go to stdout", addEngineWord},

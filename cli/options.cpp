@@ -8,6 +8,7 @@
 
 #include "cli/console.h"
 #include "cli/option_table.h"
+#include "symbols/record_scope.h"
 // Generated at configure time by packaging/CMakeLists.txt.
 #include "zembrat_version.h"
 
@@ -56,6 +57,14 @@ std::string checkCombination(const CliOptions& o, bool reportGiven) {
     }
     if (o.tracking && !reportUse(o.tracking->report).tracking) {
         return "--tracking: report " + reportName(o.tracking->report) + " has no tracking";
+    }
+    if (o.fromDay && o.untilDay && *o.fromDay > *o.untilDay) {
+        return "--from " + dateTextOfDay(*o.fromDay) + " is after --until " + dateTextOfDay(*o.untilDay);
+    }
+    for (const ItemQuery& item : o.where) {
+        if (!reportUse(item.report).history) {
+            return "--where: report " + reportName(item.report) + " has no history, so its items select no records";
+        }
     }
     for (const FilterEdit& edit : o.filterEdits) {
         const ReportUse& use = reportUse(edit.query.report);
@@ -183,6 +192,12 @@ std::string helpText() {
     text +=
         "\nITEM is the item's text as the report shows it, for example\n"
         "  --history files:/index.html   --tracking visitors:www.example.com\n"
+        "In --add-filter and --remove-filter ITEM may be a pattern, * and ? as in the\n"
+        "shell, or for visitors and unknowns an address range, for example\n"
+        "  --add-filter 'visitors:*.googlebot.com'   --add-filter unknowns:20.171.207.0/24\n"
+        "A DATE is a day as the log's time stamps write it, in each record's own\n"
+        "UTC offset; --from and --until include their days. Several --where items of\n"
+        "one report select the records of any of them, of different reports those of all.\n"
         "Exit status: 0 success, 1 the engine failed or an item is not in the log,\n"
         "2 a usage error.\n";
     return text;

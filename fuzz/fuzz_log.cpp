@@ -5,6 +5,9 @@
 // their tracking, in hits and in bytes, with the filter on and off and after
 // filter edits, the countries of the addresses by ranges the target writes;
 // then close() writes the filter file. Besides the sanitizers
+// their tracking, in hits and in bytes, with the filter on and off, after
+// filter edits and under a record scope (one day and one item); then close()
+// writes the filter file. Besides the sanitizers
 // it checks that a load fails only with a message a log may cause, that no
 // report leaves an error, that a history always advances from page to page,
 // and that the log file is never written. The same context then loads the
@@ -16,6 +19,7 @@
 // a line end into two files read as one log, it counts the same lines and
 // bad lines (in whichever order their time stamps put the two). Last, the
 // input is read as an address range file.
+// same lines, bad lines and first rejected line as the plain file.
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -25,6 +29,8 @@
 
 #include "fuzz_support.h"
 #include "reports/catalog.h"
+#include "reports/item_patterns.h"
+#include "reports/record_scope_items.h"
 #include "reports/report_session.h"
 #include "symbols/address_ranges.h"
 
@@ -198,7 +204,64 @@ void reaccumulate(ReportSession& ctx) {
     checkNoError(ctx, "accumulate left an error");
 }
 
-void everything(ReportSession& ctx, CheckingSink& sink) {
+// The log's first line read as a date and as a pattern of every report, as
+// the command line reads them: a date it reads is written back as the same
+// day, and a valid pattern matches items of its report only.
+void firstLineAsQuestion(const ReportSession& ctx, std::string_view input) {
+    const std::string_view line = input.substr(0, std::min(input.find('\n'), input.size()));
+    if (const std::optional<int32_t> day = parseDayArgument(line)) {
+        fuzzCheck(parseDayArgument(dateTextOfDay(*day)) == day, "a date is not read back as the same day");
+    }
+    const std::string text(line);
+    for (int16_t report = reportWebFilesNumber; report <= reportFilterListNumber; ++report) {
+        const PatternParse pattern = parseItemPattern(report, text);
+        if (!pattern.ok()) continue;
+        for (const int32_t s : itemsMatching(ctx.log, report, pattern.pattern)) {
+            fuzzCheck(validSymbol(ctx.log.symbols, s) && entry(ctx.log.symbols, s).kind != 0,
+                      "a pattern matched no item of the log");
+        }
+    }
+}
+
+// Every report under a scope of the first day and the first picked item: it
+// never counts more than the whole log. A wildcard made of the start of an
+// item's name matches that item (unless it is its kind's dash).
+void scopedReports(ReportSession& ctx, CheckingSink& sink, const std::vector<Item>& items) {
+    reaccumulate(ctx);
+    const int64_t whole = ctx.totals.countTotal;
+    RecordScope scope;
+    for (int32_t s = grammarSymbolCount; s < ctx.log.symbols.symbolCount; ++s) {
+        if (entry(ctx.log.symbols, s).kind != ctx.log.kindTables.kinds.date) continue;
+        if (const std::optional<int32_t> day = dayOfDateText(nameOf(ctx.log.symbols, s))) {
+            scope.fromDay = scope.untilDay = *day;
+            break;
+        }
+    }
+    if (!items.empty()) {
+        const Item& item = items.front();
+        addScopeItem(ctx.log, scope, item.report, nameOf(ctx.log.symbols, item.symbol), item.symbol);
+        const std::string name(nameOf(ctx.log.symbols, item.symbol));
+        // A dash stands for no item, and no pattern names it.
+        const int16_t kind = entry(ctx.log.symbols, item.symbol).kind;
+        const bool dash = kind >= 1 && kind <= dashSymbolCount &&
+                          ctx.log.kindTables.dashSymbol[static_cast<size_t>(kind)] == item.symbol;
+        if (!dash && name.find_first_of("*?[\\") == std::string::npos && name.find('\0') == std::string::npos) {
+            const PatternParse pattern = parseItemPattern(item.report, name.substr(0, name.size() / 2) + "*");
+            const std::vector<int32_t> matched = itemsMatching(ctx.log, item.report, pattern.pattern);
+            fuzzCheck(!pattern.ok() || pattern.pattern.kind != PatternKind::wildcard ||
+                          std::find(matched.begin(), matched.end(), item.symbol) != matched.end(),
+                      "a wildcard of the start of an item's name does not match the item");
+        }
+    }
+    ctx.log.history.scope = scope;
+    reaccumulate(ctx);
+    fuzzCheck(ctx.totals.countTotal <= whole, "a record scope counted more than the whole log");
+    allSummaryReports(ctx, sink);
+    drillDown(ctx, sink, {items.begin(), items.begin() + std::min<size_t>(items.size(), 2)});
+    ctx.log.history.scope = RecordScope{};
+}
+
+void everything(ReportSession& ctx, CheckingSink& sink, std::string_view input) {
     reaccumulate(ctx);
     allSummaryReports(ctx, sink);
     const std::vector<Item> items = pickItems(ctx.log);
@@ -215,6 +278,8 @@ void everything(ReportSession& ctx, CheckingSink& sink) {
         checkNoError(ctx, "a report after filter edits left an error");
     }
     drillDown(ctx, sink, {items.begin(), items.begin() + std::min<size_t>(items.size(), 3)});
+    scopedReports(ctx, sink, items);
+    firstLineAsQuestion(ctx, input);
 
     // Bytes, with the filter off.
     ctx.settings.countBytes = 1;
@@ -286,7 +351,7 @@ void loadAndReport(const uint8_t* data, size_t size, const EngineLimits& limits)
         fuzzCheck(acceptedLoadFailure(ctx->error()), "the load failed with an unexpected message");
         fuzzCheck(size > 0 || ctx->error() == acceptedLoadMessages[0], "an empty log was not refused");
     } else {
-        everything(*session, sink);
+        everything(*session, sink, {reinterpret_cast<const char*>(data), size});
         // The same context loads the log again, as the desktop program does
         // with the next log: run() closes this load first (writing the filter
         // file, which the new load reads back). A history asked to continue

@@ -2,6 +2,9 @@
 // symbols of its fields, and the totals pass over the counts it left.
 #include "replay/counts.h"
 
+#include <utility>
+#include <vector>
+
 #include "replay/replay.h"
 
 namespace {
@@ -29,22 +32,42 @@ void countRecord(SymbolTable& symbols, const ReplayRecord& record, int64_t amoun
     }
 }
 
+// The symbols a record of the scope carries.
+void markRecord(std::vector<uint8_t>& inScope, const ReplayRecord& record) {
+    for (const auto member : countedRegisters) {
+        const int32_t symbol = record.fields.*member;
+        if (symbol > 0 && static_cast<size_t>(symbol) < inScope.size()) inScope[static_cast<size_t>(symbol)] = 1;
+    }
+}
+
 class Counter final : public RecordHandler {
 public:
-    Counter(SymbolTable& symbols, bool countBytes) : symbols_(symbols), countBytes_(countBytes) {}
+    // `inScope` empty: no scope, nothing is marked.
+    Counter(SymbolTable& symbols, bool countBytes, std::vector<uint8_t>& inScope)
+        : symbols_(symbols), countBytes_(countBytes), inScope_(inScope) {}
     bool record(const ReplayRecord& record) override {
-        countRecord(symbols_, record, countBytes_ ? sizeBytes(symbols_, record.fields.size) : 1);
+        const int64_t bytes = sizeBytes(symbols_, record.fields.size);
+        countRecord(symbols_, record, countBytes_ ? bytes : 1);
+        bytesMoved_ = saturatingAdd(bytesMoved_, bytes);
+        if (!inScope_.empty()) markRecord(inScope_, record);
         return true;
     }
+    // The bytes of every record handed over, filtered or not.
+    int64_t bytesMoved() const { return bytesMoved_; }
 
 private:
     SymbolTable& symbols_;
     bool countBytes_;
+    std::vector<uint8_t>& inScope_;
+    int64_t bytesMoved_ = 0;
 };
 
 // Totals and member counters from the counts the walk left.
-ReportTotals totalsPass(SymbolTable& symbols, const KindTables& kinds, bool filterOn) {
+// Under a scope (`inScope` not empty) a day counts when a record of the
+// scope is on it.
+ReportTotals totalsPass(SymbolTable& symbols, const KindTables& kinds, bool filterOn, std::vector<uint8_t> inScope) {
     ReportTotals t;
+    const bool scoped = !inScope.empty();
     const KindNumbers& k = kinds.kinds;
     SymbolEntry* entries = symbols.entries.get();
     const int32_t symbolCount = symbols.symbolCount;
@@ -55,7 +78,7 @@ ReportTotals totalsPass(SymbolTable& symbols, const KindTables& kinds, bool filt
             continue;
         }
         const int64_t magnitude = countMagnitude(e.count);
-        if (e.kind == k.date) ++t.days;
+        if (e.kind == k.date && (!scoped || inScope[static_cast<size_t>(i)] != 0)) ++t.days;
         // A size's count is the number of records with that size; a filtered
         // size still moved its bytes, so its magnitude counts.
         if (e.kind == k.size && e.link > 0) {
@@ -100,6 +123,7 @@ ReportTotals totalsPass(SymbolTable& symbols, const KindTables& kinds, bool filt
             ++t.keywords;
         }
     }
+    t.inScope = std::move(inScope);
     return t;
 }
 
@@ -109,9 +133,15 @@ ReportTotals accumulate(SymbolTable& symbols, const KindTables& kinds, const His
                         bool countBytes, bool filterOn) {
     if (!symbols.present()) return {};
     clearCountsForAccumulation(symbols, kinds.kinds);
-    Counter counter(symbols, countBytes);
+    const bool scoped = history.scope.active();
+    std::vector<uint8_t> inScope(scoped ? static_cast<size_t>(symbols.symbolCount) : 0, 0);
+    Counter counter(symbols, countBytes, inScope);
     ReplayCursor cursor;
     replay({symbols, kinds, history, filterOn}, Selection{}, cursor, counter);
     restoreFilterMarks(symbols, kinds.kinds, true);
-    return totalsPass(symbols, kinds, filterOn);
+    ReportTotals totals = totalsPass(symbols, kinds, filterOn, std::move(inScope));
+    // The sizes' counts are the whole log's: under a scope the bytes are
+    // those of the records the walk handed over.
+    if (scoped) totals.bytesTransferred = counter.bytesMoved();
+    return totals;
 }

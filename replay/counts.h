@@ -9,10 +9,16 @@
 //   for its filtered symbols. Filter marks survive (symbols/symbol_table.h).
 // - It also rebuilds the member counters of the types (the links of file
 //   types, domain types and countries) and returns the totals.
+// - It counts the records of the history's scope only. Under a scope it
+//   marks in `inScope` every symbol a record of the scope carries (filtered
+//   records too), and the days are the days such a record is on and the
+//   bytes transferred those of its records (filtered ones included, as
+//   without a scope); without one `inScope` stays empty.
 // - Without a loaded table it changes nothing and returns empty totals.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "symbols/history.h"
 #include "symbols/symbol_table.h"
@@ -28,6 +34,7 @@ struct ReportTotals {
     // Countries of the visitors known only by address: accumulate leaves it
     // at 0; the front end that shows it fills it (reports/reports.h).
     int32_t addressCountries = 0;
+    std::vector<uint8_t> inScope;  // by symbol index, under a record scope only
 };
 
 ReportTotals accumulate(SymbolTable& symbols, const KindTables& kinds, const History& history,

@@ -4,6 +4,10 @@
 // with its filter and selection verdicts.
 #include "replay/replay.h"
 
+#include <algorithm>
+#include <array>
+#include <utility>
+
 #include "logread/grammar.h"
 
 namespace {
@@ -69,16 +73,63 @@ int32_t addressCountryOf(const std::vector<int32_t>* countries, int32_t symbol) 
 // A selection of no item: what every record passes, a record of no field.
 bool selectsEveryRecord(const Selection& selection) { return matchesSelection(selection, RecordRegisters{}); }
 
+// The register of each scope field, in ScopeField's order.
+constexpr std::array<int32_t RecordRegisters::*, 12> scopeRegisters = {
+    &RecordRegisters::date,   &RecordRegisters::hour,     &RecordRegisters::file,
+    &RecordRegisters::fileType, &RecordRegisters::code,   &RecordRegisters::client,
+    &RecordRegisters::domain, &RecordRegisters::siteType, &RecordRegisters::user,
+    &RecordRegisters::source, &RecordRegisters::sourceLink, &RecordRegisters::search,
+};
+static_assert(scopeRegisters.size() == static_cast<size_t>(ScopeField::search) + 1);
+
+// The selection registers with the scope field each one names.
+constexpr std::array<std::pair<int32_t Selection::*, ScopeField>, 12> selectionFields = {{
+    {&Selection::selDate, ScopeField::date},         {&Selection::selFile, ScopeField::file},
+    {&Selection::selFileType, ScopeField::fileType}, {&Selection::selCode, ScopeField::code},
+    {&Selection::selClient, ScopeField::client},     {&Selection::selDomain, ScopeField::domain},
+    {&Selection::selDomainType, ScopeField::siteType}, {&Selection::selCountry, ScopeField::siteType},
+    {&Selection::selUser, ScopeField::user},         {&Selection::selSource, ScopeField::source},
+    {&Selection::selNewsgroup, ScopeField::sourceLink}, {&Selection::selSearch, ScopeField::search},
+}};
+
+// No symbol has this index: the date no verdict was reached for yet.
+constexpr int32_t noDateChecked = -1;
+
 struct Walk {
     const ReplaySource& source;
     const Selection& selection;
     ReplayCursor& cursor;
     RecordHandler& handler;
     bool selectsAll;  // an empty selection: every record is selected
+    bool scoped;      // the history's scope leaves records out
+    int32_t checkedDate = noDateChecked;  // the date of the last range verdict
+    bool dateInRange = false;
 
     // Rebuilds the registers by one item; false when the handler stopped.
     bool step(int16_t action, int32_t s);
+    bool inScope(const RecordRegisters& r);
 };
+
+// Dates are few and a record repeats its date item only when the date
+// changes, so the range verdict is kept for the date it was reached for.
+bool Walk::inScope(const RecordRegisters& r) {
+    const RecordScope& scope = source.history.scope;
+    if (scope.hasRange()) {
+        if (r.date != checkedDate) {
+            checkedDate = r.date;
+            const std::optional<int32_t> day = r.date > 0 && r.date < source.symbols.symbolCount
+                                                   ? dayOfDateText(nameOf(source.symbols, r.date))
+                                                   : std::nullopt;
+            dateInRange = day && scope.containsDay(*day);
+        }
+        if (!dateInRange) return false;
+    }
+    for (const ScopeGroup& group : scope.groups) {
+        const int32_t value = r.*scopeRegisters[static_cast<size_t>(group.field)];
+        if (std::find(group.symbols.begin(), group.symbols.end(), value) == group.symbols.end()) return false;
+    }
+    return true;
+}
 
 bool Walk::step(int16_t action, int32_t s) {
     ReplayCursor& state = cursor;
@@ -136,6 +187,7 @@ bool Walk::step(int16_t action, int32_t s) {
     case actionSize: r.size = s; break;
     case actionSearch: r.search = s; break;
     case actionTime: {
+        if (scoped && !inScope(r)) return true;
         const ReplayRecord record{r, s, state.filteredFields != 0, selectsAll || matchesSelection(selection, r)};
         return handler.record(record);
     }
@@ -146,6 +198,13 @@ bool Walk::step(int16_t action, int32_t s) {
 
 }  // namespace
 
+ScopeField scopeFieldOf(int32_t Selection::*selection) {
+    for (const auto& [member, field] : selectionFields) {
+        if (member == selection) return field;
+    }
+    return ScopeField::date;
+}
+
 bool replay(const ReplaySource& source, const Selection& selection, ReplayCursor& cursor,
             RecordHandler& handler) {
     if (!source.history.present() || !source.symbols.present()) return false;
@@ -154,7 +213,7 @@ bool replay(const ReplaySource& source, const Selection& selection, ReplayCursor
     const int32_t symbolCount = source.symbols.symbolCount;
     const int32_t end = source.history.historyCount;
     const auto& actionOf = source.kinds.replayActionOf;
-    Walk walk{source, selection, cursor, handler, selectsEveryRecord(selection)};
+    Walk walk{source, selection, cursor, handler, selectsEveryRecord(selection), source.history.scope.active()};
 
     int32_t i = cursor.position != 0 ? cursor.position : firstHistoryPosition;
     if (i < firstHistoryPosition) i = firstHistoryPosition;

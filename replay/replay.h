@@ -15,6 +15,9 @@
 //   visitor, user, code or file (or their domain, type or country) is in the
 //   filter. `selected` says that the record carries every item of the
 //   selection (an empty selection selects every record).
+// - Only the records of the history's scope (symbols/record_scope.h) are
+//   handed over: a record outside it is passed over as if the log did not
+//   have it, by every walk alike.
 // - Items that name no symbol, or a symbol of a kind without a replay
 //   action, are passed over.
 #pragma once
@@ -44,6 +47,10 @@ struct Selection {
     // addresses (the walk needs the source's addressCountries for it).
     int32_t selAddressCountry = 0;
 };
+
+// The record field a scope group of a selection register names (a domain
+// type and a country both name the site's type).
+ScopeField scopeFieldOf(int32_t Selection::*selection);
 
 // Where a walk stands: the next item and what the items before it built.
 struct ReplayCursor {

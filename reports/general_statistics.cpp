@@ -1,11 +1,13 @@
 // Report 0, the general statistics: what the last load read, how long it
 // took, how much of the fixed tables it used, and the totals of the last
-// accumulation. It only formats values other steps computed; the one value
+// accumulation, and under a record scope which records those totals are of.
+// It only formats values other steps computed; the one value
 // it writes back is the smallest load time (0.01 s) it divides by.
 #include <cstdio>
 
 #include "base/paths.h"
 #include "reports/load_outcome.h"
+#include "reports/record_scope_items.h"
 #include "reports/report_support.h"
 
 namespace {
@@ -120,5 +122,14 @@ void showGeneralStatistics(const ReportRequest& ctx) {
     page.text(" ");
     page.text(ctx.settings.filterOn ? " * With filter on." : " * With filter off.");
     page.text(" ");
+    page.text(" ");
+    const RecordScope& scope = ctx.log.history.scope;
+    if (!scope.active()) return;
+    if (scope.hasRange()) page.name("date_range", " Date range:             ", rangeText(scope));
+    // One line per group; as data, the keys are records_with, records_with_2, ...
+    for (size_t i = 0; i < scope.groups.size(); ++i) {
+        const std::string key = i == 0 ? std::string("records_with") : "records_with_" + std::to_string(i + 1);
+        page.name(key, " Records with:           ", groupText(scope.groups[i]));
+    }
     page.text(" ");
 }

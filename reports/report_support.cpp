@@ -75,5 +75,16 @@ bool isDashOf(const ReportRequest& r, int32_t symbol, int16_t kind) {
 bool listedPlain(const ReportRequest& r, int32_t symbol, int16_t kind) {
     const SymbolEntry& e = entry(r.log.symbols, symbol);
     if (e.kind != kind || isDashOf(r, symbol, kind)) return false;
+    if (kind != r.log.kindTables.kinds.hour && outsideScope(r, symbol)) return false;
     return !(r.settings.filterOn && e.count < 0);
+}
+
+bool outsideScope(const ReportRequest& r, int32_t symbol) {
+    const std::vector<uint8_t>& inScope = r.totals.inScope;
+    if (inScope.empty()) return false;
+    if (symbol < 0 || static_cast<size_t>(symbol) >= inScope.size()) return true;
+    // Keywords carry the load's counts, which no walk rebuilds: they are the
+    // whole log's under a scope too.
+    if (entry(r.log.symbols, symbol).kind == r.log.kindTables.kinds.keyword) return false;
+    return inScope[static_cast<size_t>(symbol)] == 0;
 }

@@ -53,5 +53,10 @@ std::string_view countWord(const ReportSettings& settings);  // "hits" or "bytes
 // The dash ("-") of `kind`, which no report lists.
 bool isDashOf(const ReportRequest& r, int32_t symbol, int16_t kind);
 // An item the Daily and Hourly Access reports and the types lists list: of
-// `kind`, not its dash, and not filtered while the filter is on.
+// `kind`, not its dash, and not filtered while the filter is on; under a
+// record scope also not without a record in it (an hour is always listed).
 bool listedPlain(const ReportRequest& r, int32_t symbol, int16_t kind);
+// Under a record scope an item none of whose records is in the scope is not
+// listed: true for such an item (by the marks of the last accumulation).
+// Keywords, whose counts are the load's, are never outside.
+bool outsideScope(const ReportRequest& r, int32_t symbol);

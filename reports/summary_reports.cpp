@@ -125,6 +125,7 @@ std::vector<ListEntry> selectSorted(const ReportRequest& ctx, int16_t kind, int1
         const SymbolEntry& e = entry(ctx.log.symbols, j);
         if (e.kind != kind || isDashOf(ctx, j, kind)) continue;
         if (ctx.settings.filterOn && e.count < 1) continue;
+        if (outsideScope(ctx, j)) continue;
         if (!allTypes && e.link > 0) {
             int32_t u = e.link;
             if (validSymbol(ctx.log.symbols, u) && entry(ctx.log.symbols, u).link > 0) u = entry(ctx.log.symbols, u).link;

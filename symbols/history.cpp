@@ -7,6 +7,7 @@
 #include <string_view>
 
 void allocateHistory(History& history, const EngineLimits& limits, Diagnostics& diagnostics) {
+    history.scope = RecordScope{};
     history.items.reset(static_cast<int32_t*>(std::malloc(sizeof(int32_t) * static_cast<size_t>(limits.historyItems))));
     if (!history.items) {
         diagnostics.report(historyMemoryMessage);

@@ -17,6 +17,7 @@
 #include "base/diagnostics.h"
 #include "base/free_deleter.h"
 #include "base/limits.h"
+#include "symbols/record_scope.h"
 
 inline constexpr std::string_view historyMemoryMessage = "Not enough memory available for the history.";
 
@@ -30,6 +31,7 @@ struct History {
     int32_t historyCount = firstHistoryPosition;    // next free position
     int32_t recordMark = firstHistoryPosition;      // position of the last record's time item
     int32_t restartPosition = firstHistoryPosition; // where a rejected line rolls back to
+    RecordScope scope;                              // the records a replay hands over
     bool present() const { return items != nullptr; }
 };
 

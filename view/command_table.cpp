@@ -13,7 +13,7 @@ namespace {
 using enum CommandId;
 using G = CommandGroup;
 
-constexpr std::array<CommandEntry, 44> table{{
+constexpr std::array<CommandEntry, 47> table{{
     {fileClose, G::close, 0, "&Close ...", "Close the active Log File.\nClose"},
     {print, G::print, 0, "", ""},
     {printPreview, G::print, 0, "", ""},
@@ -68,6 +68,12 @@ constexpr std::array<CommandEntry, 44> table{{
     {addToFilter, G::addToFilter, 0, "Add Item to Filter", "Add this Item to the Filter."},
     {removeFromFilter, G::removeFromFilter, 0, "Remove from Filter", "Remove this Item from the Filter."},
     {refresh, G::refresh, 0, "Refresh ...", "Refresh the Report after resizing the window. "},
+
+    {dateRange, G::dateRange, 0, "&Date Range...", "Count only the records of a range of days in every report.\nDate Range"},
+    {reportsForItem, G::reportsForItem, 0, "Reports for this Item",
+     "Make every report count only the records of this item, until Back."},
+    {addPatternToFilter, G::addPattern, 0, "&Add to Filter...",
+     "Add every item that matches a pattern (* and ?) or an address range to the Filter.\nAdd to Filter"},
 }};
 
 }  // namespace

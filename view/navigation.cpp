@@ -155,8 +155,9 @@ void ViewModel::showHistory(Ask ask) {
     backAvailable_ = true;
 
     report_->clear();
-    report_->setCaption(shown == ViewDisplay::subsetHistory ? subsetCaption(query_.first.text, query_.asked.text)
-                                                        : historyCaption(query_.first.text));
+    report_->setCaption((shown == ViewDisplay::subsetHistory ? subsetCaption(query_.first.text, query_.asked.text)
+                                                         : historyCaption(query_.first.text)) +
+                        scopeCaption());
     report_->repaintNow();
     WaitCursor wait(host_);
     runWithProgress(true);
@@ -187,7 +188,7 @@ void ViewModel::showTracking(Ask ask) {
     }
 
     report_->clear();
-    report_->setCaption(trackingCaption(query_.tracked.text));
+    report_->setCaption(trackingCaption(query_.tracked.text) + scopeCaption());
     report_->repaintNow();
     WaitCursor wait(host_);
     runWithProgress(true);
@@ -205,8 +206,13 @@ void ViewModel::showTracking(Ask ask) {
 }
 
 // Back from a two-item history returns to the display it narrowed; from
-// any other display, to the report.
+// any other display, to the report; over a report, to the record scope
+// before the last change.
 void ViewModel::back() {
+    if (display_ == ViewDisplay::report && !scopeBack_.empty()) {
+        scopeBack();
+        return;
+    }
     if (display_ != ViewDisplay::subsetHistory) {
         redisplay();
         return;
@@ -330,7 +336,7 @@ void ViewModel::updateChart() {
         } else if (display_ == ViewDisplay::tracking) {
             chart_ = trackingSeries(request(), session_->pages, static_cast<int16_t>(query_.tracked.kind), query_.tracked.text,
                                     query_.tracked.symbol);
-            chartCaption_ = trackingCaption(query_.tracked.text);
+            chartCaption_ = trackingCaption(query_.tracked.text) + scopeCaption();
             chartShown_ = true;
         }
     }

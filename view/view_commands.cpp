@@ -1,6 +1,8 @@
 // The settings commands of the report view (font, width, length, top, count,
 // sort and filter) and every command's enabling and check mark, read from
 // the command table by group and value.
+#include <algorithm>
+
 #include "view/report_table.h"
 #include "view/view_model.h"
 
@@ -71,7 +73,8 @@ CommandState ViewModel::commandState(CommandId id) const {
         if (value == sortByReversedName) return {summaryShown && report.reverseSort, s.sortMode == value};
         return {summaryShown && report.sortCommands, s.sortMode == value};
     case CommandGroup::filter: return {open, s.filterOn == value};
-    case CommandGroup::back: return {open && backAvailable_, false};
+    case CommandGroup::back:
+        return {open && (backAvailable_ || (display_ == ViewDisplay::report && !scopeBack_.empty())), false};
     case CommandGroup::history: return {open && report.history, false};
     case CommandGroup::subset: return {open && display_ == ViewDisplay::history, false};
     case CommandGroup::tracking:
@@ -81,6 +84,9 @@ CommandState ViewModel::commandState(CommandId id) const {
     case CommandGroup::removeFromFilter:
         return {open && display_ == ViewDisplay::report && report.removeFromFilter, false};
     case CommandGroup::refresh: return {open && resized_, false};
+    case CommandGroup::dateRange: return {open, scope().hasRange()};
+    case CommandGroup::reportsForItem: return {open && display_ == ViewDisplay::report && report.history, false};
+    case CommandGroup::addPattern: return {open, false};
     }
     return {};
 }
@@ -117,5 +123,26 @@ void ViewModel::execute(CommandId id) {
     case CommandGroup::addToFilter: addItemToFilter(); break;
     case CommandGroup::removeFromFilter: removeItemFromFilter(); break;
     case CommandGroup::refresh: refresh(); break;
+    case CommandGroup::dateRange: askDateRange(); break;
+    case CommandGroup::reportsForItem: reportsForItem(); break;
+    case CommandGroup::addPattern:
+        if (const std::optional<std::string> text = host_.askFilterPattern()) {
+            const std::string problem = addPatternToFilter(*text);
+            if (!problem.empty()) host_.showMessage(problem);
+        }
+        break;
     }
+}
+
+// The dialog starts at the range in force, or at the whole log.
+void ViewModel::askDateRange() {
+    const std::optional<DayRange> days = logDays();
+    if (!days) {
+        host_.showMessage("The log has no record with a date.");
+        return;
+    }
+    const RecordScope& now = scope();
+    const DayRange shown{now.fromDay == openRangeStart ? days->first : std::clamp(now.fromDay, days->first, days->last),
+                         now.untilDay == openRangeEnd ? days->last : std::clamp(now.untilDay, days->first, days->last)};
+    if (const std::optional<DayRange> chosen = host_.askDateRange(shown, *days)) setDateRange(*chosen);
 }

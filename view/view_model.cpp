@@ -9,6 +9,7 @@
 #include "base/paths.h"
 #include "reports/drill_down.h"
 #include "reports/load_outcome.h"
+#include "reports/record_scope_items.h"
 #include "view/report_table.h"
 #include "view/view_model.h"
 #include "view/wait_cursor.h"
@@ -168,6 +169,7 @@ void ViewModel::openLog() {
     host_.setWindowTitle(logPath_);
     host_.repaintWindow();
     resetPositions();
+    scopeBack_.clear();
     makeNamesPane();
     makeTypesPane();
     makeReportPane();
@@ -199,12 +201,18 @@ std::string ViewModel::namesEntry(int16_t number) const {
 
 std::string ViewModel::reportCaption(int16_t number) const {
     const std::string_view format = reportCatalog().at(static_cast<size_t>(number)).caption;
+    std::string caption;
     switch (viewReport(number).types) {
-    case TypesList::fileTypes: return replaceFirst(format, "%s", fileTypeFilter_);
-    case TypesList::domainTypes: return replaceFirst(format, "%s", domainTypeFilter_);
-    case TypesList::none: break;
+    case TypesList::fileTypes: caption = replaceFirst(format, "%s", fileTypeFilter_); break;
+    case TypesList::domainTypes: caption = replaceFirst(format, "%s", domainTypeFilter_); break;
+    case TypesList::none: caption = std::string(format); break;
     }
-    return std::string(format);
+    return caption + scopeCaption();
+}
+
+std::string ViewModel::scopeCaption() const {
+    if (!scope().active()) return {};
+    return "  [" + scopeText(scope()) + "]";
 }
 
 void ViewModel::rebuildReportNames() {
@@ -399,6 +407,7 @@ void ViewModel::closeLog() {
     display_ = ViewDisplay::report;
     query_ = ViewQuery{};
     backAvailable_ = false;
+    scopeBack_.clear();
     resized_ = false;
     updateChart();
     host_.resetDocument();

@@ -23,6 +23,14 @@
 //   chartSeries() holds the values of the report's lines
 //   (reports/chart_series.h); otherwise the series is empty. Every change of
 //   either is told to the host by chartChanged().
+// - The record scope (symbols/record_scope.h): Date Range and Reports for
+//   this Item set the history's scope, so every report, history, tracking
+//   and chart counts only its records; every caption names it. Back
+//   over a report returns to the scope before the last change; a new log
+//   starts without one. The scope is never saved.
+// - Add to Filter... takes R:ITEM, the item a pattern as the console
+//   program takes it (reports/item_patterns.h); one that names nothing is
+//   told through the host and changes nothing.
 // - Every engine call is synchronous; nothing here is reentrant.
 // - Texts are 8-bit byte strings. Lines, item texts, type entries and type
 //   filters are held whole (std::string): no length is cut to a fixed field.
@@ -44,6 +52,7 @@
 #include "reports/report_session.h"
 #include "reports/reports.h"
 #include "symbols/engine_context.h"
+#include "symbols/record_scope.h"
 #include "view/commands.h"
 
 // ---- Panes ----
@@ -82,6 +91,13 @@ public:
     virtual int32_t firstLineBottom() const = 0;
 };
 
+// A range of days, both included (day numbers, symbols/record_scope.h).
+struct DayRange {
+    int32_t first = 0;
+    int32_t last = 0;
+    bool operator==(const DayRange&) const = default;
+};
+
 // What the view needs of the window around it.
 class ViewHost {
 public:
@@ -105,6 +121,15 @@ public:
     virtual void storeFontSize(int32_t tenthsOfPoint) = 0;
     // The chart's series or its being shown may have changed.
     virtual void chartChanged() = 0;
+    // The Date Range dialog: two days within `bounds`, starting at `shown`;
+    // nullopt when it was cancelled.
+    virtual std::optional<DayRange> askDateRange(const DayRange& /*shown*/, const DayRange& /*bounds*/) {
+        return std::nullopt;
+    }
+    // The Add to Filter dialog: an R:ITEM text; nullopt when it was cancelled.
+    virtual std::optional<std::string> askFilterPattern() { return std::nullopt; }
+    // Tells the user why a command changed nothing.
+    virtual void showMessage(std::string_view /*text*/) {}
 };
 
 // ---- Remembered positions ----
@@ -290,6 +315,24 @@ public:
     std::string reportCaption(int16_t number) const;
     // The names-pane entry of report `number` with the last totals.
     std::string namesEntry(int16_t number) const;
+    // What a caption ends with under a record scope ("  [range, items]");
+    // empty without one.
+    std::string scopeCaption() const;
+
+    // The record scope in force, and the scopes Back returns to.
+    const RecordScope& scope() const { return session_->log.history.scope; }
+    size_t scopesBack() const { return scopeBack_.size(); }
+    // The first and last day of the log's records; nullopt without a record.
+    std::optional<DayRange> logDays() const;
+    // Counts only the records of `range` from now on (nullopt: every day); a
+    // bound on the log's first or last day leaves that end open.
+    void setDateRange(std::optional<DayRange> range);
+    // Every report counts only the records of the item of the selected line
+    // (with those of the scope before); false when the line has none.
+    bool reportsForItem();
+    // Adds the items R:ITEM names to the filter; the message of what went
+    // wrong, or an empty text.
+    std::string addPatternToFilter(std::string_view text);
 
 private:
     class PaneSink;
@@ -325,6 +368,10 @@ private:
     void addItemToFilter();
     void removeItemFromFilter();
     void refresh();
+    // Makes `next` the scope in force, the one before it Back's.
+    void changeScope(RecordScope next);
+    void askDateRange();
+    void scopeBack();
     std::optional<PickedItem> pickFromReportLine() const;
     std::optional<PickedItem> pickFromHistoryLine() const;
     void filterOffForDrillDown();
@@ -364,6 +411,8 @@ private:
     // and left the display as it was, so that Back still leads out.
     bool backAvailable_ = false;
     bool progressShown_ = false;
+
+    std::vector<RecordScope> scopeBack_;  // the scopes Back returns to, the last one last
 
     bool chartWanted_ = true;
     bool chartShown_ = false;

@@ -72,7 +72,8 @@ TEST(appCore, MenuBarNamesEveryMenuAndKnownCommandsOnly) {
                                                 "F&ilter", "(bar)", "&Help"}));
     // Every view command with a menu text is on the bar or in the pop-up menu.
     const std::set<CommandId> popup{CommandId::history, CommandId::subset, CommandId::tracking,
-                                    CommandId::addToFilter, CommandId::removeFromFilter, CommandId::refresh};
+                                    CommandId::addToFilter, CommandId::removeFromFilter, CommandId::reportsForItem,
+                                    CommandId::refresh};
     for (const CommandEntry& command : viewCommands()) {
         if (command.text.empty() || popup.count(command.id)) continue;
         EXPECT_TRUE(seen.count(static_cast<int32_t>(command.id))) << command.text;

@@ -4,6 +4,7 @@
 // bar's panes and lock keys, the recent-file list, dropped files, Ctrl+S,
 // Close and the About box.
 #include <QApplication>
+#include <QDateEdit>
 #include <QDialog>
 #include <QFile>
 #include <QFileInfo>
@@ -22,6 +23,7 @@
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -108,7 +110,9 @@ private Q_SLOTS:
         QCOMPARE(textsOf(menuTitled(window, "&Help")->actions()), (QStringList{"&About Zembrat"}));
         QCOMPARE(textsOf(window.popupMenu()->actions()),
                  (QStringList{"History (Left Dbl Clk)", "Subset ", "Tracking", "-", "Add Item to Filter",
-                              "Remove from Filter", "-", "Refresh ..."}));
+                              "Remove from Filter", "-", "Reports for this Item", "-", "Refresh ..."}));
+        QCOMPARE(textsOf(menuTitled(window, "F&ilter")->actions()),
+                 (QStringList{"&Off", "O&n", "-", "&Date Range...", "&Add to Filter..."}));
         QCOMPARE(window.action(AppCommand::fileOpen)->statusTip(), QStringLiteral("Open an existing Log File."));
         QCOMPARE(window.action(CommandId::fileClose)->statusTip(), QStringLiteral("Close the active Log File."));
         QCOMPARE(window.action(AppCommand::appExit)->statusTip(), QStringLiteral("Quit the Zembrat program."));
@@ -178,6 +182,54 @@ private Q_SLOTS:
         QVERIFY(window.action(CommandId::length1000)->isEnabled());
         window.action(CommandId::back)->trigger();
         QCOMPARE(report->captionBar()->text(), QStringLiteral("Referring Websites"));
+        QVERIFY(!window.action(CommandId::back)->isEnabled());
+    }
+
+    // The Date Range dialog opens bounded by the log's days; its answer and
+    // the pop-up's Reports for this Item reach every caption until Back.
+    void dateRangeAndReportsForThisItemFromTheMenus() {
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(window.openDocument(copyFixture()));
+        window.reportView()->pane(PaneId::names)->setSelection(reportDaysNumber);
+        window.reportView()->view().chooseReport();
+        QtListPane* report = window.reportView()->pane(PaneId::report);
+        bool dialogSeen = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = window.findChild<QDialog*>(QStringLiteral("dateRangeDialog"));
+            QVERIFY(dialog);
+            auto* from = dialog->findChild<QDateEdit*>(QStringLiteral("from"));
+            auto* until = dialog->findChild<QDateEdit*>(QStringLiteral("until"));
+            QVERIFY(from && until);
+            QCOMPARE(from->minimumDate(), QDate(2000, 1, 2));
+            QCOMPARE(until->maximumDate(), QDate(2000, 1, 4));
+            from->setDate(QDate(2000, 1, 3));
+            until->setDate(QDate(2000, 1, 3));
+            dialogSeen = true;
+            dialog->accept();
+        });
+        window.applyCommandStates();
+        window.action(CommandId::dateRange)->trigger();
+        QVERIFY(dialogSeen);
+        QCOMPARE(report->captionBar()->text(), QStringLiteral("Daily Access  [03/Jan/2000 to 03/Jan/2000]"));
+
+        window.reportView()->pane(PaneId::names)->setSelection(reportFileCodesNumber);
+        window.reportView()->view().chooseReport();
+        QListWidget* list = report->list();
+        const QPoint at = list->visualItemRect(list->item(1)).center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list->viewport(), &event);
+        QTRY_VERIFY(window.popupMenu()->isVisible());
+        QVERIFY(window.action(CommandId::reportsForItem)->isEnabled());
+        window.action(CommandId::reportsForItem)->trigger();
+        window.popupMenu()->close();
+        QVERIFY(report->captionBar()->text().startsWith(QStringLiteral("Web File Access Code  [03/Jan/2000 to 03/Jan/2000, codes:")));
+        window.applyCommandStates();
+        window.action(CommandId::back)->trigger();
+        window.action(CommandId::back)->trigger();
+        QCOMPARE(report->captionBar()->text(), QStringLiteral("Web File Access Code"));
+        window.applyCommandStates();
         QVERIFY(!window.action(CommandId::back)->isEnabled());
     }
 

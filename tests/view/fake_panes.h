@@ -5,6 +5,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,13 @@ public:
     void resetDocument() override { ++documentResets; }
     void storeFontSize(int32_t tenths) override { storedFont = tenths; }
     void chartChanged() override { ++chartChanges; }
+    std::optional<DayRange> askDateRange(const DayRange& shown, const DayRange& bounds) override {
+        askedRange = shown;
+        askedBounds = bounds;
+        return dateRangeAnswer;
+    }
+    std::optional<std::string> askFilterPattern() override { return patternAnswer; }
+    void showMessage(std::string_view text) override { messages.emplace_back(text); }
 
     // The pane of that id; fails the test when it does not exist.
     FakePane& pane(PaneId id) { return *panes.at(id); }
@@ -131,4 +139,10 @@ public:
     int documentResets = 0;
     int32_t storedFont = 0;
     int chartChanges = 0;
+    // What the dialogs answer (nullopt: cancelled), what they were shown, and
+    // the messages the view gave.
+    std::optional<DayRange> dateRangeAnswer;
+    std::optional<std::string> patternAnswer;
+    DayRange askedRange, askedBounds;
+    std::vector<std::string> messages;
 };

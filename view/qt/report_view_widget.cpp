@@ -8,7 +8,10 @@
 #include <QLayout>
 #include <QResizeEvent>
 
+#include <QMessageBox>
+
 #include "view/qt/report_font.h"
+#include "view/qt/scope_dialogs.h"
 
 namespace {
 constexpr int progressMaximum = 100;
@@ -207,4 +210,23 @@ void ReportViewWidget::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     view_.resize(event->size().width(), event->size().height());
     Q_EMIT stateChanged();
+}
+
+std::optional<DayRange> ReportViewWidget::askDateRange(const DayRange& shown, const DayRange& bounds) {
+    if (answers_.dateRange) return answers_.dateRange(shown, bounds);
+    return runDateRangeDialog(this, shown, bounds);
+}
+
+std::optional<std::string> ReportViewWidget::askFilterPattern() {
+    if (answers_.filterPattern) return answers_.filterPattern();
+    return runFilterPatternDialog(this);
+}
+
+void ReportViewWidget::showMessage(std::string_view text) {
+    if (answers_.message) {
+        answers_.message(text);
+        return;
+    }
+    QMessageBox::information(this, QStringLiteral("Zembrat"),
+                             QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())));
 }

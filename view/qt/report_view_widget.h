@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 
 #include "view/qt/chart_pane.h"
 #include "view/qt/list_pane.h"
@@ -54,6 +55,18 @@ public:
     void resetDocument() override { Q_EMIT documentReset(); }
     void storeFontSize(int32_t tenthsOfPoint) override { Q_EMIT fontSizeStored(tenthsOfPoint); }
     void chartChanged() override;
+    std::optional<DayRange> askDateRange(const DayRange& shown, const DayRange& bounds) override;
+    std::optional<std::string> askFilterPattern() override;
+    void showMessage(std::string_view text) override;
+
+    // What answers the dialogs and takes the messages in place of a user
+    // (tests); an empty function keeps the real dialog or message box.
+    struct DialogAnswers {
+        std::function<std::optional<DayRange>(const DayRange&, const DayRange&)> dateRange;
+        std::function<std::optional<std::string>()> filterPattern;
+        std::function<void(std::string_view)> message;
+    };
+    void setDialogAnswers(DialogAnswers answers) { answers_ = std::move(answers); }
 
 Q_SIGNALS:
     // The view state changed through a pane; command states are due again.
@@ -78,5 +91,6 @@ private:
     QPointer<QWidget> messagePane_;
     QProgressBar* bar_ = nullptr;       // the status bar's progress bar, hidden when idle
     QProgressBar* progress_ = nullptr;  // bar_ while an operation shows progress
+    DialogAnswers answers_;
     ViewModel view_;
 };
