@@ -20,13 +20,12 @@
 #include "reports/history_report.h"
 #include "reports/report_session.h"
 #include "reports/load_outcome.h"
+#include "reports/out_of_memory.h"
 #include "reports/reports.h"
 #include "symbols/engine_context.h"
 
 namespace {
 
-constexpr std::string_view loadOutOfMemoryMessage = "Not enough memory to load the log.";
-constexpr std::string_view outOfMemoryMessage = "Not enough memory to produce the report.";
 constexpr std::string_view outputFailedMessage = "error writing the output: ";
 
 void message(FILE* err, std::string_view text) {
@@ -266,7 +265,7 @@ int runConsoleProgram(const CliOptions& o, FILE* out, FILE* err) {
         } catch (const std::bad_alloc&) {
             progress.finish();
             sink.discardReport();
-            message(err, outOfMemoryMessage);
+            message(err, reportOutOfMemoryMessage);
             status = exitFailure;
         }
     }

@@ -114,6 +114,7 @@ public:
     void resetDocument() override { ++documentResets; }
     void storeFontSize(int32_t tenths) override { storedFont = tenths; }
     void chartChanged() override { ++chartChanges; }
+    void showMessage(std::string_view text) override { messages.emplace_back(text); }
 
     // The pane of that id; fails the test when it does not exist.
     FakePane& pane(PaneId id) { return *panes.at(id); }
@@ -131,4 +132,5 @@ public:
     int documentResets = 0;
     int32_t storedFont = 0;
     int chartChanges = 0;
+    std::vector<std::string> messages;
 };

@@ -208,3 +208,7 @@ void ReportViewWidget::resizeEvent(QResizeEvent* event) {
     view_.resize(event->size().width(), event->size().height());
     Q_EMIT stateChanged();
 }
+
+void ReportViewWidget::showMessage(std::string_view text) {
+    Q_EMIT messageWanted(QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())));
+}

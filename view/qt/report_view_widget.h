@@ -54,6 +54,7 @@ public:
     void resetDocument() override { Q_EMIT documentReset(); }
     void storeFontSize(int32_t tenthsOfPoint) override { Q_EMIT fontSizeStored(tenthsOfPoint); }
     void chartChanged() override;
+    void showMessage(std::string_view text) override;
 
 Q_SIGNALS:
     // The view state changed through a pane; command states are due again.
@@ -61,6 +62,8 @@ Q_SIGNALS:
     void contextMenuWanted(QPoint globalPosition);
     void documentReset();
     void fontSizeStored(int tenthsOfPoint);
+    // The view has a message for the user; the window shows it.
+    void messageWanted(const QString& text);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
