@@ -31,6 +31,7 @@
 #include "logread/byte_source.h"
 #include "symbols/filter_file.h"
 #include "symbols/history.h"
+#include "symbols/kind_index.h"
 #include "symbols/symbol_table.h"
 #include "symbols/vocabulary.h"
 
@@ -71,6 +72,7 @@ struct EngineContext {
     EngineLimits limits;            // fixed for the current load
     SymbolTable symbols;
     KindTables kindTables;
+    KindIndex kindIndex;            // the symbols of each kind, made after the parse
     History history;
     FilterFileState filterFile;
     LoadStatistics load;

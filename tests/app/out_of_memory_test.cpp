@@ -54,11 +54,11 @@ QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static
 constexpr size_t largeRequest = 64 * 1024;
 constexpr int visitorLines = 4000;
 
-// A log of visitorLines distinct visitors, one hit each.
+// A log of visitorLines distinct visitors, each asking for a file of its own.
 QByteArray manyVisitorsLog() {
     QByteArray log;
     for (int i = 0; i < visitorLines; ++i) {
-        log += "h" + QByteArray::number(i) + ".example.com - - [10/Oct/1999:13:55:36 -0700] \"GET /index.html HTTP/1.0\" 200 "
+        log += "h" + QByteArray::number(i) + ".example.com - - [10/Oct/1999:13:55:36 -0700] \"GET /page" + QByteArray::number(i) + ".html HTTP/1.0\" 200 "
                + QByteArray::number(100 + i) + "\n";
     }
     return log;
@@ -154,7 +154,7 @@ private Q_SLOTS:
             if (step == "report") {
                 window.action(CommandId::countBytes)->trigger();
             } else {
-                window.reportView()->pane(PaneId::names)->setSelection(reportDomainsNumber);
+                window.reportView()->pane(PaneId::names)->setSelection(reportWebFilesNumber);
                 view.chooseReport();
             }
         }
