@@ -359,10 +359,11 @@ void reportFilterList(const ReportRequest& ctx, int16_t sortMode) {
     out.addLine(" ");
     std::vector<ListEntry> list;
     if (ctx.log.symbols.present()) {
-        list.reserve(listReserve(ctx, ctx.log.kindIndex.members.size()));
-        for (int32_t j = grammarSymbolCount; j < ctx.log.symbols.symbolCount; ++j) {
+        const std::span<const int32_t> kinded = symbolsWithKind(ctx.log.kindIndex, ctx.log.symbols);
+        list.reserve(listReserve(ctx, kinded.size()));
+        for (const int32_t j : kinded) {
             const SymbolEntry& e = entry(ctx.log.symbols, j);
-            if (e.count >= 0 || e.kind == 0) continue;
+            if (e.count >= 0) continue;
             if (ctx.log.limits.fixed && list.size() >= static_cast<size_t>(ctx.log.limits.reportListEntries)) {
                 out.addLine("Too many items ...");
                 list.clear();

@@ -22,16 +22,20 @@ void buildKindIndex(const SymbolTable& table, KindIndex& index) {
         total += counts[k];
     }
     index.members.resize(static_cast<size_t>(total));
+    index.inOrder.reserve(static_cast<size_t>(total));
     std::array<int32_t, grammarSymbolCount + 1> next = index.start;
     for (int32_t i = grammarSymbolCount; i < table.symbolCount; ++i) {
         const int16_t kind = entry(table, i).kind;
-        if (indexedKind(kind)) index.members[static_cast<size_t>(next[static_cast<size_t>(kind)]++)] = i;
+        if (!indexedKind(kind)) continue;
+        index.members[static_cast<size_t>(next[static_cast<size_t>(kind)]++)] = i;
+        index.inOrder.push_back(i);
     }
     index.indexedSymbols = table.symbolCount;
 }
 
 void clearKindIndex(KindIndex& index) {
     index.members.clear();
+    index.inOrder.clear();
     index.start.fill(0);
     index.indexedSymbols = 0;
 }
@@ -41,4 +45,9 @@ std::span<const int32_t> symbolsOfKind(const KindIndex& index, const SymbolTable
     const auto first = static_cast<size_t>(index.start[static_cast<size_t>(kind)]);
     const auto last = static_cast<size_t>(index.start[static_cast<size_t>(kind) + 1]);
     return std::span<const int32_t>(index.members).subspan(first, last - first);
+}
+
+std::span<const int32_t> symbolsWithKind(const KindIndex& index, const SymbolTable& table) {
+    if (index.indexedSymbols != table.symbolCount || !table.present()) return {};
+    return index.inOrder;
 }

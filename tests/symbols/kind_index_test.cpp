@@ -1,7 +1,7 @@
 // The symbols of each kind: for every kind number, in and out of the
 // grammar's range, the index lists exactly what a scan of the table finds,
-// in the scan's order; it is empty once the table holds another count, and
-// a close clears it.
+// in the scan's order, and all kinds together in index order; it is empty
+// once the table holds another count, and a close clears it.
 #include <gtest/gtest.h>
 
 #include <span>
@@ -33,6 +33,13 @@ TEST(KindIndex, ListsWhatAScanOfTheTableFindsForEveryKind) {
         EXPECT_EQ(std::vector<int32_t>(members.begin(), members.end()), scanned(ctx.symbols, k)) << "kind " << kind;
         if (!members.empty()) ++kindsWithMembers;
     }
+    std::vector<int32_t> kinded;
+    for (int32_t i = grammarSymbolCount; i < ctx.symbols.symbolCount; ++i) {
+        const int16_t kind = entry(ctx.symbols, i).kind;
+        if (kind >= 1 && kind < grammarSymbolCount) kinded.push_back(i);
+    }
+    const std::span<const int32_t> all = symbolsWithKind(ctx.kindIndex, ctx.symbols);
+    EXPECT_EQ(std::vector<int32_t>(all.begin(), all.end()), kinded);
     EXPECT_GE(kindsWithMembers, 10);
     close(ctx);
     EXPECT_TRUE(ctx.kindIndex.members.empty());
@@ -47,6 +54,7 @@ TEST(KindIndex, AnIndexMadeForAnotherSymbolCountListsNothing) {
     ASSERT_FALSE(symbolsOfKind(ctx.kindIndex, ctx.symbols, file).empty());
     ++ctx.kindIndex.indexedSymbols;
     EXPECT_TRUE(symbolsOfKind(ctx.kindIndex, ctx.symbols, file).empty());
+    EXPECT_TRUE(symbolsWithKind(ctx.kindIndex, ctx.symbols).empty());
     --ctx.kindIndex.indexedSymbols;
     EXPECT_FALSE(symbolsOfKind(ctx.kindIndex, ctx.symbols, file).empty());
 }
