@@ -271,7 +271,15 @@ int runConsoleProgram(const CliOptions& o, FILE* out, FILE* err) {
     }
     // A command that failed keeps none of its edits (all or none).
     if (status != exitSuccess) ctx->filterFile.discardEdits = true;
-    close(*ctx);
+    try {
+        close(*ctx);
+    } catch (const std::bad_alloc&) {
+        // The save ran short: the file stays as it was.
+        ctx->filterFile.discardEdits = true;
+        close(*ctx);
+        message(err, saveOutOfMemoryMessage);
+        status = exitFailure;
+    }
     for (const std::string& notice : ctx->filterFile.notices) message(err, notice);
     int outputError = sink.outputError();
     if (std::fflush(out) != 0 && outputError == 0) outputError = errno != 0 ? errno : EIO;
