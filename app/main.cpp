@@ -1,19 +1,20 @@
 // zembrat, the desktop program: sets the profile's names, shows the main
-// window and opens a log named on the command line.
+// window and opens a log named on the command line. Memory that runs out
+// outside the view's own steps ends the program with a message, after the
+// window's close has written the filter file.
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include <QApplication>
-
 #include "app/app_core.h"
+#include "app/application.h"
 #include "app/main_window.h"
 #include "base/paths.h"
 
 int main(int argc, char* argv[]) {
     QCoreApplication::setOrganizationName(QString::fromUtf8(organisationName.data(), organisationName.size()));
     QCoreApplication::setApplicationName(QString::fromUtf8(applicationName.data(), applicationName.size()));
-    QApplication application(argc, argv);
+    Application application(argc, argv);
     std::vector<std::string> words;
     const QStringList arguments = QApplication::arguments();
     for (qsizetype i = 1; i < arguments.size(); ++i) words.push_back(arguments.at(i).toLocal8Bit().toStdString());
@@ -29,6 +30,11 @@ int main(int argc, char* argv[]) {
         window.reportView()->view().engine().filterFilePath = absoluteLogPath(parsed.filterFilePath);
     }
     if (!parsed.geoipDir.empty()) window.reportView()->view().engine().addressCountries.setFolder(parsed.geoipDir);
+    application.setOutOfMemoryHandler([&window] {
+        window.showMessage(QString::fromUtf8(outOfMemoryExitMessage.data(), static_cast<qsizetype>(outOfMemoryExitMessage.size())));
+        window.close();
+        QCoreApplication::exit(exitOutOfMemory);
+    });
     window.show();
     window.repaint();
     // Let the window settle at its size before a log fills the panes, so that

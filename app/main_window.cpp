@@ -102,6 +102,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), view_(new ReportV
     connect(view_, &ReportViewWidget::contextMenuWanted, this, [this](QPoint at) { popup_->popup(at); });
     connect(view_, &ReportViewWidget::documentReset, this, [this] { documentPath_.clear(); });
     connect(view_, &ReportViewWidget::fontSizeStored, this, [this](int tenths) { fontSize_ = tenths; });
+    connect(view_, &ReportViewWidget::messageWanted, this, [this](const QString& text) { message_(text); });
     // The view starts with an empty document: no panes, every command off.
     view_->view().initialUpdate("", fontSize_);
     applyCommandStates();

@@ -53,8 +53,10 @@ public:
     const std::vector<std::string>& recentFiles() const { return recent_; }
     const QString& documentPath() const { return documentPath_; }
     int32_t fontSize() const { return fontSize_; }
-    // Where failures to open a file are told; a message box by default.
+    // Where failures to open a file and the view's messages (a step that ran
+    // out of memory) are told; a message box by default.
     void setMessageHandler(std::function<void(const QString&)> handler) { message_ = std::move(handler); }
+    void showMessage(const QString& text) { message_(text); }
     // Writes the chart shown as `path` (SVG for ".svg", else PNG); false,
     // with a message, when it cannot.
     bool saveChartAs(const QString& path);

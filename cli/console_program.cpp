@@ -24,13 +24,12 @@
 #include "reports/record_scope_items.h"
 #include "reports/report_session.h"
 #include "reports/load_outcome.h"
+#include "reports/out_of_memory.h"
 #include "reports/reports.h"
 #include "symbols/engine_context.h"
 
 namespace {
 
-constexpr std::string_view loadOutOfMemoryMessage = "Not enough memory to load the log.";
-constexpr std::string_view outOfMemoryMessage = "Not enough memory to produce the report.";
 constexpr std::string_view outputFailedMessage = "error writing the output: ";
 
 void message(FILE* err, std::string_view text) {
@@ -370,13 +369,21 @@ int runConsoleProgram(const CliOptions& o, FILE* out, FILE* err) {
         } catch (const std::bad_alloc&) {
             progress.finish();
             sink.discardReport();
-            message(err, outOfMemoryMessage);
+            message(err, reportOutOfMemoryMessage);
             status = exitFailure;
         }
     }
     // A command that failed keeps none of its edits (all or none).
     if (status != exitSuccess) ctx->filterFile.discardEdits = true;
-    close(*ctx);
+    try {
+        close(*ctx);
+    } catch (const std::bad_alloc&) {
+        // The save ran short: the file stays as it was.
+        ctx->filterFile.discardEdits = true;
+        close(*ctx);
+        message(err, saveOutOfMemoryMessage);
+        status = exitFailure;
+    }
     for (const std::string& notice : ctx->filterFile.notices) message(err, notice);
     int outputError = sink.outputError();
     if (std::fflush(out) != 0 && outputError == 0) outputError = errno != 0 ? errno : EIO;

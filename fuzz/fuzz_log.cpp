@@ -2,24 +2,22 @@
 // accumulated, and every report is produced from it: the summary reports in
 // every sort mode, the general statistics, the types lists, the history of
 // items of every kind (page by page to the end, alone and two together) and
-// their tracking, in hits and in bytes, with the filter on and off and after
-// filter edits, the countries of the addresses by ranges the target writes;
-// then close() writes the filter file. Besides the sanitizers
 // their tracking, in hits and in bytes, with the filter on and off, after
-// filter edits and under a record scope (one day and one item); then close()
-// writes the filter file. Besides the sanitizers
-// it checks that a load fails only with a message a log may cause, that no
-// report leaves an error, that a history always advances from page to page,
-// and that the log file is never written. The same context then loads the
-// log a second time, reading back the filter file that the first close wrote.
-// Content in gzip or zstd is decompressed by the load (seeds of both are in
-// the corpus, so zlib's and libzstd's error paths are met), and every input
-// that is not compressed is also read gzip-compressed, which must count the
-// same lines, bad lines and first rejected line as the plain file; cut at
-// a line end into two files read as one log, it counts the same lines and
-// bad lines (in whichever order their time stamps put the two). Last, the
+// filter edits (with the history of a filtered item from the filter list),
+// under a record scope (one day and one item), with the top items, a narrow
+// fixed name column and type filters, and the countries of the addresses by
+// ranges the target writes; then close() writes the filter file. Besides the
+// sanitizers it checks that a load fails only with a message a log may cause,
+// that no report leaves an error, that a history always advances from page
+// to page, and that the log file is never written. The same context then
+// loads the log a second time, reading back the filter file that the first
+// close wrote. Content in gzip or zstd is decompressed by the load (seeds of
+// both are in the corpus, so zlib's and libzstd's error paths are met), and
+// every input that is not compressed is also read gzip-compressed, which must
+// count the same lines, bad lines and first rejected line as the plain file;
+// cut at a line end into two files read as one log, it counts the same lines
+// and bad lines (in whichever order their time stamps put the two). Last, the
 // input is read as an address range file.
-// same lines, bad lines and first rejected line as the plain file.
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -72,6 +70,13 @@ constexpr int16_t sortModes[] = {sortByCount, sortByName, sortByReversedName};
 constexpr int itemsPerReport = 2;
 // Bytes of an input whose words are looked up as addresses.
 constexpr size_t rangeLookupBytes = 4096;
+// The layout pass: the top items shown, and a fixed name column narrower
+// than most names, dates with their weekday and descriptions, so that they
+// are cut (and their lines tagged).
+constexpr int16_t topItemsShown = 3;
+constexpr int16_t narrowColumn = 10;
+// A type filter no symbol has: the reports that take one list nothing.
+constexpr std::string_view absentType = "no.such.type";
 
 void checkNoError(const ReportSession& session, std::string_view what) {
     fuzzCheck(!session.log.failed(), what);
@@ -199,6 +204,49 @@ void drillDown(ReportSession& ctx, CheckingSink& sink, const std::vector<Item>& 
     ctx.settings.lengthLimit = ReportSettings{}.lengthLimit;
 }
 
+// The name of the first symbol of `kind` that has a count, or absentType.
+std::string_view firstCounted(const EngineContext& log, int16_t kind) {
+    for (const int32_t s : symbolsOfKind(log.kindIndex, log.symbols, kind)) {
+        if (countMagnitude(entry(log.symbols, s).count) != 0) return nameOf(log.symbols, s);
+    }
+    return absentType;
+}
+
+// The settings the other passes leave at their defaults: the top items
+// (sorted by name, the list is cut by count first, then sorted), a fixed
+// narrow column, and the reports that take a type filter under a type the
+// log has and under one it does not. Run with the filter off: the filter
+// edits before leave few items that no filtered record carried.
+void layoutPass(ReportSession& ctx, CheckingSink& sink, const std::vector<Item>& items) {
+    const ReportSettings kept = ctx.settings;
+    ctx.settings.topItems = topItemsShown;
+    ctx.settings.variableWidth = 0;
+    ctx.settings.columnWidth = narrowColumn;
+    for (int16_t number = 0; number < reportCount; ++number) {
+        sink.begin();
+        runReport(ctx.request(sink), number, sortByName, "*");
+        checkNoError(ctx, "a report with the top items and a narrow column left an error");
+    }
+    for (const Item& item : items) {
+        sink.begin();
+        trackingReport(ctx.request(sink), ctx.pages, item.report, std::string(nameOf(ctx.log.symbols, item.symbol)), item.symbol);
+        checkNoError(ctx, "a tracking with a narrow column left an error");
+    }
+    ctx.settings = kept;
+    const KindNumbers& kinds = ctx.log.kindTables.kinds;
+    const std::string fileType(firstCounted(ctx.log, kinds.fileType));
+    const std::string domainType(firstCounted(ctx.log, kinds.domType));
+    const std::string country(firstCounted(ctx.log, kinds.country));
+    for (const std::string_view type : {std::string_view(fileType), std::string_view(domainType),
+                                        std::string_view(country), absentType}) {
+        for (const int16_t number : {reportWebFilesNumber, reportVisitorsNumber, reportDomainsNumber}) {
+            sink.begin();
+            runReport(ctx.request(sink), number, sortByName, type);
+            checkNoError(ctx, "a report under a type filter left an error");
+        }
+    }
+}
+
 void reaccumulate(ReportSession& ctx) {
     ctx.accumulate();
     checkNoError(ctx, "accumulate left an error");
@@ -280,12 +328,15 @@ void everything(ReportSession& ctx, CheckingSink& sink, std::string_view input) 
     drillDown(ctx, sink, {items.begin(), items.begin() + std::min<size_t>(items.size(), 3)});
     scopedReports(ctx, sink, items);
     firstLineAsQuestion(ctx, input);
+    // The history of a filtered item, asked for from the filter list.
+    if (!items.empty()) wholeHistory(ctx, sink, {reportFilterListNumber, items.front().symbol}, 1);
 
     // Bytes, with the filter off.
     ctx.settings.countBytes = 1;
     ctx.settings.filterOn = 0;
     reaccumulate(ctx);
     allSummaryReports(ctx, sink);
+    layoutPass(ctx, sink, items);
     drillDown(ctx, sink, {items.begin(), items.begin() + std::min<size_t>(items.size(), 3)});
 
     // Take half of them out of the filter again; the close writes the rest.

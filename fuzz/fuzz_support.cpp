@@ -65,15 +65,20 @@ void removeFile(const fs::path& path) {
 }
 
 bool CheckingSink::pageWasCut() const {
-    for (const std::string& line : lines_) {
-        if (line.starts_with(lengthLimitLine)) return true;
+    for (size_t i = 0; i < used_; ++i) {
+        if (lines_[i].starts_with(lengthLimitLine)) return true;
     }
     return false;
 }
 
 void CheckingSink::addLine(std::string_view text) {
     fuzzCheck(text.find('\n') == std::string_view::npos, "a report line holds a line feed");
-    lines_.emplace_back(text);
+    if (used_ < lines_.size()) {
+        lines_[used_].assign(text);
+    } else {
+        lines_.emplace_back(text);
+    }
+    ++used_;
 }
 
 void CheckingSink::addTaggedLine(std::string_view text, int32_t tag) {
@@ -82,10 +87,10 @@ void CheckingSink::addTaggedLine(std::string_view text, int32_t tag) {
 }
 
 void CheckingSink::replaceLine(int32_t position, std::string_view text) {
-    fuzzCheck(position >= 0 && static_cast<size_t>(position) < lines_.size(),
+    fuzzCheck(position >= 0 && static_cast<size_t>(position) < used_,
               "replaceLine names a line the report does not have");
     fuzzCheck(text.find('\n') == std::string_view::npos, "a replaced line holds a line feed");
-    lines_[static_cast<size_t>(position)] = std::string(text);
+    lines_[static_cast<size_t>(position)].assign(text);
 }
 
 void CheckingSink::addTypeLine(std::string_view text) {

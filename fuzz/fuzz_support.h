@@ -34,16 +34,17 @@ bool startsCompressed(const uint8_t* data, size_t size);
 // Checks every sink call against the engine's contract: no line carries a
 // line feed, replaceLine names a line of the report being written, tags are
 // symbol indexes of the current table (history lines: columns), progress is
-// never negative. begin() starts a new report.
+// never negative. begin() starts a new report. The lines' storage is kept
+// from report to report, so that a run allocates for its longest report
+// only, not for every line of every report.
 class CheckingSink final : public ReportSink {
 public:
     explicit CheckingSink(const EngineContext& ctx) : ctx_(ctx) {}
-    void begin() { lines_.clear(); }
-    const std::vector<std::string>& lines() const { return lines_; }
+    void begin() { used_ = 0; }
     // True when the report just written stopped at its length limit.
     bool pageWasCut() const;
 
-    void clearReport() override { lines_.clear(); }
+    void clearReport() override { used_ = 0; }
     void addLine(std::string_view text) override;
     void addTaggedLine(std::string_view text, int32_t tag) override;
     void replaceLine(int32_t position, std::string_view text) override;
@@ -54,7 +55,8 @@ public:
 
 private:
     const EngineContext& ctx_;
-    std::vector<std::string> lines_;
+    std::vector<std::string> lines_;  // the report's lines are the first used_
+    size_t used_ = 0;
 };
 
 // The names a filter file holds, read the way the engine reads them: the

@@ -19,8 +19,13 @@ namespace {
 
 constexpr std::array<uint8_t, 2> gzipMagic = {0x1F, 0x8B};
 constexpr std::array<uint8_t, 4> zstdMagic = {0x28, 0xB5, 0x2F, 0xFD};
-// Compressed bytes read from the file at a time.
+// Compressed bytes read from the file at a time: at most this many, and no
+// more than a regular file holds (a stream's length is not known).
 constexpr size_t compressedChunkBytes = 64 * 1024;
+size_t compressedChunkFor(SourceKind kind, int64_t total) {
+    if (kind != SourceKind::regularFile || total <= 0) return compressedChunkBytes;
+    return static_cast<size_t>(std::min(total, static_cast<int64_t>(compressedChunkBytes)));
+}
 // zlib's window bits for gzip framing only: the 15-bit window plus 16.
 constexpr int gzipWindowBits = 15 + 16;
 constexpr std::string_view truncatedReason = "unexpected end of file";
@@ -37,7 +42,7 @@ private:
 // A gzip file: one or more members, inflated as they are read.
 class GzipSource final : public ByteSource {
 public:
-    GzipSource(int fd, bool owns, SourceKind kind, int64_t total) : ByteSource(fd, owns, kind, total), input_(compressedChunkBytes) {
+    GzipSource(int fd, bool owns, SourceKind kind, int64_t total) : ByteSource(fd, owns, kind, total), input_(compressedChunkFor(kind, total)) {
         compression_ = Compression::gzip;
         ready_ = inflateInit2(&stream_, gzipWindowBits) == Z_OK;
     }

@@ -22,7 +22,7 @@ ChartSeries plainSeries(const ReportRequest& r, int16_t reportNumber, bool days)
     series.days = days;
     const int16_t kind = kindOfReport(r.log.kindTables, reportNumber);
     if (!r.log.symbols.present() || kind == 0) return series;
-    for (int32_t j = grammarSymbolCount; j < r.log.symbols.symbolCount; ++j) {
+    for (const int32_t j : symbolsOfKind(r.log.kindIndex, r.log.symbols, kind)) {
         if (!listedPlain(r, j, kind)) continue;
         // The report's list overflows here and it lists nothing.
         if (r.log.limits.fixed && series.points.size() >= static_cast<size_t>(r.log.limits.reportListEntries)) {

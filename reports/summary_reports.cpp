@@ -4,6 +4,7 @@
 // a bar, closed by a footer. The view calls them for its report numbers; the
 // console program calls them through runReport.
 #include <algorithm>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -102,11 +103,11 @@ bool overflowed(const ReportRequest& ctx, std::vector<ListEntry>& list) {
     return true;
 }
 
-// What a working list reserves: its fixed capacity, or room for every
-// symbol the log made.
-size_t listReserve(const ReportRequest& ctx) {
-    return static_cast<size_t>(ctx.log.limits.fixed ? ctx.log.limits.reportListEntries
-                                                    : ctx.log.symbols.symbolCount - grammarSymbolCount);
+// What a working list reserves: room for the symbols it may take, never
+// more than a fixed list holds.
+size_t listReserve(const ReportRequest& ctx, size_t candidates) {
+    return ctx.log.limits.fixed ? std::min(candidates, static_cast<size_t>(ctx.log.limits.reportListEntries))
+                                : candidates;
 }
 
 // Selection of the sorted reports 3 to 15.
@@ -114,16 +115,17 @@ std::vector<ListEntry> selectSorted(const ReportRequest& ctx, int16_t kind, int1
                                     std::string_view typeFilter) {
     std::vector<ListEntry> list;
     if (!ctx.log.symbols.present() || kind == 0) return list;
-    list.reserve(listReserve(ctx));
+    const std::span<const int32_t> members = symbolsOfKind(ctx.log.kindIndex, ctx.log.symbols, kind);
+    list.reserve(listReserve(ctx, members.size()));
     const bool allTypes = typeFilter == "*";
     // A type name the table does not hold matches no item (a report does not
     // add symbols to the table).
     const int32_t type = allTypes ? -1 : lookup(ctx.log.symbols, typeFilter);
     const bool reversed = sortMode == sortByReversedName &&
                           (kind == ctx.log.kindTables.kinds.client || kind == ctx.log.kindTables.kinds.domain);
-    for (int32_t j = grammarSymbolCount; j < ctx.log.symbols.symbolCount; ++j) {
+    for (const int32_t j : members) {
         const SymbolEntry& e = entry(ctx.log.symbols, j);
-        if (e.kind != kind || isDashOf(ctx, j, kind)) continue;
+        if (isDashOf(ctx, j, kind)) continue;
         if (ctx.settings.filterOn && e.count < 1) continue;
         if (outsideScope(ctx, j)) continue;
         if (!allTypes && e.link > 0) {
@@ -144,8 +146,9 @@ std::vector<ListEntry> selectSorted(const ReportRequest& ctx, int16_t kind, int1
 std::vector<ListEntry> selectPlain(const ReportRequest& ctx, int16_t kind) {
     std::vector<ListEntry> list;
     if (!ctx.log.symbols.present() || kind == 0) return list;
-    list.reserve(listReserve(ctx));
-    for (int32_t j = grammarSymbolCount; j < ctx.log.symbols.symbolCount; ++j) {
+    const std::span<const int32_t> members = symbolsOfKind(ctx.log.kindIndex, ctx.log.symbols, kind);
+    list.reserve(listReserve(ctx, members.size()));
+    for (const int32_t j : members) {
         if (!listedPlain(ctx, j, kind)) continue;
         if (overflowed(ctx, list)) return list;
         list.push_back({j, countMagnitude(entry(ctx.log.symbols, j).count), nameOf(ctx.log.symbols, j)});
@@ -383,10 +386,11 @@ void reportFilterList(const ReportRequest& ctx, int16_t sortMode) {
     out.addLine(" ");
     std::vector<ListEntry> list;
     if (ctx.log.symbols.present()) {
-        list.reserve(listReserve(ctx));
-        for (int32_t j = grammarSymbolCount; j < ctx.log.symbols.symbolCount; ++j) {
+        const std::span<const int32_t> kinded = symbolsWithKind(ctx.log.kindIndex, ctx.log.symbols);
+        list.reserve(listReserve(ctx, kinded.size()));
+        for (const int32_t j : kinded) {
             const SymbolEntry& e = entry(ctx.log.symbols, j);
-            if (e.count >= 0 || e.kind == 0) continue;
+            if (e.count >= 0) continue;
             if (ctx.log.limits.fixed && list.size() >= static_cast<size_t>(ctx.log.limits.reportListEntries)) {
                 out.addLine("Too many items ...");
                 out.addNotice("Too many items ...");

@@ -26,9 +26,6 @@ int32_t linkOfDate(const SymbolTable& symbols, int32_t date) {
     return validSymbol(symbols, date) ? entry(symbols, date).link : -1;
 }
 
-// Days a tracking reserves room for at once (a year and a day).
-constexpr size_t reservedDays = 366;
-
 using DayEntry = TrackedDay;
 
 // The replay handler of a tracking: sums the matching records' hits or
@@ -36,9 +33,11 @@ using DayEntry = TrackedDay;
 // `capacity` days; later days are dropped, and `dropped` tells.
 class DayTracker final : public RecordHandler {
 public:
-    DayTracker(const SymbolTable& symbols, bool countBytes, int32_t capacity)
+    // Room is made at once for `expectedDays`, the log's dates (a log whose
+    // days interleave has more runs and grows the list).
+    DayTracker(const SymbolTable& symbols, bool countBytes, int32_t capacity, size_t expectedDays)
         : symbols_(symbols), countBytes_(countBytes), capacity_(static_cast<size_t>(capacity)) {
-        days.reserve(std::min<size_t>(capacity_, reservedDays));
+        days.reserve(std::min(capacity_, expectedDays));
     }
 
     bool record(const ReplayRecord& record) override {
@@ -89,7 +88,8 @@ std::optional<TrackedDays> trackedDays(const ReportRequest& ctx, HistoryPages& p
     pages.cursor = ReplayCursor{};
     // Under fixed limits the list keeps its first dayListDays days.
     DayTracker tracker(log.symbols, ctx.settings.countBytes != 0,
-                       log.limits.fixed ? log.limits.dayListDays : INT32_MAX);
+                       log.limits.fixed ? log.limits.dayListDays : INT32_MAX,
+                       symbolsOfKind(log.kindIndex, log.symbols, log.kindTables.kinds.date).size());
     ReplayCursor cursor;
     replay(replaySourceFor(log, pages.selection, ctx.settings.filterOn != 0), pages.selection, cursor, tracker);
     tracker.finish();

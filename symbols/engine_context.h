@@ -39,6 +39,7 @@
 #include "symbols/address_countries.h"
 #include "symbols/filter_file.h"
 #include "symbols/history.h"
+#include "symbols/kind_index.h"
 #include "symbols/symbol_table.h"
 #include "symbols/vocabulary.h"
 
@@ -83,6 +84,7 @@ struct EngineContext {
     EngineLimits limits;            // fixed for the current load
     SymbolTable symbols;
     KindTables kindTables;
+    KindIndex kindIndex;            // the symbols of each kind, made after the parse
     History history;
     FilterFileState filterFile;
     LoadStatistics load;

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <unordered_set>
@@ -144,13 +145,16 @@ enum class ReadResult { read, unreadable, tooLarge, tableFull };
 // Reads the open file block by block and marks every name: one name per
 // line, a CR before the LF dropped, the content ending at a Ctrl-Z byte; a
 // last line without a line break counts whole. Only the line being read is
-// kept, and no more than filterFileBytesLimit bytes are read.
-ReadResult markNamesOf(SymbolTable& table, int fd) {
+// kept, and no more than filterFileBytesLimit bytes are read. The block is
+// as large as the file was found to be (one byte more, so that the second
+// read meets its end), at most readBlockBytes.
+ReadResult markNamesOf(SymbolTable& table, int fd, int64_t fileBytes) {
     std::string line;
-    std::vector<char> block(readBlockBytes);
+    const size_t blockBytes = static_cast<size_t>(std::clamp<int64_t>(fileBytes + 1, 1, static_cast<int64_t>(readBlockBytes)));
+    const std::unique_ptr<char[]> block = std::make_unique_for_overwrite<char[]>(blockBytes);
     int64_t total = 0;
     for (;;) {
-        const ssize_t got = ::read(fd, block.data(), block.size());
+        const ssize_t got = ::read(fd, block.get(), blockBytes);
         if (got == 0) break;
         if (got < 0) {
             if (errno == EINTR) continue;
@@ -158,7 +162,7 @@ ReadResult markNamesOf(SymbolTable& table, int fd) {
         }
         total += got;
         if (total > filterFileBytesLimit) return ReadResult::tooLarge;
-        std::string_view text(block.data(), static_cast<size_t>(got));
+        std::string_view text(block.get(), static_cast<size_t>(got));
         const size_t stop = text.find(endOfText);
         const bool ends = stop != std::string_view::npos;
         if (ends) text = text.substr(0, stop);
@@ -321,7 +325,7 @@ void loadFilterFileAt(SymbolTable& table, FilterFileState& file, const std::stri
     } else if (info.st_size > filterFileBytesLimit) {
         result = ReadResult::tooLarge;
     } else {
-        result = markNamesOf(table, fd);
+        result = markNamesOf(table, fd, info.st_size);
     }
     ::close(fd);
     if (result == ReadResult::read) return;

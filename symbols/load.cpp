@@ -134,6 +134,7 @@ void closeSequence(EngineContext& ctx) {
     releaseFilterFile(ctx.filterFile);
     destroySymbolTable(ctx.symbols);
     releaseHistory(ctx.history);
+    clearKindIndex(ctx.kindIndex);
 }
 
 // What the reader counted, kept for the statistics whether or not the load
@@ -225,6 +226,9 @@ int run(EngineContext& ctx, int argc, const char* const* argv, FILE* dumpStream)
     }
     ctx.loaded = true;
     loadSequence(ctx, argc, argv, dumpStream);
+    // Made even for a load that failed part way: what its front end still
+    // shows of the tables reads the symbols of the kinds it has.
+    buildKindIndex(ctx.symbols, ctx.kindIndex);
     if (ctx.failed()) return 0;
     ctx.load.historySpaceUsed = historyBytes(ctx.history);
     ctx.load.symbolSpaceUsed = spaceUsed(ctx.symbols);

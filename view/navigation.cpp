@@ -224,7 +224,7 @@ void ViewModel::back() {
     }
 }
 
-void ViewModel::doubleClick() {
+void ViewModel::doubleClickNow() {
     if (!canDrillDown()) return;
     rememberPosition();
     if (historyShown()) {
@@ -291,7 +291,7 @@ void ViewModel::refresh() {
     }
 }
 
-void ViewModel::resize(int32_t width, int32_t height) {
+void ViewModel::resizeNow(int32_t width, int32_t height) {
     reportRect_.right = width;
     reportRect_.bottom = height;
     typesRect_.bottom = height;
@@ -346,7 +346,7 @@ void ViewModel::updateChart() {
 void ViewModel::setChartWanted(bool wanted) {
     if (wanted == chartWanted_) return;
     chartWanted_ = wanted;
-    updateChart();
+    guarded(MemoryStep::report, [this] { updateChart(); });
 }
 
 std::string ViewModel::chartTip(int32_t index) const {
@@ -359,7 +359,7 @@ std::string ViewModel::chartTip(int32_t index) const {
 
 // The day's line is found by the item a double click would pick from it: its
 // text, or the symbol a line with a cut name is tagged with.
-void ViewModel::chartBarClicked(int32_t index) {
+void ViewModel::chartBarClickedNow(int32_t index) {
     if (!chartShown_ || !chart_.days || !canDrillDown()) return;
     if (index < 0 || static_cast<size_t>(index) >= chart_.points.size()) return;
     const ChartPoint& point = chart_.points[static_cast<size_t>(index)];
@@ -370,7 +370,7 @@ void ViewModel::chartBarClicked(int32_t index) {
         if (!picked) continue;
         if (picked->text == point.label || (picked->symbol != 0 && picked->symbol == point.symbol)) {
             report_->setSelection(line);
-            doubleClick();
+            doubleClickNow();
             return;
         }
     }

@@ -91,7 +91,7 @@ CommandState ViewModel::commandState(CommandId id) const {
     return {};
 }
 
-void ViewModel::execute(CommandId id) {
+void ViewModel::executeNow(CommandId id) {
     const CommandEntry* command = findViewCommand(id);
     if (!command || !commandState(id).enabled) return;
     const auto value = static_cast<int16_t>(command->value);

@@ -5,11 +5,13 @@
 // refresh and resizing in navigation.cpp. The binding calls these from its
 // slots and does nothing else.
 #include <algorithm>
+#include <new>
 
 #include "base/paths.h"
 #include "reports/drill_down.h"
 #include "reports/load_outcome.h"
 #include "reports/record_scope_items.h"
+#include "reports/out_of_memory.h"
 #include "view/report_table.h"
 #include "view/view_model.h"
 #include "view/wait_cursor.h"
@@ -95,14 +97,59 @@ ViewModel::ViewModel(ViewHost& host)
 }
 
 ViewModel::~ViewModel() {
-    // Never lose the filter: closing writes it beside the log.
-    close(session_->log);
+    // Never lose the filter: closing writes it beside the log. A save that
+    // runs out of memory leaves the file as it was; there is no one left to
+    // tell.
+    try {
+        close(session_->log);
+    } catch (const std::bad_alloc&) {
+        session_->log.filterFile.discardEdits = true;
+        close(session_->log);
+    }
     session_->log.diagnostics.sink = nullptr;
 }
 
-void ViewModel::shutdown() { close(session_->log); }
+void ViewModel::shutdown() {
+    guarded(MemoryStep::save, [this] { close(session_->log); });
+}
 
 ReportRequest ViewModel::request() { return session_->request(*sink_); }
+
+// ---- Running out of memory ----
+
+void ViewModel::guarded(MemoryStep step, const std::function<void()>& operation) {
+    try {
+        operation();
+    } catch (const std::bad_alloc&) {
+        outOfMemory(step);
+    }
+}
+
+// The step that failed may have stopped anywhere, so nothing of the log is
+// kept but the filter marks: they change only by the user's edits and by the
+// load, and no report step touches them. A load that failed may have read
+// only part of the filter file, so its file is left as it was.
+void ViewModel::outOfMemory(MemoryStep step) {
+    runWithProgress(false);
+    FilterFileState& filterFile = session_->log.filterFile;
+    // A save that ran short is not tried again: the file stays as it was.
+    if (step != MemoryStep::report) filterFile.discardEdits = true;
+    bool saved = step == MemoryStep::report;
+    try {
+        closeLog();
+        close(session_->log);  // closed even with no log on view
+    } catch (const std::bad_alloc&) {
+        saved = false;
+        filterFile.discardEdits = true;
+        close(session_->log);
+        closeLog();
+    }
+    std::string text(step == MemoryStep::load     ? loadOutOfMemoryMessage
+                     : step == MemoryStep::report ? reportOutOfMemoryMessage
+                                                  : saveOutOfMemoryMessage);
+    if (!saved && step == MemoryStep::report) text += " " + std::string(saveOutOfMemoryMessage);
+    host_.showMessage(text);
+}
 
 void ViewModel::initialUpdate(std::string_view path, int32_t fontSize) {
     const std::string one[] = {std::string(path)};
@@ -114,8 +161,35 @@ void ViewModel::initialUpdate(std::span<const std::string> paths, int32_t fontSi
     session_->log.moreLogs.clear();
     for (size_t i = 1; i < paths.size(); ++i) session_->log.moreLogs.push_back(absoluteLogPath(paths[i]));
     fontSize_ = std::clamp(fontSize, smallestFontSize, largestFontSize);
-    openLog();
-    redisplay();
+    guarded(MemoryStep::load, [this] { openLog(); });
+    if (logOpen()) guarded(MemoryStep::report, [this] { redisplay(); });
+}
+
+void ViewModel::chooseReport() {
+    guarded(MemoryStep::report, [this] { chooseReportNow(); });
+}
+
+void ViewModel::chooseType() {
+    guarded(MemoryStep::report, [this] { chooseTypeNow(); });
+}
+
+void ViewModel::doubleClick() {
+    guarded(MemoryStep::report, [this] { doubleClickNow(); });
+}
+
+void ViewModel::resize(int32_t width, int32_t height) {
+    guarded(MemoryStep::report, [this, width, height] { resizeNow(width, height); });
+}
+
+void ViewModel::chartBarClicked(int32_t index) {
+    guarded(MemoryStep::report, [this, index] { chartBarClickedNow(index); });
+}
+
+// Closing the log is a save: its failure is the save's.
+void ViewModel::execute(CommandId id) {
+    const CommandEntry* command = findViewCommand(id);
+    const MemoryStep step = command && command->group == CommandGroup::close ? MemoryStep::save : MemoryStep::report;
+    guarded(step, [this, id] { executeNow(id); });
 }
 
 // ---- Opening and the panes ----
@@ -338,14 +412,14 @@ std::string ViewModel::exportDocument(ExportFormat format, std::vector<std::stri
     return document;
 }
 
-void ViewModel::chooseReport() {
+void ViewModel::chooseReportNow() {
     if (!logOpen() || !names_) return;
     const int32_t chosen = names_->selection();
     if (chosen >= 0 && chosen < reportCount) currentReport_ = static_cast<int16_t>(chosen);
     redisplay();
 }
 
-void ViewModel::chooseType() {
+void ViewModel::chooseTypeNow() {
     if (!logOpen() || !types_) return;
     const int32_t chosen = types_->selection();
     if (chosen >= 0) {

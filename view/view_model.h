@@ -32,12 +32,19 @@
 //   program takes it (reports/item_patterns.h); one that names nothing is
 //   told through the host and changes nothing.
 // - Every engine call is synchronous; nothing here is reentrant.
+// - Running out of memory (std::bad_alloc) in any operation never leaves it:
+//   the log is closed, which frees its tables and writes its filter file
+//   with every edit made so far (none when it was the load that failed,
+//   and the file is then left as it was), and the host is shown the message
+//   of the step that failed (reports/out_of_memory.h). The view is then an
+//   empty document, ready for the next log.
 // - Texts are 8-bit byte strings. Lines, item texts, type entries and type
 //   filters are held whole (std::string): no length is cut to a fixed field.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -128,8 +135,9 @@ public:
     }
     // The Add to Filter dialog: an R:ITEM text; nullopt when it was cancelled.
     virtual std::optional<std::string> askFilterPattern() { return std::nullopt; }
-    // Tells the user why a command changed nothing.
-    virtual void showMessage(std::string_view /*text*/) {}
+    // A message the user must see (why a command changed nothing, a step
+    // that ran out of memory); the host shows it and returns when it was seen.
+    virtual void showMessage(std::string_view text) = 0;
 };
 
 // ---- Remembered positions ----
@@ -336,6 +344,19 @@ public:
 
 private:
     class PaneSink;
+    // The step an operation is in, for the message when memory runs out.
+    enum class MemoryStep { load, report, save };
+    // Runs `operation`; an allocation failure in it ends in outOfMemory.
+    void guarded(MemoryStep step, const std::function<void()>& operation);
+    void outOfMemory(MemoryStep step);
+    // The bodies of the public operations of the same names.
+    void initialUpdateNow(std::string_view path, int32_t fontSize);
+    void chooseReportNow();
+    void chooseTypeNow();
+    void doubleClickNow();
+    void resizeNow(int32_t width, int32_t height);
+    void chartBarClickedNow(int32_t index);
+    void executeNow(CommandId id);
     // What a history or tracking display is asked for: the item of the
     // selected line (for a history: alone, or as a Subset of the one on
     // view), the display on view again (Back also restores its position), or

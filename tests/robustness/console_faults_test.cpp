@@ -183,6 +183,7 @@ TEST(ConsoleFaults, RunningOutOfMemoryEndsInAMessageAndStatusOne) {
         "Not enough memory available for the history.",
         "Not enough memory to load the log.",
         "Not enough memory to produce the report.",
+        "Not enough memory to save the filter file.",
     };
     TempDir dir;
     const std::string log = copyExample(dir, "elastic_apache_logs.log");

@@ -1,11 +1,14 @@
 // Fake panes and a fake host for driving the view model without a GUI: each
 // pane keeps its lines, tags, caption, selection and top line as plain data,
-// and the host records what the view asked of the window.
+// and the host records what the view asked of the window. The host can make
+// a pane run out of memory: the line it is told to add after
+// linesBeforeShortage more fails with std::bad_alloc, once.
 #pragma once
 
 #include <map>
 #include <memory>
 #include <optional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -34,11 +37,13 @@ public:
         top = 0;
     }
     int32_t addLine(std::string_view text, int32_t tag) override {
+        takeMemory();
         lines.push_back({std::string(text), tag});
         return static_cast<int32_t>(lines.size()) - 1;
     }
     void insertLine(int32_t position, std::string_view text, int32_t tag) override {
         if (position < 0 || position > lineCount()) return;
+        takeMemory();
         lines.insert(lines.begin() + position, {std::string(text), tag});
     }
     void deleteLine(int32_t position) override {
@@ -89,9 +94,15 @@ public:
     int32_t reportFont = 0;  // 0: the form's font
     int32_t tabStop = 0;
     int repaints = 0;
+    // Lines to take before one fails (-1: all); shared by the host's panes.
+    int32_t* linesBeforeShortage = nullptr;
 
 private:
     bool valid(int32_t position) const { return position >= 0 && position < lineCount(); }
+    void takeMemory() {
+        if (linesBeforeShortage == nullptr || *linesBeforeShortage < 0) return;
+        if ((*linesBeforeShortage)-- == 0) throw std::bad_alloc();
+    }
 };
 
 class FakeHost final : public ViewHost {
@@ -100,6 +111,7 @@ public:
         ++created[id];
         auto& slot = panes[id];
         slot = std::make_unique<FakePane>(rect);
+        slot->linesBeforeShortage = &linesBeforeShortage;
         return *slot;
     }
     void destroyPane(PaneId id) override { panes.erase(id); }
@@ -145,4 +157,5 @@ public:
     std::optional<std::string> patternAnswer;
     DayRange askedRange, askedBounds;
     std::vector<std::string> messages;
+    int32_t linesBeforeShortage = -1;
 };

@@ -227,6 +227,5 @@ void ReportViewWidget::showMessage(std::string_view text) {
         answers_.message(text);
         return;
     }
-    QMessageBox::information(this, QStringLiteral("Zembrat"),
-                             QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())));
+    Q_EMIT messageWanted(QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())));
 }

@@ -74,6 +74,8 @@ Q_SIGNALS:
     void contextMenuWanted(QPoint globalPosition);
     void documentReset();
     void fontSizeStored(int tenthsOfPoint);
+    // The view has a message for the user; the window shows it.
+    void messageWanted(const QString& text);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
