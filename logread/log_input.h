@@ -19,6 +19,9 @@
 // - Progress goes to the diagnostics' sink every 100 line ends: a position
 //   for a file of known size (a compressed one by its compressed bytes), the
 //   bytes read so far for a stream.
+// - The layout is told from the first window's lines (detectLayout); its
+//   prefix fields are stepped over at the start of every line, so the
+//   grammar meets each line at its client.
 #pragma once
 
 #include <array>
@@ -30,6 +33,7 @@
 #include "base/diagnostics.h"
 #include "base/limits.h"
 #include "logread/byte_source.h"
+#include "logread/log_layout.h"
 
 // The text of a rejected line is kept up to this many bytes.
 inline constexpr size_t rejectedTextBytes = 200;
@@ -54,6 +58,7 @@ struct LogReader {
     bool lengthKnown = true;         // a regular file read as it is
     bool contentEnded = false;       // a 0x1A byte ended the content
     bool decodeFailed = false;       // the compressed content could not be decompressed
+    LineLayout layout;               // told by the first window's lines (logread/log_layout.h)
     int32_t overlongLines = 0;       // lines dropped because they exceed the window
     // The first rejected line: its number (0: none) and its first bytes.
     int32_t firstRejectedLine = 0;
@@ -139,4 +144,8 @@ void noteRejectedLine(LogInput& input, bool lineEnded);
 // refills the window when the line ended past the refill limit. Returns the
 // line-end token.
 int16_t endOfRecord(LogInput& input);
+// Steps the line scanner over the layout's prefix fields at the start of a
+// line (a field followed by nothing else on its line is left for the grammar
+// to reject).
+void stepOverLinePrefix(LogInput& input);
 void releaseReader(LogInput& input);

@@ -288,6 +288,7 @@ void openReader(LogInput& ctx, const char* path) {
     reader.firstRejectedLine = 0;
     reader.firstRejectedText.clear();
     reader.lastRejectedLine = 0;
+    reader.layout = LineLayout{};
     std::string reason;
     int failure = 0;
     reader.source = openByteSource(reader.fileName, reason, failure);
@@ -330,6 +331,10 @@ void openReader(LogInput& ctx, const char* path) {
     base[0] = lineFeed;
     reader.recordStart = base + 1;
     readChunk(ctx, 1, reader.bufferBytes, base + 1);
+    if (reader.contentEnd != nullptr && reader.contentEnd > base + 1) {
+        reader.layout = detectLayout(std::string_view(reinterpret_cast<const char*>(base + 1),
+                                                      static_cast<size_t>(reader.contentEnd - (base + 1))));
+    }
     reader.recordCount = 1;
     reader.badRecordCount = 0;
     reader.emptyLines = 0;
@@ -373,7 +378,23 @@ int16_t endOfRecord(LogInput& ctx) {
     } else {
         reader.recordStart = position;
     }
+    if (reader.layout.prefixFields > 0) stepOverLinePrefix(ctx);
     return tokenEol;
+}
+
+void stepOverLinePrefix(LogInput& ctx) {
+    const auto isBlank = [](uint8_t c) { return c == ' ' || c == '\t'; };
+    const auto endsLine = [](uint8_t c) { return c == lineFeed || c == endOfText; };
+    uint8_t* p = ctx.lineScanner.scanPosition;
+    for (int field = 0; field < ctx.reader.layout.prefixFields; ++field) {
+        uint8_t* q = p;
+        while (isBlank(*q)) ++q;
+        while (!isBlank(*q) && !endsLine(*q)) ++q;
+        while (isBlank(*q)) ++q;
+        if (endsLine(*q)) break;
+        p = q;
+    }
+    ctx.lineScanner.scanPosition = p;
 }
 
 LogInput::~LogInput() { releaseReader(*this); }
