@@ -32,6 +32,7 @@
 #include <string_view>
 #include <vector>
 
+#include "logread/log_format.h"
 #include "reports/catalog.h"
 #include "reports/report_sink.h"
 #include "reports/reports.h"
@@ -74,6 +75,7 @@ struct CliOptions {
     std::vector<std::string> engineWords;  // option words for run()
     bool fixedLimits = false;              // --limits fixed
     bool noSave = false;                   // --no-save: the filter file is never written
+    LayoutRequest layout;                  // --log-format and --client
 };
 
 struct ParseResult {

@@ -233,6 +233,7 @@ int runConsoleProgram(const CliOptions& o, FILE* out, FILE* err) {
     EngineContext* ctx = &session->log;
     ctx->diagnostics.sink = &sink;
     ctx->configuredLimits.fixed = o.fixedLimits;
+    ctx->layoutRequest = o.layout;
 
     const std::string program(programName);
     // The log is known by its absolute path (the statistics' "Log file:").
@@ -260,6 +261,7 @@ int runConsoleProgram(const CliOptions& o, FILE* out, FILE* err) {
         message(err, rejected);
         status = exitFailure;
     } else {
+        if (!ctx->load.layoutTold.empty()) message(err, "the lines were read as " + ctx->load.layoutTold);
         if (!rejected.empty()) message(err, rejected);
         try {
             status = produceOutput(*session, progress, o, err);

@@ -43,6 +43,7 @@ struct Choice {
 };
 constexpr std::array countChoices{Choice{"hits", 0}, Choice{"bytes", 1}};
 constexpr std::array limitChoices{Choice{"grow", 0}, Choice{"fixed", 1}};
+constexpr std::array clientChoices{Choice{"address", 0}, Choice{"x-forwarded-for", 1}};
 constexpr std::array sortChoices{Choice{"count", sortByCount}, Choice{"name", sortByName},
                                  Choice{"reverse", sortByReversedName}};
 constexpr std::array switchChoices{Choice{"on", 1}, Choice{"off", 0}};
@@ -130,6 +131,19 @@ std::string setLimits(CliOptions& o, std::string_view v) {
     o.fixedLimits = fixed != 0;
     return error;
 }
+std::string setLogFormat(CliOptions& o, std::string_view v) {
+    LogFormat format;
+    std::string error;
+    if (!compileLogFormat(v, format, error)) return "--log-format: " + error;
+    o.layout.format = std::string(v);
+    return {};
+}
+std::string setClient(CliOptions& o, std::string_view v) {
+    int16_t forwarded = 0;
+    const std::string error = parseChoice("client", v, clientChoices, forwarded);
+    o.layout.client = forwarded != 0 ? ClientField::forwardedFor : ClientField::connectingAddress;
+    return error;
+}
 std::string addFilter(CliOptions& o, std::string_view v) {
     FilterEdit edit{true, {}};
     std::string error = parseItemQuery("add-filter", v, edit.query);
@@ -152,7 +166,7 @@ std::string setVersion(CliOptions& o, std::string_view) { o.version = true; retu
 std::string setNoSave(CliOptions& o, std::string_view) { o.noSave = true; return {}; }
 
 // name            argument            help
-const std::array<OptionSpec, 22> options{{
+const std::array<OptionSpec, 24> options{{
     {"report",        "R",             "print report R: a number 0..16 or a name (below); default general", setReport},
     {"all",           "",              "print every report in order, each under its caption", setAll},
     {"count",         "hits|bytes",    "what the totals count (default hits)", setCount},
@@ -173,6 +187,8 @@ const std::array<OptionSpec, 22> options{{
     {"no-save",       "",              "never write the filter file, even after filter edits", setNoSave},
     {"engine",        "WORD",          "pass an option word to the engine (repeatable); dumps go to stdout", addEngineWord},
     {"limits",        "grow|fixed",    "tables grow as the log needs (default), or keep fixed sizes", setLimits},
+    {"log-format",    "FORMAT",        "read the lines through FORMAT: an Apache LogFormat or nginx log_format string, or a preset (below)", setLogFormat},
+    {"client",        "address|x-forwarded-for", "the visitor: the connecting address (default) or the first public one of X-Forwarded-For", setClient},
     {"help",          "",              "print this help and exit", setHelp},
     {"version",       "",              "print the version and exit", setVersion},
 }};

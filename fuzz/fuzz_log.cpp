@@ -11,7 +11,10 @@
 // Content in gzip or zstd is decompressed by the load (seeds of both are in
 // the corpus, so zlib's and libzstd's error paths are met), and every input
 // that is not compressed is also read gzip-compressed, which must count the
-// same lines, bad lines and first rejected line as the plain file.
+// same lines, bad lines and first rejected line as the plain file, also
+// with the visitor taken from X-Forwarded-For. The first lines choose the
+// layout, so seeds of each layout (a virtual host, fields after the agent,
+// no identity, ISO time stamps, escaped quotes) reach the format mapping.
 #include <array>
 #include <cstring>
 #include <memory>
@@ -258,9 +261,10 @@ struct LoadOutcome {
     bool operator==(const LoadOutcome&) const = default;
 };
 
-LoadOutcome loadOnly(const fs::path& log, const EngineLimits& limits) {
+LoadOutcome loadOnly(const fs::path& log, const EngineLimits& limits, ClientField client = ClientField::connectingAddress) {
     auto ctx = std::make_unique<EngineContext>();
     ctx->configuredLimits = limits;
+    ctx->layoutRequest.client = client;
     const std::string path = log.string();
     const char* argv[] = {"zembrat", path.c_str()};
     run(*ctx, 2, argv);
@@ -285,6 +289,11 @@ void gzipReadsAlike(const uint8_t* data, size_t size) {
     writeBytes(packed, reinterpret_cast<const uint8_t*>(gzip.data()), gzip.size());
     const LoadOutcome expected = loadOnly(plain, smallLimits(true));
     fuzzCheck(loadOnly(packed, smallLimits(true)) == expected, "the gzip of a log read otherwise than the log");
+    // The visitor from X-Forwarded-For: the first lines choose among the
+    // layouts with that field, or none fits.
+    const LoadOutcome forwarded = loadOnly(plain, smallLimits(true), ClientField::forwardedFor);
+    fuzzCheck(loadOnly(packed, smallLimits(true), ClientField::forwardedFor) == forwarded,
+              "the gzip of a log read otherwise than the log with the forwarded-for client");
     removeFile(scratchFolder() / std::string(filterFileName));
 }
 

@@ -67,7 +67,7 @@ struct ParseState {
     std::array<ParseCell, gotoColumnCount> onNonterminal;
 };
 
-inline constexpr int productionCount = 31;
+inline constexpr int productionCount = 32;
 inline constexpr int parseStateCount = 39;
 inline constexpr int maxOutputKinds = 17;
 

@@ -31,6 +31,7 @@
 //  28  extras   -> <field>                              a field after the user agent
 //  29  extras   -> extras <field>                        (read past)
 //  30  lineEnd  -> extras <eol>                         end of record
+//  31  code     -> '-'                                  status code (none written)
 //
 // <field> is any one of <string>, <numb>, <word>, '-', <brackets> and
 // <query>: the fields a server writes after the user agent (a request time,
@@ -157,6 +158,7 @@ const std::array<Production, productionCount> productions = {{
     /* 28 */ P("extras -> <field>", ntExtras, 1, A::none, {}),
     /* 29 */ P("extras -> extras <field>", ntExtras, 2, A::none, {}),
     /* 30 */ P("lineEnd -> extras <eol>", ntLineEnd, 2, A::endOfRecord, {kTime}),
+    /* 31 */ P("code -> '-'", ntCode, 1, A::statusCode, {kFileCode}),
 }};
 
 const std::array<ParseState, parseStateCount> parseTable = {{
@@ -174,14 +176,14 @@ const std::array<ParseState, parseStateCount> parseTable = {{
     /*  9 date          */ row({{tokenString, SR(13)}}, ERR, {{ntRequest, G(12)}, {ntResource, G(13)}}),
     /* 10 (form 3) user */ row({{tokenNumber, SR(9)}, {tokenBrackets, SR(8)}}, ERR, {{ntDate, G(14)}}),
     /* 11 (form 4) user */ row({{tokenNumber, SR(9)}, {tokenBrackets, SR(8)}}, ERR, {{ntDate, G(15)}}),
-    /* 12 request       */ row({{tokenNumber, SR(14)}}, ERR, {{ntCode, G(16)}}),
+    /* 12 request       */ row({{tokenNumber, SR(14)}, {tokenDash, SR(31)}}, ERR, {{ntCode, G(16)}}),
     /* 13 resource      */ row({{tokenWord, S(17)}, {tokenQuery, SR(11)}}, R(10)),
     /* 14 (form 3) date */ row({{tokenString, SR(13)}}, ERR, {{ntRequest, G(18)}, {ntResource, G(13)}}),
     /* 15 (form 4) date */ row({{tokenString, SR(13)}}, ERR, {{ntRequest, G(19)}, {ntResource, G(13)}}),
     /* 16 code          */ row({{tokenNumber, SR(16)}, {tokenDash, SR(15)}}, ERR, {{ntSize, G(20)}}),
     /* 17 resource word */ row({{tokenString, SR(12)}}, ERR),
-    /* 18 (form 3) req  */ row({{tokenNumber, SR(14)}}, ERR, {{ntCode, G(21)}}),
-    /* 19 (form 4) req  */ row({{tokenNumber, SR(14)}}, ERR, {{ntCode, G(22)}}),
+    /* 18 (form 3) req  */ row({{tokenNumber, SR(14)}, {tokenDash, SR(31)}}, ERR, {{ntCode, G(21)}}),
+    /* 19 (form 4) req  */ row({{tokenNumber, SR(14)}, {tokenDash, SR(31)}}, ERR, {{ntCode, G(22)}}),
     /* 20 size          */ row({{tokenString, SR(19)}, {tokenDash, SR(18)}}, R(17), {{ntReferrer, G(23)}}),
     /* 21 (form 3) code */ row({{tokenNumber, SR(16)}, {tokenDash, SR(15)}}, ERR, {{ntSize, G(24)}}),
     /* 22 (form 4) code */ row({{tokenNumber, SR(16)}, {tokenDash, SR(15)}}, ERR, {{ntSize, G(25)}}),

@@ -19,9 +19,12 @@
 // - Progress goes to the diagnostics' sink every 100 line ends: a position
 //   for a file of known size (a compressed one by its compressed bytes), the
 //   bytes read so far for a stream.
-// - The layout is told from the first window's lines (detectLayout); its
-//   prefix fields are stepped over at the start of every line, so the
-//   grammar meets each line at its client.
+// - The layout is chosen from the first bytes of the source (chooseLayout,
+//   logread/log_format.h) as the layout request asks: the built-in grammar's
+//   prefix fields are stepped over at the start of every line, so it meets
+//   each line at its client; a layout it does not read is read through its
+//   format (logread/mapped_source.h). A format that cannot be read stops
+//   the open with its message.
 #pragma once
 
 #include <array>
@@ -33,6 +36,7 @@
 #include "base/diagnostics.h"
 #include "base/limits.h"
 #include "logread/byte_source.h"
+#include "logread/log_format.h"
 #include "logread/log_layout.h"
 
 // The text of a rejected line is kept up to this many bytes.
@@ -58,7 +62,9 @@ struct LogReader {
     bool lengthKnown = true;         // a regular file read as it is
     bool contentEnded = false;       // a 0x1A byte ended the content
     bool decodeFailed = false;       // the compressed content could not be decompressed
-    LineLayout layout;               // told by the first window's lines (logread/log_layout.h)
+    LineLayout layout;               // the built-in grammar's layout of the lines (logread/log_layout.h)
+    bool mapped = false;             // read through a format (logread/mapped_source.h)
+    std::string layoutTold;          // the layout found by the first lines, when not CLF or combined
     int32_t overlongLines = 0;       // lines dropped because they exceed the window
     // The first rejected line: its number (0: none) and its first bytes.
     int32_t firstRejectedLine = 0;
@@ -123,6 +129,7 @@ struct LogInput {
 
     Diagnostics& diagnostics;
     const EngineLimits& limits;
+    LayoutRequest layoutRequest;    // how the front end asks the lines to be read
     LogReader reader;
     LineScanner lineScanner;
     TokenRange token;               // the current token

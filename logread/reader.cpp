@@ -12,11 +12,13 @@
 // read past and replaced by one control byte and its line end, which the
 // grammar rejects as one bad line.
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <string>
 
 #include "logread/log_input.h"
+#include "logread/mapped_source.h"
 #include "logread/scanner.h"
 
 namespace {
@@ -202,7 +204,7 @@ void readChunk(LogInput& ctx, int64_t offset, int64_t length, uint8_t* scanFrom)
         end[1] = endOfText;
         reader.refillLimit = end + 2;
         reader.remainingBytes = 0;
-        if (!reader.lengthKnown) reader.fileSize = reader.pulledBytes;
+        if (!reader.lengthKnown && reader.source) reader.fileSize = reader.source->logBytes(reader.pulledBytes);
         closeFile(reader);
     }
 }
@@ -259,6 +261,35 @@ void reportProgress(LogInput& ctx) {
     }
 }
 
+// Chooses how the lines are read from the source's first bytes (read ahead
+// and given back) and puts a mapping source in front of the file's when the
+// layout is read through a format. False when the log cannot be read.
+bool chooseReadLayout(LogInput& ctx) {
+    LogReader& reader = ctx.reader;
+    std::array<uint8_t, pushbackBytes> ahead{};
+    const int64_t got = reader.source->read(ahead.data(), static_cast<int64_t>(ahead.size()));
+    if (got < 0) {
+        readError(ctx);
+        closeFile(reader);
+        return false;
+    }
+    reader.source->unread(ahead.data(), static_cast<size_t>(got));
+    const LayoutChoice choice = chooseLayout(
+        ctx.layoutRequest, std::string_view(reinterpret_cast<const char*>(ahead.data()), static_cast<size_t>(got)));
+    if (!choice.error.empty()) {
+        closeFile(reader);
+        readerMessage(ctx, "File \"" + reader.fileName + "\" cannot be read: " + choice.error + ".");
+        return false;
+    }
+    reader.layout = choice.native;
+    reader.mapped = choice.mapped;
+    reader.layoutTold = choice.told;
+    if (choice.mapped) {
+        reader.source = std::make_unique<MappedSource>(std::move(reader.source), choice.format, ctx.layoutRequest.client);
+    }
+    return true;
+}
+
 }  // namespace
 
 void noteRejectedLine(LogInput& ctx, bool lineEnded) {
@@ -289,6 +320,8 @@ void openReader(LogInput& ctx, const char* path) {
     reader.firstRejectedText.clear();
     reader.lastRejectedLine = 0;
     reader.layout = LineLayout{};
+    reader.mapped = false;
+    reader.layoutTold.clear();
     std::string reason;
     int failure = 0;
     reader.source = openByteSource(reader.fileName, reason, failure);
@@ -305,6 +338,7 @@ void openReader(LogInput& ctx, const char* path) {
     }
     reader.sourceKind = reader.source->kind();
     reader.compression = reader.source->compression();
+    if (!chooseReadLayout(ctx)) return;
     reader.lengthKnown = reader.source->knownLength() >= 0;
     if (ctx.limits.fixed && reader.source->progressTotal() > largestFileSize) {
         closeFile(reader);
@@ -331,10 +365,6 @@ void openReader(LogInput& ctx, const char* path) {
     base[0] = lineFeed;
     reader.recordStart = base + 1;
     readChunk(ctx, 1, reader.bufferBytes, base + 1);
-    if (reader.contentEnd != nullptr && reader.contentEnd > base + 1) {
-        reader.layout = detectLayout(std::string_view(reinterpret_cast<const char*>(base + 1),
-                                                      static_cast<size_t>(reader.contentEnd - (base + 1))));
-    }
     reader.recordCount = 1;
     reader.badRecordCount = 0;
     reader.emptyLines = 0;

@@ -29,6 +29,7 @@
 #include "base/diagnostics.h"
 #include "base/limits.h"
 #include "logread/byte_source.h"
+#include "logread/log_format.h"
 #include "symbols/filter_file.h"
 #include "symbols/history.h"
 #include "symbols/symbol_table.h"
@@ -51,6 +52,8 @@ struct LoadStatistics {
     int32_t lastRejectedLine = 0;
     SourceKind sourceKind = SourceKind::regularFile;
     Compression compression = Compression::none;
+    std::string layoutTold;          // the layout the first lines chose, when not CLF or combined
+    bool mapped = false;             // the lines were read through a format
     int32_t loadSeconds = 0;
     int32_t loadHundredths = 0;
     int64_t symbolSpaceUsed = 0;
@@ -68,6 +71,7 @@ struct EngineContext {
     bool loaded = false;
     RunOptions options;
     EngineLimits configuredLimits;  // what the next run() will use
+    LayoutRequest layoutRequest;    // how the next run() reads the lines (logread/log_format.h)
     EngineLimits limits;            // fixed for the current load
     SymbolTable symbols;
     KindTables kindTables;

@@ -126,6 +126,8 @@ void keepReaderStatistics(LoadStatistics& load, const LogReader& reader) {
     load.lastRejectedLine = reader.lastRejectedLine;
     load.sourceKind = reader.sourceKind;
     load.compression = reader.compression;
+    load.layoutTold = reader.layoutTold;
+    load.mapped = reader.mapped;
 }
 
 void loadSequence(EngineContext& ctx, int argc, const char* const* argv, FILE* dumpStream) {
@@ -138,6 +140,7 @@ void loadSequence(EngineContext& ctx, int argc, const char* const* argv, FILE* d
     ctx.filterFile = FilterFileState{};
     ctx.load = LoadStatistics{};
     LogInput input(ctx.diagnostics, ctx.limits);
+    input.layoutRequest = ctx.layoutRequest;
     openReader(input, argv[1]);
     keepReaderStatistics(ctx.load, input.reader);
     if (ctx.failed()) return;
