@@ -144,14 +144,18 @@ bool nginxVariable(std::string_view text, size_t& i, LogFormat& format, std::str
 }
 
 // The end of a quoted value starting at `from`: the first quote that no
-// backslash escapes (or the line's end).
+// backslash escapes (an odd run of backslashes before it), or the line's end.
 size_t quotedEnd(std::string_view line, size_t from) {
-    for (size_t i = from; i < line.size(); ++i) {
-        if (line[i] == backslash) {
-            ++i;
-        } else if (line[i] == quote) {
-            return i;
-        }
+    const char* const begin = line.data();
+    const char* const end = begin + line.size();
+    const char* p = begin + from;
+    while (p < end) {
+        const auto* q = static_cast<const char*>(std::memchr(p, quote, static_cast<size_t>(end - p)));
+        if (q == nullptr) break;
+        size_t backslashes = 0;
+        for (const char* b = q; b > begin + from && b[-1] == backslash; --b) ++backslashes;
+        if (backslashes % 2 == 0) return static_cast<size_t>(q - begin);
+        p = q + 1;
     }
     return line.size();
 }
@@ -192,28 +196,33 @@ bool isStatus(std::string_view value) {
 
 constexpr std::array<std::string_view, 12> monthNames = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-// An ISO 8601 time "1999-10-10T13:55:36-07:00" (or "+0000", "Z") as the
-// bracketed time of Common Log Format; other text is written as it is.
-void writeIsoTime(std::string_view iso, std::string& out) {
+// An ISO 8601 time "1999-10-10T13:55:36-07:00" (or "+0000", "Z") written
+// at `to` as the bracketed time of Common Log Format; other text is written
+// in brackets as it is. Returns the end of what it wrote (at most the text's
+// length and a few bytes more).
+char* writeIsoTime(std::string_view iso, char* to) {
+    const auto put = [&to](std::string_view text) {
+        std::memcpy(to, text.data(), text.size());
+        to += text.size();
+    };
     constexpr size_t dateAndTime = 19;  // "YYYY-MM-DDTHH:MM:SS"
     const bool shaped = iso.size() >= dateAndTime && iso[4] == '-' && iso[7] == '-' && iso[10] == 'T' &&
                         iso[13] == ':' && iso[16] == ':';
     const int month = shaped ? (iso[5] - '0') * 10 + (iso[6] - '0') : 0;
+    *to++ = '[';
     if (!shaped || month < 1 || month > static_cast<int>(monthNames.size())) {
-        out += '[';
-        out += iso;
-        out += ']';
-        return;
+        put(iso);
+        *to++ = ']';
+        return to;
     }
-    out += '[';
-    out += iso.substr(8, 2);
-    out += '/';
-    out += monthNames[static_cast<size_t>(month - 1)];
-    out += '/';
-    out += iso.substr(0, 4);
-    out += ':';
-    out += iso.substr(11, 8);
-    out += ' ';
+    put(iso.substr(8, 2));
+    *to++ = '/';
+    put(monthNames[static_cast<size_t>(month - 1)]);
+    *to++ = '/';
+    put(iso.substr(0, 4));
+    *to++ = ':';
+    put(iso.substr(11, 8));
+    *to++ = ' ';
     std::string_view zone = iso.substr(dateAndTime);
     if (!zone.empty() && zone[0] == '.') {  // fractions of a second
         size_t digits = 1;
@@ -221,13 +230,14 @@ void writeIsoTime(std::string_view iso, std::string& out) {
         zone.remove_prefix(digits);
     }
     if (zone.empty() || zone == "Z") {
-        out += "+0000";
+        put("+0000");
     } else {
         for (char c : zone) {
-            if (c != ':') out += c;
+            if (c != ':') *to++ = c;
         }
     }
-    out += ']';
+    *to++ = ']';
+    return to;
 }
 
 bool isPrivateAddress(std::string_view text) {
@@ -317,9 +327,22 @@ bool compileLogFormat(std::string_view given, LogFormat& format, std::string& er
     // A quoted field is one quote to the next: the text after it must open
     // with the closing quote (two fields inside one pair of quotes are not).
     for (size_t f = 0; f < format.fields.size(); ++f) {
+        FormatField& field = format.fields[f];
         const std::string& after = f + 1 < format.fields.size() ? format.fields[f + 1].literalBefore : format.literalAfter;
-        format.fields[f].quoted = format.fields[f].quoted && !after.empty() && after[0] == quote;
+        field.quoted = field.quoted && !after.empty() && after[0] == quote;
+        field.blankBefore = field.literalBefore == " ";
+        if (field.quoted) {
+            field.end = FieldEnd::closingQuote;
+        } else if (field.role == FieldRole::time) {
+            field.end = FieldEnd::closingBracket;
+        } else if (!after.empty() && !isBlank(after[0])) {
+            field.end = FieldEnd::atByte;
+            field.endByte = after[0];
+        } else {
+            field.end = FieldEnd::atBlank;
+        }
     }
+    format.statusIndex = format.indexOf(FieldRole::status);
     if (format.fields.empty()) {
         error = "the format \"" + std::string(given) + "\" names no field (and is no preset)";
         return false;
@@ -338,36 +361,47 @@ bool compileLogFormat(std::string_view given, LogFormat& format, std::string& er
 bool splitLine(const LogFormat& format, std::string_view line, std::vector<std::string_view>& values) {
     const size_t count = format.fields.size();
     values.assign(count, std::string_view{});
+    const char* const data = line.data();
+    const size_t size = line.size();
     size_t at = 0;
     for (size_t f = 0; f < count; ++f) {
         const FormatField& field = format.fields[f];
         // A line may end early once it has given its status.
-        if (at >= line.size() && f > 0) return format.indexOf(FieldRole::status) < static_cast<int>(f);
-        at = matchLiteral(field.literalBefore, line, at);
-        if (at == std::string_view::npos) return false;
-        size_t end;
-        if (field.quoted) {
-            end = quotedEnd(line, at);
-        } else if (field.role == FieldRole::time) {
-            if (at >= line.size() || line[at] != '[') return false;
-            end = line.find(']', at);
-            if (end == std::string_view::npos) return false;
-            ++end;
+        if (at >= size && f > 0) return format.statusIndex < static_cast<int>(f);
+        if (field.blankBefore) {
+            if (at >= size || !isBlank(data[at])) return false;
+            do ++at;
+            while (at < size && isBlank(data[at]));
         } else {
-            const std::string_view next =
-                f + 1 < count ? std::string_view(format.fields[f + 1].literalBefore) : std::string_view(format.literalAfter);
-            end = at;
-            if (!next.empty() && !isBlank(next[0])) {
-                end = line.find(next[0], at);
-                if (end == std::string_view::npos) end = line.size();
-            } else {
-                while (end < line.size() && !isBlank(line[end])) ++end;
-            }
+            at = matchLiteral(field.literalBefore, line, at);
+            if (at == std::string_view::npos) return false;
         }
-        values[f] = line.substr(at, end - at);
-        if (field.role == FieldRole::status && !isStatus(values[f])) return false;
+        size_t end = at;
+        switch (field.end) {
+        case FieldEnd::closingQuote:
+            end = quotedEnd(line, at);
+            break;
+        case FieldEnd::closingBracket: {
+            if (at >= size || data[at] != '[') return false;
+            const auto* close = static_cast<const char*>(std::memchr(data + at, ']', size - at));
+            if (close == nullptr) return false;
+            end = static_cast<size_t>(close - data) + 1;
+            break;
+        }
+        case FieldEnd::atByte: {
+            const auto* stop = at < size ? static_cast<const char*>(std::memchr(data + at, field.endByte, size - at)) : nullptr;
+            end = stop != nullptr ? static_cast<size_t>(stop - data) : size;
+            break;
+        }
+        case FieldEnd::atBlank:
+            while (end < size && !isBlank(data[end])) ++end;
+            break;
+        }
+        const std::string_view value(data + at, end - at);
+        values[f] = value;
+        if (field.role == FieldRole::status && !isStatus(value)) return false;
         if ((field.role == FieldRole::time || field.role == FieldRole::localTime || field.role == FieldRole::isoTime) &&
-            !isTime(field.role, values[f])) {
+            !isTime(field.role, value)) {
             return false;
         }
         at = end;
@@ -410,63 +444,86 @@ std::string_view publicForwardedAddress(std::string_view list) {
     return {};
 }
 
+namespace {
+
+// Writes into a buffer sized beforehand for the longest line the values
+// can make, so that no write allocates or checks its room.
+struct LineWriter {
+    char* at;
+    void put(std::string_view text) {
+        std::memcpy(at, text.data(), text.size());
+        at += text.size();
+    }
+    void put(char c) { *at++ = c; }
+};
+
+// Bytes a combined line adds to its values: separators, quotes, brackets,
+// dashes for missing fields and an ISO time's longer form.
+constexpr size_t lineOverheadBytes = 96;
+
+}  // namespace
+
 void writeCombinedLine(const FieldMap& m, const std::vector<std::string_view>& values, ClientField client,
                        std::string& out) {
+    size_t bound = lineOverheadBytes;
+    for (std::string_view v : values) bound += v.size();
+    if (out.size() < bound) out.resize(bound);
+    LineWriter w{out.data()};
     const auto value = [&](int index) {
         const std::string_view v = index >= 0 ? values[static_cast<size_t>(index)] : std::string_view{};
         return v.empty() ? dash : v;
     };
-    out.clear();
     std::string_view visitor = value(m.client);
     if (client == ClientField::forwardedFor && m.forwardedFor >= 0) {
         const std::string_view forwarded = publicForwardedAddress(values[static_cast<size_t>(m.forwardedFor)]);
         if (!forwarded.empty()) visitor = forwarded;
     }
-    out += visitor;
-    out += " - ";
-    out += value(m.user);
-    out += ' ';
+    w.put(visitor);
+    w.put(" - ");
+    w.put(value(m.user));
+    w.put(' ');
     const std::string_view time = value(m.time);
     if (time == dash) {
-        out += dash;  // no time stamp: the grammar rejects the line
+        w.put(dash);  // no time stamp: the grammar rejects the line
     } else if (m.timeRole == FieldRole::isoTime) {
-        writeIsoTime(time, out);
+        w.at = writeIsoTime(time, w.at);
     } else if (m.timeRole == FieldRole::localTime) {
-        out += '[';
-        out += time;
-        out += ']';
+        w.put('[');
+        w.put(time);
+        w.put(']');
     } else {
-        out += time;
+        w.put(time);
     }
-    out += " \"";
+    w.put(" \"");
     if (m.request >= 0 || m.path < 0) {
-        out += value(m.request);
+        w.put(value(m.request));
     } else {
-        out += value(m.method);
-        out += ' ';
-        out += value(m.path);
+        w.put(value(m.method));
+        w.put(' ');
+        w.put(value(m.path));
         if (m.query >= 0 && !values[static_cast<size_t>(m.query)].empty() &&
             values[static_cast<size_t>(m.query)] != dash) {
-            if (!m.queryHasMark) out += '?';
-            out += values[static_cast<size_t>(m.query)];
+            if (!m.queryHasMark) w.put('?');
+            w.put(values[static_cast<size_t>(m.query)]);
         }
         if (m.protocol >= 0) {
-            out += ' ';
-            out += value(m.protocol);
+            w.put(' ');
+            w.put(value(m.protocol));
         }
     }
-    out += "\" ";
-    out += value(m.status);
-    out += ' ';
-    out += value(m.size);
+    w.put("\" ");
+    w.put(value(m.status));
+    w.put(' ');
+    w.put(value(m.size));
     if (m.referrer >= 0 || m.agent >= 0) {
-        out += " \"";
-        out += value(m.referrer);
-        out += "\" \"";
-        out += value(m.agent);
-        out += '"';
+        w.put(" \"");
+        w.put(value(m.referrer));
+        w.put("\" \"");
+        w.put(value(m.agent));
+        w.put('"');
     }
-    out += '\n';
+    w.put('\n');
+    out.resize(static_cast<size_t>(w.at - out.data()));
 }
 
 std::optional<LineLayout> nativeLayoutOf(const LogFormat& format) {

@@ -57,11 +57,22 @@ enum class FieldRole : uint8_t {
 // Where the visitor of a record comes from.
 enum class ClientField : uint8_t { connectingAddress, forwardedFor };
 
+// Where a field's value ends in a line, known once the format is compiled.
+enum class FieldEnd : uint8_t {
+    closingQuote,   // quoted: at the first quote no backslash escapes
+    closingBracket, // %t: after its ']'
+    atByte,         // at the first byte that the fixed text after it opens with
+    atBlank,        // at the next blank (or the line's end)
+};
+
 struct FormatField {
     FieldRole role = FieldRole::other;
     std::string directive;       // as the format writes it, for messages
     std::string literalBefore;   // the fixed text before the field
     bool quoted = false;         // between a quote before and a quote after: read to the closing quote
+    FieldEnd end = FieldEnd::atBlank;
+    char endByte = 0;            // for FieldEnd::atByte
+    bool blankBefore = false;    // the fixed text before is one blank
 };
 
 struct LogFormat {
@@ -69,6 +80,7 @@ struct LogFormat {
     std::string text;            // the format string
     std::vector<FormatField> fields;
     std::string literalAfter;    // the fixed text after the last field
+    int statusIndex = -1;        // the status field (-1: none)
 
     int indexOf(FieldRole role) const;
     bool has(FieldRole role) const { return indexOf(role) >= 0; }
