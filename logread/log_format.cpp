@@ -243,6 +243,12 @@ char* writeIsoTime(std::string_view iso, char* to) {
 bool isPrivateAddress(std::string_view text) {
     std::array<char, INET6_ADDRSTRLEN> z{};
     if (text.empty() || text.size() >= z.size()) return true;
+    // Only hexadecimal digits, '.', ':' and a zone's '%' make an address:
+    // a host name or "unknown" is told without a parse.
+    for (const char c : text) {
+        const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+        if (!hex && c != '.' && c != ':' && c != '%') return true;
+    }
     std::memcpy(z.data(), text.data(), text.size());
     in_addr v4{};
     if (::inet_pton(AF_INET, z.data(), &v4) == 1) {
@@ -463,12 +469,21 @@ constexpr size_t lineOverheadBytes = 96;
 
 }  // namespace
 
-void writeCombinedLine(const FieldMap& m, const std::vector<std::string_view>& values, ClientField client,
-                       std::string& out) {
+size_t combinedLineBound(const std::vector<std::string_view>& values) {
     size_t bound = lineOverheadBytes;
     for (std::string_view v : values) bound += v.size();
+    return bound;
+}
+
+void writeCombinedLine(const FieldMap& m, const std::vector<std::string_view>& values, ClientField client,
+                       std::string& out) {
+    const size_t bound = combinedLineBound(values);
     if (out.size() < bound) out.resize(bound);
-    LineWriter w{out.data()};
+    out.resize(static_cast<size_t>(writeCombinedLine(m, values, client, out.data()) - out.data()));
+}
+
+char* writeCombinedLine(const FieldMap& m, const std::vector<std::string_view>& values, ClientField client, char* to) {
+    LineWriter w{to};
     const auto value = [&](int index) {
         const std::string_view v = index >= 0 ? values[static_cast<size_t>(index)] : std::string_view{};
         return v.empty() ? dash : v;
@@ -523,7 +538,7 @@ void writeCombinedLine(const FieldMap& m, const std::vector<std::string_view>& v
         w.put('"');
     }
     w.put('\n');
-    out.resize(static_cast<size_t>(w.at - out.data()));
+    return w.at;
 }
 
 std::optional<LineLayout> nativeLayoutOf(const LogFormat& format) {

@@ -112,6 +112,10 @@ FieldMap fieldMapOf(const LogFormat& format);
 
 void writeCombinedLine(const FieldMap& map, const std::vector<std::string_view>& values, ClientField client,
                        std::string& out);
+// The same at `to`, which holds at least combinedLineBound(values) bytes;
+// returns the end of the line written.
+size_t combinedLineBound(const std::vector<std::string_view>& values);
+char* writeCombinedLine(const FieldMap& map, const std::vector<std::string_view>& values, ClientField client, char* to);
 
 // The first address of an X-Forwarded-For list that is not private,
 // loopback or link-local (IPv4 or IPv6); empty when there is none.

@@ -37,12 +37,14 @@ int64_t MappedSource::readContent(uint8_t* to, int64_t length) {
             continue;
         }
         if (innerEnded_ && rawStart_ == rawEnd_) break;
-        if (!nextLine()) return -1;
+        const int64_t written = nextLine(to + delivered, length - delivered);
+        if (written < 0) return -1;
+        delivered += written;
     }
     return delivered;
 }
 
-bool MappedSource::nextLine() {
+int64_t MappedSource::nextLine(uint8_t* to, int64_t room) {
     pending_.clear();
     pendingStart_ = 0;
     for (;;) {
@@ -59,17 +61,20 @@ bool MappedSource::nextLine() {
             passingLongLine_ = false;
             if (asItIs) {
                 pending_.assign(reinterpret_cast<const char*>(begin), lineBytes);
+            } else if (static_cast<int64_t>(combinedLineBound(values_)) <= room) {
+                char* const start = reinterpret_cast<char*>(to);
+                return writeCombinedLine(map_, values_, client_, start) - start;
             } else {
                 writeCombinedLine(map_, values_, client_, pending_);
             }
-            return true;
+            return 0;
         }
         if (innerEnded_) {
             // The last line without its line end goes on as it is.
             pending_.assign(reinterpret_cast<const char*>(begin), rawEnd_ - rawStart_);
             innerBytes_ += static_cast<int64_t>(rawEnd_ - rawStart_);
             rawStart_ = rawEnd_;
-            return true;
+            return 0;
         }
         if (rawStart_ > 0) {
             std::memmove(raw_.data(), begin, rawEnd_ - rawStart_);
@@ -82,13 +87,13 @@ bool MappedSource::nextLine() {
             innerBytes_ += static_cast<int64_t>(rawEnd_);
             rawStart_ = rawEnd_ = 0;
             passingLongLine_ = true;
-            return true;
+            return 0;
         }
         const int64_t want = static_cast<int64_t>(raw_.size() - rawEnd_);
         const int64_t got = inner_->read(raw_.data() + rawEnd_, want);
         if (got < 0) {
             error_ = inner_->error();
-            return false;
+            return -1;
         }
         rawEnd_ += static_cast<size_t>(got);
         if (got < want) innerEnded_ = true;

@@ -30,8 +30,10 @@ public:
 
 private:
     int64_t readContent(uint8_t* to, int64_t length) override;
-    // Fills pending_ with the next line to hand on; false on a read error.
-    bool nextLine();
+    // Hands on the next line: written at `to` when it is converted and
+    // `room` holds it (returns its length), else left in pending_ (returns
+    // 0); -1 on a read error.
+    int64_t nextLine(uint8_t* to, int64_t room);
 
     std::unique_ptr<ByteSource> inner_;
     LogFormat format_;
