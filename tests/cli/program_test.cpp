@@ -797,4 +797,11 @@ TEST(ZembratReportFormats, FormatErrorsAreUsageErrorsThatNameTheDirective) {
         EXPECT_EQ(result.err, c.err) << c.name;
     }
     EXPECT_FALSE(fs::exists(dir.path() / "Zembrat.dat")) << "a load that could not read the log writes no filter file";
+    // A line that does not fit the format is told with its own text.
+    dir.write("mapped.log", "10.0.0.1 [10/Oct/1999:13:55:36 -0700] \"GET / HTTP/1.0\" 200 5\n"
+                            "10.0.0.2 - - [10/Oct/1999:13:55:37 -0700] \"GET / HTTP/1.0\" OK 5\n");
+    const ProgramResult mapped = runProgram(dir.path(), {"--no-save", "--log-format", "noident_common", "mapped.log"});
+    EXPECT_EQ(mapped.status, 0);
+    EXPECT_EQ(mapped.err, "zembrat-report: 1 of 2 lines were not in the log's format; the first is line 2: "
+                          "10.0.0.2 - - [10/Oct/1999:13:55:37 -0700] \"GET / HTTP/1.0\" OK 5\n");
 }
