@@ -49,6 +49,22 @@ std::vector<std::string> withRecentFile(std::vector<std::string> list, const std
     return list;
 }
 
+std::string logProfileKey(std::string_view path) {
+    constexpr std::string_view hex = "0123456789ABCDEF";
+    std::string key;
+    for (const char c : path) {
+        const auto b = static_cast<unsigned char>(c);
+        if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || c == '-' || c == '.' || c == '_') {
+            key += c;
+        } else {
+            key += '%';
+            key += hex[b >> 4];
+            key += hex[b & 0x0F];
+        }
+    }
+    return key;
+}
+
 std::array<std::string, aboutLineCount> aboutLines() {
     std::array<std::string, aboutLineCount> lines;
     for (size_t i = 0; i < aboutTable.size(); ++i) {

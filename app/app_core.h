@@ -11,6 +11,8 @@
 //   as the splitter over it was last left; 0 or missing: the default share).
 //   Missing values take the defaults below; stored values are used as they
 //   are, whatever the screen size.
+// - Per log, the layout request of File > Log Format ... (see
+//   logFormatsGroup).
 // - The recent-file list holds at most recentFileCount paths, newest first,
 //   each once.
 #pragma once
@@ -37,6 +39,17 @@ inline constexpr std::string_view keyFont = "FONT";
 inline constexpr std::string_view keyChart = "CHART";
 inline constexpr std::string_view keyChartHeight = "CHARTCY";
 inline constexpr std::string_view recentFilesGroup = "Recent File List";
+// The layout chosen for a log (File > Log Format ...): group "Log Formats",
+// a subgroup per log named by logProfileKey, keys "FORMAT" (the format
+// string or preset; missing or empty: found by the first lines) and
+// "CLIENT" (clientChoiceNames' word).
+inline constexpr std::string_view logFormatsGroup = "Log Formats";
+inline constexpr std::string_view keyLogFormat = "FORMAT";
+inline constexpr std::string_view keyClient = "CLIENT";
+inline constexpr std::array<std::string_view, 2> clientChoiceNames = {"address", "x-forwarded-for"};
+// A log's path as one profile key: every byte but letters, digits, '-',
+// '.' and '_' as %XX (a '/' would open a subgroup).
+std::string logProfileKey(std::string_view path);
 // Keys of the recent files: "File1" .. "File6".
 inline constexpr std::string_view recentFileKeyPrefix = "File";
 inline constexpr int recentFileCount = 6;
@@ -69,6 +82,7 @@ enum class AppCommand : int32_t {
     chartSave = 57700,    // File > Save Chart As ...
     viewChart = 57701,    // View > Chart: shows or hides the chart pane
     fileExport = 57702,   // File > Export ...: the report on view as CSV or JSON
+    logFormat = 57703,    // File > Log Format ...: the layout and client of this log
 };
 
 // The desktop program's command line:

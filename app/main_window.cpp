@@ -8,6 +8,8 @@
 
 #include <QActionGroup>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QFormLayout>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -144,6 +146,11 @@ void MainWindow::createActions() {
     connect(action(AppCommand::fileOpen), &QAction::triggered, this, &MainWindow::chooseFile);
     connect(action(AppCommand::chartSave), &QAction::triggered, this, &MainWindow::chooseChartFile);
     connect(action(AppCommand::fileExport), &QAction::triggered, this, &MainWindow::chooseExportFile);
+    connect(action(AppCommand::logFormat), &QAction::triggered, this, [this] {
+        QDialog* dialog = makeLogFormatDialog();
+        dialog->exec();
+        delete dialog;
+    });
     action(AppCommand::viewChart)->setCheckable(true);
     connect(action(AppCommand::viewChart), &QAction::triggered, this, [this](bool on) {
         view_->view().setChartWanted(on);
@@ -295,6 +302,7 @@ bool MainWindow::openDocuments(const QStringList& given) {
         saveRecentFiles();
         showRecentFiles();
     }
+    view_->view().engine().layoutRequest = storedLayout(documentPath_);
     view_->view().initialUpdate(locals, fontSize_);
     applyCommandStates();
     showLoadOutcome();
@@ -365,6 +373,77 @@ bool MainWindow::saveChartAs(const QString& path) {
     if (view_->chartPane()->saveImage(path, &error)) return true;
     message_(error);
     return false;
+}
+
+LayoutRequest MainWindow::storedLayout(const QString& path) const {
+    QSettings settings;
+    settings.beginGroup(qs(logFormatsGroup));
+    settings.beginGroup(qs(logProfileKey(path.toStdString())));
+    LayoutRequest request;
+    request.format = settings.value(qs(keyLogFormat)).toString().toStdString();
+    request.client = settings.value(qs(keyClient)).toString() == qs(clientChoiceNames[1]) ? ClientField::forwardedFor
+                                                                                         : ClientField::connectingAddress;
+    return request;
+}
+
+bool MainWindow::applyLogFormat(const QString& format, ClientField client) {
+    const std::string text = format.trimmed().toStdString();
+    if (!text.empty()) {
+        LogFormat compiled;
+        std::string error;
+        if (!compileLogFormat(text, compiled, error)) {
+            message_(QStringLiteral("The log format cannot be read: %1.").arg(QString::fromStdString(error)));
+            return false;
+        }
+    }
+    if (!documentPath_.isEmpty()) {
+        QSettings settings;
+        settings.beginGroup(qs(logFormatsGroup));
+        settings.beginGroup(qs(logProfileKey(documentPath_.toStdString())));
+        settings.setValue(qs(keyLogFormat), QString::fromStdString(text));
+        settings.setValue(qs(keyClient), qs(clientChoiceNames[client == ClientField::forwardedFor ? 1 : 0]));
+        settings.endGroup();
+        settings.endGroup();
+        // Read again with the new choice (the filter file is kept first).
+        const QString path = documentPath_;
+        openDocument(path);
+    } else {
+        view_->view().engine().layoutRequest = LayoutRequest{text, client};
+    }
+    return true;
+}
+
+QDialog* MainWindow::makeLogFormatDialog() {
+    auto* dialog = new QDialog(this);
+    dialog->setModal(true);
+    dialog->setWindowTitle(QStringLiteral("Log Format"));
+    auto* layout = new QFormLayout(dialog);
+    const LayoutRequest current =
+        documentPath_.isEmpty() ? view_->view().engine().layoutRequest : storedLayout(documentPath_);
+    auto* format = new QComboBox(dialog);
+    format->setObjectName(QStringLiteral("format"));
+    format->setEditable(true);
+    format->setInsertPolicy(QComboBox::NoInsert);
+    format->addItem(QString());  // found by the first lines
+    for (const FormatPreset& preset : formatPresets) format->addItem(qs(preset.name));
+    format->setCurrentText(QString::fromStdString(current.format));
+    format->setToolTip(QStringLiteral("An Apache LogFormat or nginx log_format string, or a preset; "
+                                      "empty: the first lines of the log choose"));
+    layout->addRow(QStringLiteral("&Format:"), format);
+    auto* client = new QComboBox(dialog);
+    client->setObjectName(QStringLiteral("client"));
+    client->addItem(QStringLiteral("Connecting address"));
+    client->addItem(QStringLiteral("First public address of X-Forwarded-For"));
+    client->setCurrentIndex(current.client == ClientField::forwardedFor ? 1 : 0);
+    layout->addRow(QStringLiteral("&Visitor:"), client);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+    layout->addRow(buttons);
+    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    connect(buttons, &QDialogButtonBox::accepted, dialog, [this, dialog, format, client] {
+        const ClientField field = client->currentIndex() == 1 ? ClientField::forwardedFor : ClientField::connectingAddress;
+        if (applyLogFormat(format->currentText(), field)) dialog->accept();
+    });
+    return dialog;
 }
 
 QDialog* MainWindow::makeAboutBox() {

@@ -22,6 +22,7 @@
 
 #include "app/app_core.h"
 #include "app/lock_keys.h"
+#include "logread/log_format.h"
 #include "view/qt/report_view_widget.h"
 
 class MainWindow final : public QMainWindow {
@@ -66,6 +67,16 @@ public:
     bool exportReportAs(const QString& path);
     // The About box, filled and ready to show.
     QDialog* makeAboutBox();
+    // The Log Format dialog for the log open (or the next one opened): an
+    // editable "format" box (empty: found by the first lines; the presets
+    // listed) and a "client" box. Accepting it applies the choice.
+    QDialog* makeLogFormatDialog();
+    // Keeps `format` and `client` as this log's choice in the profile and
+    // reads the log again with them; false (with a message, nothing kept)
+    // when the format does not compile.
+    bool applyLogFormat(const QString& format, ClientField client);
+    // The stored choice for the log at `path`.
+    LayoutRequest storedLayout(const QString& path) const;
 
 protected:
     bool event(QEvent* event) override;

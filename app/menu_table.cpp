@@ -13,7 +13,7 @@ constexpr ActionId sep = separatorEntry;
 using enum CommandId;
 using enum AppCommand;
 
-constexpr std::array<ActionId, 9> fileMenu{fileOpen, fileClose, sep, fileExport, chartSave, sep, recentFirst, sep, appExit};
+constexpr std::array<ActionId, 10> fileMenu{fileOpen, fileClose, logFormat, sep, fileExport, chartSave, sep, recentFirst, sep, appExit};
 constexpr std::array<ActionId, 1> viewMenu{viewChart};
 constexpr std::array<ActionId, 6> fontMenu{font7, font8, font9, font10, font11, font12};
 constexpr std::array<ActionId, 8> widthMenu{widthVariable, sep, width30, width40, width50, width60, width70, width80};
@@ -39,7 +39,7 @@ constexpr std::array<MenuSpec, 11> bar{{
     {"&Help", helpMenu},
 }};
 
-constexpr std::array<AppCommandEntry, 10> commands{{
+constexpr std::array<AppCommandEntry, 11> commands{{
     {fileNew, "", "Create a new document\nNew"},
     {fileOpen, "&Open ...", "Open an existing Log File.\nOpen"},
     {fileSave, "", ""},
@@ -50,6 +50,7 @@ constexpr std::array<AppCommandEntry, 10> commands{{
     {chartSave, "Save C&hart As ...", "Save the chart as a PNG or SVG image.\nSave Chart"},
     {viewChart, "&Chart", "Show or hide the chart under the report.\nChart"},
     {fileExport, "&Export ...", "Write the report on view as CSV or JSON.\nExport"},
+    {logFormat, "Log &Format ...", "Choose how the log's lines are read and where its visitors come from.\nLog Format"},
 }};
 
 }  // namespace

@@ -5,7 +5,8 @@
 // the address range files and the lookup of a log's addresses,
 // on the generated logs and on the real logs of the repository and of the
 // shared data folder. Every log is copied into a scratch folder first, so the
-// filter files the engine writes stay out of the source tree.
+// filter files the engine writes stay out of the source tree. The standard
+// log is also loaded in two layouts read through the format mapping.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -100,10 +102,11 @@ void addLogCounters(benchmark::State& state, const EngineContext& ctx) {
     state.counters["symbols"] = ctx.symbols.symbolCount;
 }
 
-void benchLoad(benchmark::State& state, const BenchLog& log) {
+void benchLoad(benchmark::State& state, const BenchLog& log, const LayoutRequest& layout = {}) {
     auto ctx = std::make_unique<EngineContext>();
     CountingSink sink;
     ctx->diagnostics.sink = &sink;
+    ctx->layoutRequest = layout;
     const char* argv[] = {"zembrat-bench", log.path.c_str()};
     for (auto _ : state) {
         run(*ctx, 2, argv);
@@ -387,6 +390,58 @@ std::vector<BenchLog> prepareLogs(const fs::path& work) {
     return logs;
 }
 
+// The lines of a combined log in a layout of their own, read through the
+// format mapping: beside the load of the combined log they are made from,
+// the mapping's cost (the aim: within 1.5 times the combined load).
+struct LayoutCase {
+    const char* name;
+    LayoutRequest request;
+    // The line (without its line end) in the layout; client, the identity
+    // and user with their blanks, the rest from the time stamp on.
+    std::string (*rewrite)(std::string_view client, std::string_view identityAndUser, std::string_view rest);
+};
+const std::array<LayoutCase, 2> layoutCases{{
+    {"noident", {"noident_combined", ClientField::connectingAddress},
+     [](std::string_view client, std::string_view, std::string_view rest) {
+         return std::string(client) + " " + std::string(rest);
+     }},
+    {"xff_client", {"combined_xff", ClientField::forwardedFor},
+     [](std::string_view client, std::string_view identityAndUser, std::string_view rest) {
+         return "10.0.0.1 " + std::string(identityAndUser) + std::string(rest) + " \"" + std::string(client) +
+                ", 10.0.0.2\"";
+     }},
+}};
+constexpr std::string_view layoutProfile = "gen:standard";
+
+void registerLayouts(const BenchLog& log, const fs::path& work) {
+    std::ifstream in(log.path, std::ios::binary);
+    std::string line;
+    std::vector<std::string> lines;
+    while (std::getline(in, line)) lines.push_back(line);
+    for (const LayoutCase& layout : layoutCases) {
+        const fs::path folder = work / ("layout-" + std::string(layout.name));
+        fs::create_directories(folder);
+        const fs::path path = folder / "access.log";
+        std::ofstream out(path, std::ios::binary);
+        for (const std::string& l : lines) {
+            const size_t client = l.find(' ');
+            const size_t time = l.find(" [");
+            if (client == std::string::npos || time == std::string::npos || time < client) {
+                out << l << '\n';
+                continue;
+            }
+            const std::string_view view(l);
+            out << layout.rewrite(view.substr(0, client), view.substr(client + 1, time - client), view.substr(time + 1)) << '\n';
+        }
+        out.close();
+        const BenchLog mapped{log.label, path.string(), static_cast<int64_t>(fs::file_size(path))};
+        const LayoutRequest request = layout.request;
+        benchmark::RegisterBenchmark(("load_layout/" + std::string(layout.name) + "/" + log.label).c_str(),
+                                     [mapped, request](benchmark::State& s) { benchLoad(s, mapped, request); })
+            ->Unit(benchmark::kMillisecond);
+    }
+}
+
 // Makes the scratch folder and its filter files removable, then removes it.
 void removeWork(const fs::path& work) {
     std::error_code ec;
@@ -402,7 +457,10 @@ int main(int argc, char** argv) {
     const fs::path work = fs::temp_directory_path() / ("zembrat-bench-" + std::to_string(getpid()));
     fs::create_directories(work);
     benchmark::RegisterBenchmark("address_ranges_read", benchReadAddressRanges)->Unit(benchmark::kMillisecond);
-    for (const BenchLog& log : prepareLogs(work)) registerLog(log);
+    for (const BenchLog& log : prepareLogs(work)) {
+        registerLog(log);
+        if (log.label == layoutProfile) registerLayouts(log, work);
+    }
 
     // A short default minimum time keeps the whole run to a few minutes; a
     // --benchmark_min_time given on the command line comes later and wins.

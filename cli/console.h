@@ -39,6 +39,7 @@
 #include <string_view>
 #include <vector>
 
+#include "logread/log_format.h"
 #include "reports/catalog.h"
 #include "reports/export.h"
 #include "reports/report_sink.h"
@@ -92,6 +93,7 @@ struct CliOptions {
     ExportFormat format = ExportFormat::text;  // --format
     bool records = false;                  // --records: every record, one per line
     std::string geoipDir;                  // --geoip-dir: empty for the default folder
+    LayoutRequest layout;                  // --log-format and --client
 };
 
 struct ParseResult {

@@ -334,6 +334,7 @@ int runConsoleProgram(const CliOptions& o, FILE* out, FILE* err) {
     ctx->diagnostics.sink = &sink;
     ctx->configuredLimits.fixed = o.fixedLimits;
     if (!o.geoipDir.empty()) ctx->addressCountries.setFolder(o.geoipDir);
+    ctx->layoutRequest = o.layout;
 
     const std::string program(programName);
     // The log is known by its absolute path (the statistics' "Log file:").
@@ -363,6 +364,7 @@ int runConsoleProgram(const CliOptions& o, FILE* out, FILE* err) {
         message(err, rejected);
         status = exitFailure;
     } else {
+        if (!ctx->load.layoutTold.empty()) message(err, "the lines were read as " + ctx->load.layoutTold);
         if (!rejected.empty()) message(err, rejected);
         try {
             status = produceOutput(*session, progress, o, err);

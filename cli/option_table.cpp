@@ -46,6 +46,7 @@ struct Choice {
 };
 constexpr std::array countChoices{Choice{"hits", 0}, Choice{"bytes", 1}};
 constexpr std::array limitChoices{Choice{"grow", 0}, Choice{"fixed", 1}};
+constexpr std::array clientChoices{Choice{"address", 0}, Choice{"x-forwarded-for", 1}};
 constexpr std::array sortChoices{Choice{"count", sortByCount}, Choice{"name", sortByName},
                                  Choice{"reverse", sortByReversedName}};
 constexpr std::array switchChoices{Choice{"on", 1}, Choice{"off", 0}};
@@ -142,6 +143,19 @@ std::string parseFilterEdit(std::string_view option, std::string_view value, Fil
     if (!pattern.ok()) return "--" + std::string(option) + ": " + pattern.error;
     return {};
 }
+std::string setLogFormat(CliOptions& o, std::string_view v) {
+    LogFormat format;
+    std::string error;
+    if (!compileLogFormat(v, format, error)) return "--log-format: " + error;
+    o.layout.format = std::string(v);
+    return {};
+}
+std::string setClient(CliOptions& o, std::string_view v) {
+    int16_t forwarded = 0;
+    const std::string error = parseChoice("client", v, clientChoices, forwarded);
+    o.layout.client = forwarded != 0 ? ClientField::forwardedFor : ClientField::connectingAddress;
+    return error;
+}
 std::string addFilter(CliOptions& o, std::string_view v) {
     FilterEdit edit{true, {}};
     std::string error = parseFilterEdit("add-filter", v, edit);
@@ -197,7 +211,7 @@ std::string setGeoipDir(CliOptions& o, std::string_view v) {
 }
 
 // name            argument            help
-const std::array<OptionSpec, 29> options{{
+const std::array<OptionSpec, 31> options{{
     {"report",        "R",             "print report R: a number 0..17 or a name (below); default general", setReport},
     {"all",           "",              "print every report in order, each under its caption", setAll},
     {"count",         "hits|bytes",    "what the totals count (default hits)", setCount},
@@ -225,6 +239,8 @@ const std::array<OptionSpec, 29> options{{
     {"records",       "",              "print every record the filter leaves, one per line (needs --format)", setRecords},
     {"limits",        "grow|fixed",    "tables grow as the log needs (default), or keep fixed sizes", setLimits},
     {"geoip-dir",     "DIR",           "read the address ranges of report addresscountries from DIR/geoip and DIR/geoip6 (default /usr/share/tor)", setGeoipDir},
+    {"log-format",    "FORMAT",        "read the lines through FORMAT: an Apache LogFormat or nginx log_format string, or a preset (below)", setLogFormat},
+    {"client",        "address|x-forwarded-for", "the visitor: the connecting address (default) or the first public one of X-Forwarded-For", setClient},
     {"help",          "",              "print this help and exit", setHelp},
     {"version",       "",              "print the version and exit", setVersion},
 }};

@@ -189,6 +189,14 @@ std::string helpText() {
         line.resize(column, ' ');
         text += line + captionOf(report.number, "*") + "\n";
     }
+    text += "\nLog formats (--log-format): without it the first lines of the log choose the\n"
+            "layout; Common and Combined Log Format, a virtual host before the client and\n"
+            "fields after the user agent are read as they are. Presets:\n";
+    for (const FormatPreset& preset : formatPresets) {
+        std::string line = "  " + std::string(preset.name);
+        line.resize(column, ' ');
+        text += line + std::string(preset.text) + "\n";
+    }
     text +=
         "\nITEM is the item's text as the report shows it, for example\n"
         "  --history files:/index.html   --tracking visitors:www.example.com\n"

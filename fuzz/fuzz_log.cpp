@@ -14,10 +14,13 @@
 // close wrote. Content in gzip or zstd is decompressed by the load (seeds of
 // both are in the corpus, so zlib's and libzstd's error paths are met), and
 // every input that is not compressed is also read gzip-compressed, which must
-// count the same lines, bad lines and first rejected line as the plain file;
+// count the same lines, bad lines and first rejected line as the plain file
+// (also with the visitor taken from X-Forwarded-For);
 // cut at a line end into two files read as one log, it counts the same lines
 // and bad lines (in whichever order their time stamps put the two). Last, the
-// input is read as an address range file.
+// input is read as an address range file. The first lines choose the
+// layout, so seeds of each layout (a virtual host, fields after the agent,
+// no identity, ISO time stamps, escaped quotes) reach the format mapping.
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -430,9 +433,10 @@ struct LoadOutcome {
     bool operator==(const LoadOutcome&) const = default;
 };
 
-LoadOutcome loadOnly(const fs::path& log, const EngineLimits& limits) {
+LoadOutcome loadOnly(const fs::path& log, const EngineLimits& limits, ClientField client = ClientField::connectingAddress) {
     auto ctx = std::make_unique<EngineContext>();
     ctx->configuredLimits = limits;
+    ctx->layoutRequest.client = client;
     const std::string path = log.string();
     const char* argv[] = {"zembrat", path.c_str()};
     run(*ctx, 2, argv);
@@ -457,12 +461,19 @@ void gzipReadsAlike(const uint8_t* data, size_t size) {
     writeBytes(packed, reinterpret_cast<const uint8_t*>(gzip.data()), gzip.size());
     const LoadOutcome expected = loadOnly(plain, smallLimits(true));
     fuzzCheck(loadOnly(packed, smallLimits(true)) == expected, "the gzip of a log read otherwise than the log");
+    // The visitor from X-Forwarded-For: the first lines choose among the
+    // layouts with that field, or none fits.
+    const LoadOutcome forwarded = loadOnly(plain, smallLimits(true), ClientField::forwardedFor);
+    fuzzCheck(loadOnly(packed, smallLimits(true), ClientField::forwardedFor) == forwarded,
+              "the gzip of a log read otherwise than the log with the forwarded-for client");
     removeFile(scratchFolder() / std::string(filterFileName));
 }
 
 // The log cut into two files at the first line end after its middle, read
 // as one log: the reader goes from one file to the next at a line end, so
-// every line and every bad line is counted as in the whole. The log must end
+// every line and every bad line is counted as in the two files alone (each
+// file's layout is chosen from its own first lines), and as in the whole
+// when the files' bad lines add up to the whole's. The log must end
 // with a line end: the time stamps may put the second file first, and a last
 // line read up to the end of the log is not always read as it is up to its
 // line feed. A 0x1A, which ends only its own file, would end the whole log
@@ -491,8 +502,21 @@ void twoFilesReadAlike(const uint8_t* data, size_t size) {
         close(*ctx);
         return counts;
     };
-    fuzzCheck(counted(first, {second.string()}) == counted(whole, {}),
-              "a log cut in two at a line end read otherwise than the whole");
+    // Each file's first lines choose its own layout, so the two files read
+    // as one count what each counts alone; where both keep the layout of
+    // the whole (the same lines fit it), that is also what the whole counts.
+    const auto together = counted(first, {second.string()});
+    const auto firstAlone = counted(first, {});
+    const auto secondAlone = counted(second, {});
+    if (firstAlone[2] == 0 && secondAlone[2] == 0) {
+        fuzzCheck(together[0] == firstAlone[0] + secondAlone[0] && together[1] == firstAlone[1] + secondAlone[1] &&
+                      together[2] == 0,
+                  "a log cut in two at a line end read otherwise than its two files alone");
+    }
+    const auto wholeCounts = counted(whole, {});
+    if (firstAlone[2] == 0 && secondAlone[2] == 0 && firstAlone[1] + secondAlone[1] == wholeCounts[1]) {
+        fuzzCheck(together == wholeCounts, "a log cut in two at a line end read otherwise than the whole");
+    }
     removeFile(scratchFolder() / std::string(filterFileName));
 }
 

@@ -51,9 +51,12 @@ public:
 
     SourceKind kind() const { return kind_; }
     Compression compression() const { return compression_; }
-    int64_t knownLength() const { return compression_ == Compression::none && kind_ == SourceKind::regularFile ? total_ : -1; }
-    int64_t progressDone() const { return done_; }
-    int64_t progressTotal() const { return kind_ == SourceKind::regularFile ? total_ : 0; }
+    virtual int64_t knownLength() const { return compression_ == Compression::none && kind_ == SourceKind::regularFile ? total_ : -1; }
+    virtual int64_t progressDone() const { return done_; }
+    virtual int64_t progressTotal() const { return kind_ == SourceKind::regularFile ? total_ : 0; }
+    // The log's own bytes behind `delivered` content bytes (a source that
+    // rewrites lines tells the bytes it read).
+    virtual int64_t logBytes(int64_t delivered) const { return delivered; }
     const std::string& error() const { return error_; }
 
 protected:

@@ -42,9 +42,9 @@ static_assert(kindName(Kind::date) == "{Date}" && kindName(Kind::hour) == "{Hour
 // reduces a finished line straight into `lines`.
 enum Nonterminal : uint8_t {
     ntLines, ntClient, ntUser, ntDate, ntRequest, ntResource, ntCode, ntSize, ntReferrer,
-    ntSearch, ntAgent, ntLineEnd, ntLog,
+    ntSearch, ntAgent, ntLineEnd, ntExtras, ntLog,
 };
-inline constexpr int gotoColumnCount = 12;
+inline constexpr int gotoColumnCount = 13;
 // Terminal columns: error, eol, eof, word, numb, brackets, query, string, '-'.
 inline constexpr int terminalColumnCount = 9;
 
@@ -67,8 +67,8 @@ struct ParseState {
     std::array<ParseCell, gotoColumnCount> onNonterminal;
 };
 
-inline constexpr int productionCount = 28;
-inline constexpr int parseStateCount = 38;
+inline constexpr int productionCount = 32;
+inline constexpr int parseStateCount = 39;
 inline constexpr int maxOutputKinds = 17;
 
 // The field action a production runs, named by what it reads. The numbers

@@ -28,11 +28,24 @@
 //  25  line     -> <eol>                                (reduced straight into lines)
 //  26  lines    -> lines line
 //  27  agent    -> <string> <query>                     a '?' inside the user agent
+//  28  extras   -> <field>                              a field after the user agent
+//  29  extras   -> extras <field>                        (read past)
+//  30  lineEnd  -> extras <eol>                         end of record
+//  31  code     -> '-'                                  status code (none written)
+//
+// <field> is any one of <string>, <numb>, <word>, '-', <brackets> and
+// <query>: the fields a server writes after the user agent (a request time,
+// an upstream address, a forwarded-for list, a quoted header) are read past
+// and the record is kept; each of the six tokens has the same cells.
 //
 // One row per state. The agent string is shifted into a state that plays the
 // part of "after agent" (35, 36, 37 for the three line forms); those states
 // also take a query token, a user agent that contains a '?', which production
-// 27 folds back into the agent. Every other cell is as the grammar gives it.
+// 27 folds back into the agent. Any other token there first reduces the
+// agent string (production 23) and meets the states after the agent (29, 32,
+// 33), where a field token starts the extras (state 38, which loops on
+// production 29 and ends the line with production 30). Every other cell is
+// as the grammar gives it.
 #include "logread/grammar.h"
 
 #include "logread/scanner.h"
@@ -59,6 +72,10 @@ struct GotoCell {
 
 constexpr int columnOf(int16_t token) { return token == tokenDash ? 8 : token; }
 
+// The tokens of a field after the user agent.
+constexpr std::array<int16_t, 6> extraFieldTokens = {tokenString, tokenNumber, tokenWord, tokenDash,
+                                                    tokenBrackets, tokenQuery};
+
 constexpr ParseState row(std::initializer_list<TerminalCell> terminals, ParseCell otherwise,
                          std::initializer_list<GotoCell> gotos = {}) {
     ParseState state{};
@@ -66,6 +83,18 @@ constexpr ParseState row(std::initializer_list<TerminalCell> terminals, ParseCel
     state.otherwise = otherwise;
     for (const GotoCell& g : gotos) state.onNonterminal[g.nonterminal] = g.cell;
     return state;
+}
+
+// `state` with every extra-field token set to `cell`.
+constexpr ParseState onExtraFields(ParseState state, ParseCell cell) {
+    for (int16_t token : extraFieldTokens) state.onTerminal[static_cast<size_t>(columnOf(token))] = cell;
+    return state;
+}
+
+// A state after the user agent: the line ends here, or its extras start.
+constexpr ParseState afterAgent(int lineProduction) {
+    return onExtraFields(row({{tokenEol, SR(24)}}, ERR, {{ntLineEnd, R(lineProduction)}, {ntExtras, G(38)}}),
+                         SR(28));
 }
 
 // The output kinds of the productions, by their short names.
@@ -126,6 +155,10 @@ const std::array<Production, productionCount> productions = {{
     /* 25 */ P("line -> <eol>", ntLines, 1, A::none, {}),
     /* 26 */ P("lines -> lines line", ntLines, 2, A::none, {}),
     /* 27 */ P("agent -> <string> <query>", ntAgent, 2, A::none, {}),
+    /* 28 */ P("extras -> <field>", ntExtras, 1, A::none, {}),
+    /* 29 */ P("extras -> extras <field>", ntExtras, 2, A::none, {}),
+    /* 30 */ P("lineEnd -> extras <eol>", ntLineEnd, 2, A::endOfRecord, {kTime}),
+    /* 31 */ P("code -> '-'", ntCode, 1, A::statusCode, {kFileCode}),
 }};
 
 const std::array<ParseState, parseStateCount> parseTable = {{
@@ -143,14 +176,14 @@ const std::array<ParseState, parseStateCount> parseTable = {{
     /*  9 date          */ row({{tokenString, SR(13)}}, ERR, {{ntRequest, G(12)}, {ntResource, G(13)}}),
     /* 10 (form 3) user */ row({{tokenNumber, SR(9)}, {tokenBrackets, SR(8)}}, ERR, {{ntDate, G(14)}}),
     /* 11 (form 4) user */ row({{tokenNumber, SR(9)}, {tokenBrackets, SR(8)}}, ERR, {{ntDate, G(15)}}),
-    /* 12 request       */ row({{tokenNumber, SR(14)}}, ERR, {{ntCode, G(16)}}),
+    /* 12 request       */ row({{tokenNumber, SR(14)}, {tokenDash, SR(31)}}, ERR, {{ntCode, G(16)}}),
     /* 13 resource      */ row({{tokenWord, S(17)}, {tokenQuery, SR(11)}}, R(10)),
     /* 14 (form 3) date */ row({{tokenString, SR(13)}}, ERR, {{ntRequest, G(18)}, {ntResource, G(13)}}),
     /* 15 (form 4) date */ row({{tokenString, SR(13)}}, ERR, {{ntRequest, G(19)}, {ntResource, G(13)}}),
     /* 16 code          */ row({{tokenNumber, SR(16)}, {tokenDash, SR(15)}}, ERR, {{ntSize, G(20)}}),
     /* 17 resource word */ row({{tokenString, SR(12)}}, ERR),
-    /* 18 (form 3) req  */ row({{tokenNumber, SR(14)}}, ERR, {{ntCode, G(21)}}),
-    /* 19 (form 4) req  */ row({{tokenNumber, SR(14)}}, ERR, {{ntCode, G(22)}}),
+    /* 18 (form 3) req  */ row({{tokenNumber, SR(14)}, {tokenDash, SR(31)}}, ERR, {{ntCode, G(21)}}),
+    /* 19 (form 4) req  */ row({{tokenNumber, SR(14)}, {tokenDash, SR(31)}}, ERR, {{ntCode, G(22)}}),
     /* 20 size          */ row({{tokenString, SR(19)}, {tokenDash, SR(18)}}, R(17), {{ntReferrer, G(23)}}),
     /* 21 (form 3) code */ row({{tokenNumber, SR(16)}, {tokenDash, SR(15)}}, ERR, {{ntSize, G(24)}}),
     /* 22 (form 4) code */ row({{tokenNumber, SR(16)}, {tokenDash, SR(15)}}, ERR, {{ntSize, G(25)}}),
@@ -160,14 +193,15 @@ const std::array<ParseState, parseStateCount> parseTable = {{
     /* 26 search        */ row({{tokenString, S(35)}}, R(22), {{ntAgent, G(29)}}),
     /* 27 (form 3) ref  */ row({{tokenQuery, SR(21)}}, R(20), {{ntSearch, G(30)}}),
     /* 28 (form 4) ref  */ row({{tokenQuery, SR(21)}}, R(20), {{ntSearch, G(31)}}),
-    /* 29 agent         */ row({{tokenEol, SR(24)}}, ERR, {{ntLineEnd, R(2)}}),
+    /* 29 agent         */ afterAgent(2),
     /* 30 (form 3) srch */ row({{tokenString, S(36)}}, R(22), {{ntAgent, G(32)}}),
     /* 31 (form 4) srch */ row({{tokenString, S(37)}}, R(22), {{ntAgent, G(33)}}),
-    /* 32 (form 3) agnt */ row({{tokenEol, SR(24)}}, ERR, {{ntLineEnd, R(3)}}),
-    /* 33 (form 4) agnt */ row({{tokenEol, SR(24)}}, ERR, {{ntLineEnd, R(4)}}),
+    /* 32 (form 3) agnt */ afterAgent(3),
+    /* 33 (form 4) agnt */ afterAgent(4),
     /* 34 lines <eof>   */ row({}, ACC),
-    /* 35 agent string  */ row({{tokenEol, SR(24)}, {tokenQuery, SR(27)}}, ERR, {{ntLineEnd, R(2)}}),
-    /* 36 (form 3) astr */ row({{tokenEol, SR(24)}, {tokenQuery, SR(27)}}, ERR, {{ntLineEnd, R(3)}}),
-    /* 37 (form 4) astr */ row({{tokenEol, SR(24)}, {tokenQuery, SR(27)}}, ERR, {{ntLineEnd, R(4)}}),
+    /* 35 agent string  */ row({{tokenEol, SR(24)}, {tokenQuery, SR(27)}}, R(23), {{ntLineEnd, R(2)}}),
+    /* 36 (form 3) astr */ row({{tokenEol, SR(24)}, {tokenQuery, SR(27)}}, R(23), {{ntLineEnd, R(3)}}),
+    /* 37 (form 4) astr */ row({{tokenEol, SR(24)}, {tokenQuery, SR(27)}}, R(23), {{ntLineEnd, R(4)}}),
+    /* 38 extras        */ onExtraFields(row({{tokenEol, SR(30)}}, ERR), SR(29)),
 }};
 // clang-format on

@@ -31,6 +31,13 @@
 //   number of every file's first line is kept in `fileFirstLines`.
 //   Progress then follows the file bytes of all files together; fileSize is
 //   the bytes of content read.
+// - The layout is chosen from the first bytes of the source (chooseLayout,
+//   logread/log_format.h) as the layout request asks: the built-in grammar's
+//   prefix fields are stepped over at the start of every line, so it meets
+//   each line at its client; a layout it does not read is read through its
+//   format (logread/mapped_source.h). A format that cannot be read stops
+//   the open with its message. Of several files, each is looked at by
+//   itself when it is opened, and its layout holds from its first line on.
 #pragma once
 
 #include <array>
@@ -44,6 +51,8 @@
 #include "base/diagnostics.h"
 #include "base/limits.h"
 #include "logread/byte_source.h"
+#include "logread/log_format.h"
+#include "logread/log_layout.h"
 
 // The text of a rejected line is kept up to this many bytes.
 inline constexpr size_t rejectedTextBytes = 200;
@@ -79,6 +88,10 @@ struct LogReader {
     int64_t fileBytesDone = 0;       // file bytes of the files already read
     bool contentEnded = false;       // a 0x1A byte ended the content
     bool decodeFailed = false;       // the compressed content could not be decompressed
+    LineLayout layout;               // the built-in grammar's layout of the lines (logread/log_layout.h)
+    LineLayout enteredLayout;        // the layout of the file opened last, from its first line on
+    bool mapped = false;             // read through a format (logread/mapped_source.h)
+    std::string layoutTold;          // the layout found by the first lines, when not CLF or combined
     int32_t overlongLines = 0;       // lines dropped because they exceed the window
     // The first rejected line: its number (0: none) and its first bytes.
     int32_t firstRejectedLine = 0;
@@ -143,6 +156,7 @@ struct LogInput {
 
     Diagnostics& diagnostics;
     const EngineLimits& limits;
+    LayoutRequest layoutRequest;    // how the front end asks the lines to be read
     LogReader reader;
     LineScanner lineScanner;
     TokenRange token;               // the current token
@@ -171,4 +185,8 @@ void noteRejectedLine(LogInput& input, bool lineEnded);
 // refills the window when the line ended past the refill limit. Returns the
 // line-end token.
 int16_t endOfRecord(LogInput& input);
+// Steps the line scanner over the layout's prefix fields at the start of a
+// line (a field followed by nothing else on its line is left for the grammar
+// to reject).
+void stepOverLinePrefix(LogInput& input);
 void releaseReader(LogInput& input);

@@ -17,6 +17,7 @@
 // refill limit is put on that line feed, so the window is refilled exactly
 // when the scanner has read the whole file; the refill opens the next file.
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -25,6 +26,7 @@
 
 #include "logread/log_files.h"
 #include "logread/log_input.h"
+#include "logread/mapped_source.h"
 #include "logread/scanner.h"
 
 namespace {
@@ -77,6 +79,8 @@ void closeFile(LogReader& reader) {
 bool fileHasMore(const LogReader& reader) { return reader.remainingBytes > 0 && !reader.contentEnded; }
 bool moreFiles(const LogReader& reader) { return reader.pulledFile + 1 < reader.filePaths.size(); }
 
+bool chooseReadLayout(LogInput& ctx, const std::string& name, LineLayout& layout);
+
 // Opens the file after the one pulled from; its first line is the next line
 // the scanner meets. False with the message when it cannot be opened.
 bool openNextFile(LogInput& ctx) {
@@ -90,6 +94,8 @@ bool openNextFile(LogInput& ctx) {
         readerMessage(ctx, openFailureMessage(pulledName(reader), failure, reason));
         return false;
     }
+    // Its layout takes over at its first line (endOfRecord).
+    if (!chooseReadLayout(ctx, pulledName(reader), reader.enteredLayout)) return false;
     reader.pulledLengthKnown = reader.source->knownLength() >= 0;
     reader.remainingBytes = reader.pulledLengthKnown ? reader.source->knownLength() : unknownRemainingBytes;
     reader.contentEnded = false;
@@ -269,7 +275,7 @@ void readChunk(LogInput& ctx, int64_t offset, int64_t length, uint8_t* scanFrom)
         end[1] = endOfText;
         reader.refillLimit = end + 2;
         reader.remainingBytes = 0;
-        if (!reader.lengthKnown) reader.fileSize = reader.pulledBytes;
+        if (!reader.lengthKnown && reader.source) reader.fileSize = reader.source->logBytes(reader.pulledBytes);
         closeFile(reader);
         reader.fileBytesDone = reader.fileBytesTotal;
     }
@@ -328,6 +334,37 @@ void reportProgress(LogInput& ctx) {
     }
 }
 
+// Chooses how the lines of file `name` are read from its source's first
+// bytes (read ahead and given back) into `layout`, and puts a mapping source
+// in front of the file's when the layout is read through a format. Each file
+// of a load is looked at by itself. False when the file cannot be read.
+bool chooseReadLayout(LogInput& ctx, const std::string& name, LineLayout& layout) {
+    LogReader& reader = ctx.reader;
+    std::array<uint8_t, pushbackBytes> ahead{};
+    const int64_t got = reader.source->read(ahead.data(), static_cast<int64_t>(ahead.size()));
+    if (got < 0) {
+        readError(ctx);
+        closeFile(reader);
+        return false;
+    }
+    reader.source->unread(ahead.data(), static_cast<size_t>(got));
+    const LayoutChoice choice = chooseLayout(
+        ctx.layoutRequest, std::string_view(reinterpret_cast<const char*>(ahead.data()), static_cast<size_t>(got)));
+    if (!choice.error.empty()) {
+        closeFile(reader);
+        readerMessage(ctx, "File \"" + name + "\" cannot be read: " + choice.error + ".");
+        return false;
+    }
+    layout = choice.native;
+    reader.mapped = reader.mapped || choice.mapped;
+    // The first file that was not read as CLF or combined names the layout.
+    if (reader.layoutTold.empty()) reader.layoutTold = choice.told;
+    if (choice.mapped) {
+        reader.source = std::make_unique<MappedSource>(std::move(reader.source), choice.format, ctx.layoutRequest.client);
+    }
+    return true;
+}
+
 }  // namespace
 
 void noteRejectedLine(LogInput& ctx, bool lineEnded) {
@@ -369,6 +406,9 @@ void openReader(LogInput& ctx, std::span<const std::string> paths) {
     reader.firstRejectedLine = 0;
     reader.firstRejectedText.clear();
     reader.lastRejectedLine = 0;
+    reader.layout = LineLayout{};
+    reader.mapped = false;
+    reader.layoutTold.clear();
     std::string reason;
     int failure = 0;
     reader.source = openByteSource(reader.fileName, reason, failure);
@@ -378,6 +418,7 @@ void openReader(LogInput& ctx, std::span<const std::string> paths) {
     }
     reader.sourceKind = reader.source->kind();
     reader.compression = reader.source->compression();
+    if (!chooseReadLayout(ctx, reader.fileName, reader.layout)) return;
     reader.pulledLengthKnown = reader.source->knownLength() >= 0;
     reader.lengthKnown = reader.pulledLengthKnown && paths.size() == 1;
     reader.fileBytesTotal = reader.source->progressTotal();
@@ -466,8 +507,27 @@ int16_t endOfRecord(LogInput& ctx) {
     } else {
         reader.recordStart = position;
     }
-    if (reader.fileEntered) reader.lineFile = static_cast<int32_t>(reader.pulledFile);
+    if (reader.fileEntered) {
+        reader.lineFile = static_cast<int32_t>(reader.pulledFile);
+        reader.layout = reader.enteredLayout;
+    }
+    if (reader.layout.prefixFields > 0) stepOverLinePrefix(ctx);
     return tokenEol;
+}
+
+void stepOverLinePrefix(LogInput& ctx) {
+    const auto isBlank = [](uint8_t c) { return c == ' ' || c == '\t'; };
+    const auto endsLine = [](uint8_t c) { return c == lineFeed || c == endOfText; };
+    uint8_t* p = ctx.lineScanner.scanPosition;
+    for (int field = 0; field < ctx.reader.layout.prefixFields; ++field) {
+        uint8_t* q = p;
+        while (isBlank(*q)) ++q;
+        while (!isBlank(*q) && !endsLine(*q)) ++q;
+        while (isBlank(*q)) ++q;
+        if (endsLine(*q)) break;
+        p = q;
+    }
+    ctx.lineScanner.scanPosition = p;
 }
 
 LogInput::~LogInput() { releaseReader(*this); }

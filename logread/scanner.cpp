@@ -12,6 +12,7 @@ void resetLineScanner(LogInput& ctx) {
     ctx.lineScanner.tokenStart = ctx.reader.recordStart;
     ctx.lineScanner.scanPosition = ctx.reader.recordStart;
     ctx.reader.consumedBytes = 0;
+    if (ctx.reader.layout.prefixFields > 0) stepOverLinePrefix(ctx);
 }
 
 namespace {

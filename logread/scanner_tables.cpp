@@ -7,10 +7,14 @@
 //   Classes: 0 '-', 1 0x1A, 2 LF, 3 other controls (CR among them), 4 '.',
 //   5 digits, 6 other printable characters, DEL and bytes 0x80..0xFF (so that
 //   words, strings, brackets and queries keep them), 7 '?', 8 '[', 9 ']',
-//   10 blank, 11 quote, 12 NUL and TAB.
+//   10 blank, 11 quote, 12 NUL and TAB, 13 backslash.
 // - lineTransition: one row per state, one column per class; x = no
 //   transition. lineAcceptOfState: the token code a state accepts, or
 //   acceptsNothing (the stretch is an error token) or acceptsSkip (blanks).
+//   Inside a quoted string or a query's quoted tail a backslash takes the
+//   quote or backslash after it into the field (states 18 and 19): `\"`
+//   does not close the field and `\\` is one backslash, as servers write
+//   them; anywhere else a backslash is an ordinary printable byte.
 // - queryClassOfByte: the query scanner's sets, same grid. L letter, D digit,
 //   U '_', P '.', E end (NUL, blank, '?'), A '+', M '-', C '%', N '&',
 //   Q '=', S '/', O every other byte (controls, DEL, punctuation, 0x80..0xFF).
@@ -30,7 +34,7 @@ const std::array<uint8_t, 256> lineClassOfByte = {
     /* 2_ */ 10,  6, 11,  6,  6,  6,  6,  6,  6,  6,  6,  6,  6,  0,  4,  6,
     /* 3_ */  5,  5,  5,  5,  5,  5,  5,  5,  5,  5,  6,  6,  6,  6,  6,  7,
     /* 4_ */  6,  6,  6,  6,  6,  6,  6,  6,  6,  6,  6,  6,  6,  6,  6,  6,
-    /* 5_ */  6,  6,  6,  6,  6,  6,  6,  6,  6,  6,  6,  8,  6,  9,  6,  6,
+    /* 5_ */  6,  6,  6,  6,  6,  6,  6,  6,  6,  6,  6,  8, 13,  9,  6,  6,
     /* 6_ */  6,  6,  6,  6,  6,  6,  6,  6,  6,  6,  6,  6,  6,  6,  6,  6,
     /* 7_ */  6,  6,  6,  6,  6,  6,  6,  6,  6,  6,  6,  6,  6,  6,  6,  6,
     /* 8_ */  6,  6,  6,  6,  6,  6,  6,  6,  6,  6,  6,  6,  6,  6,  6,  6,
@@ -44,25 +48,27 @@ const std::array<uint8_t, 256> lineClassOfByte = {
 };
 
 const std::array<std::array<int8_t, lineClassCount>, lineStateCount> lineTransition = {{
-    //            '-' 1A  LF ctl '.' dig oth '?' '[' ']' ' ' '"' NUL/TAB
-    /*  0 start */ {10,  3,  2,  1,  x,  8,  7, 12, 11,  x,  6, 13,  6},
-    /*  1 ctl   */ { x,  x,  x,  x,  x,  x,  x,  x,  x,  x,  x,  x,  x},
-    /*  2 eol   */ { x,  x,  x,  x,  x,  x,  x,  x,  x,  x,  x,  x,  x},
-    /*  3 eof   */ { x,  x,  x,  x,  x,  x,  x,  x,  x,  x,  x,  x,  x},
-    /*  4 [..]  */ { x,  x,  x,  x,  x,  x,  x,  x,  x,  x,  x,  x,  x},
-    /*  5 ".."  */ { x,  x,  x,  x,  x,  x,  x,  x,  x,  x,  x,  x,  x},
-    /*  6 blank */ { x,  x,  x,  x,  x,  x,  x,  x,  x,  x,  6,  x,  6},
-    /*  7 word  */ { 7,  x,  x,  x,  7,  7,  7,  7,  x,  x,  x,  x,  x},
-    /*  8 numb  */ { 7,  x,  x,  x, 14,  8,  7,  x,  x,  x,  x,  x,  x},
-    /*  9 query */ { 9,  x,  x,  x,  9,  9,  9,  9,  9,  9,  x,  9,  x},
-    /* 10 dash  */ { x,  x,  x,  x,  x,  x,  x,  x,  x,  x,  x,  x,  x},
-    /* 11 [     */ {15,  x,  x,  x, 15, 15, 15, 15,  x,  x, 15, 15,  x},
-    /* 12 ?     */ {16,  x,  x,  x, 16, 16, 16, 16, 16, 16, 16,  9,  x},
-    /* 13 "     */ {17,  x,  x,  x, 17, 17, 17,  x, 17, 17, 17,  5,  x},
-    /* 14 numb. */ { 7,  x,  x,  x,  7,  8,  7,  7,  x,  x,  x,  x,  x},
-    /* 15 [a    */ {15,  x,  x,  x, 15, 15, 15, 15,  x,  4, 15, 15,  x},
-    /* 16 ?a    */ {16,  x,  x,  x, 16, 16, 16, 16, 16, 16, 16,  9,  x},
-    /* 17 "a    */ {17,  x,  x,  x, 17, 17, 17,  x, 17, 17, 17,  5,  x},
+    //            '-' 1A  LF ctl '.' dig oth '?' '[' ']' ' ' '"' NUL/TAB '\\'
+    /*  0 start */ {10,  3,  2,  1,  x,  8,  7, 12, 11,  x,  6, 13,  6,  7},
+    /*  1 ctl   */ { x,  x,  x,  x,  x,  x,  x,  x,  x,  x,  x,  x,  x,  x},
+    /*  2 eol   */ { x,  x,  x,  x,  x,  x,  x,  x,  x,  x,  x,  x,  x,  x},
+    /*  3 eof   */ { x,  x,  x,  x,  x,  x,  x,  x,  x,  x,  x,  x,  x,  x},
+    /*  4 [..]  */ { x,  x,  x,  x,  x,  x,  x,  x,  x,  x,  x,  x,  x,  x},
+    /*  5 ".."  */ { x,  x,  x,  x,  x,  x,  x,  x,  x,  x,  x,  x,  x,  x},
+    /*  6 blank */ { x,  x,  x,  x,  x,  x,  x,  x,  x,  x,  6,  x,  6,  x},
+    /*  7 word  */ { 7,  x,  x,  x,  7,  7,  7,  7,  x,  x,  x,  x,  x,  7},
+    /*  8 numb  */ { 7,  x,  x,  x, 14,  8,  7,  x,  x,  x,  x,  x,  x,  7},
+    /*  9 query */ { 9,  x,  x,  x,  9,  9,  9,  9,  9,  9,  x,  9,  x,  9},
+    /* 10 dash  */ { x,  x,  x,  x,  x,  x,  x,  x,  x,  x,  x,  x,  x,  x},
+    /* 11 [     */ {15,  x,  x,  x, 15, 15, 15, 15,  x,  x, 15, 15,  x, 15},
+    /* 12 ?     */ {16,  x,  x,  x, 16, 16, 16, 16, 16, 16, 16,  9,  x, 19},
+    /* 13 "     */ {17,  x,  x,  x, 17, 17, 17,  x, 17, 17, 17,  5,  x, 18},
+    /* 14 numb. */ { 7,  x,  x,  x,  7,  8,  7,  7,  x,  x,  x,  x,  x,  7},
+    /* 15 [a    */ {15,  x,  x,  x, 15, 15, 15, 15,  x,  4, 15, 15,  x, 15},
+    /* 16 ?a    */ {16,  x,  x,  x, 16, 16, 16, 16, 16, 16, 16,  9,  x, 19},
+    /* 17 "a    */ {17,  x,  x,  x, 17, 17, 17,  x, 17, 17, 17,  5,  x, 18},
+    /* 18 "a\   */ {17,  x,  x,  x, 17, 17, 17,  x, 17, 17, 17, 17,  x, 17},
+    /* 19 ?a\   */ {16,  x,  x,  x, 16, 16, 16, 16, 16, 16, 16, 16,  x, 16},
 }};
 // clang-format on
 
@@ -85,6 +91,8 @@ const std::array<int16_t, lineStateCount> lineAcceptOfState = {
     tokenBrackets,   // 15 [... without ]
     acceptsNothing,  // 16 ?... without its quote
     tokenString,     // 17 "... without its quote
+    tokenString,     // 18 "...\ a backslash, the byte it escapes still to come
+    acceptsNothing,  // 19 ?...\ as 16
 };
 
 namespace {

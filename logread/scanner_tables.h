@@ -6,8 +6,8 @@
 #include <cstdint>
 
 // ---- Log-line scanner ----
-inline constexpr int lineClassCount = 13;
-inline constexpr int lineStateCount = 18;
+inline constexpr int lineClassCount = 14;
+inline constexpr int lineStateCount = 20;
 inline constexpr int8_t noTransition = -1;
 // Accept code of a state that accepts nothing (its stretch is an error token)
 // and of the blank run, which is dropped.

@@ -47,6 +47,12 @@ _zembrat_report() {
         [[ $line =~ ^\ +[0-9]+\ ([a-z]+)\  ]] && reports+=("${BASH_REMATCH[1]}")
     done <<<"${help#*$'\nReports'}"
 
+    # Preset lines under "Presets:": "  combined   %h %l ...".
+    local -a presets=()
+    while IFS= read -r line; do
+        [[ $line =~ ^\ \ ([a-z_]+)\  ]] && presets+=("${BASH_REMATCH[1]}")
+    done <<<"$(sed -n '/Presets:$/,/^$/p' <<<"$help")"
+
     argument=""
     [[ -n $prev ]] && argument="${argumentOf[$prev]-}"
     if [[ -n $argument ]]; then
@@ -56,6 +62,7 @@ _zembrat_report() {
             COMPREPLY=($(compgen -W "${reports[*]/%/:}" -- "$cur"))
             compopt -o nospace 2>/dev/null
             ;;
+        FORMAT) COMPREPLY=($(compgen -W "${presets[*]}" -- "$cur")) ;;
         *"|"*) COMPREPLY=($(compgen -W "${argument//|/ }" -- "$cur")) ;;
         PATH)
             COMPREPLY=($(compgen -f -- "$cur"))

@@ -47,7 +47,8 @@ std::string escapedLine(std::string_view text) {
 std::string rejectedLinesMessage(const LoadStatistics& load) {
     if (load.badRecordCount <= 0 || load.firstRejectedLine <= 0) return {};
     return std::to_string(load.badRecordCount) + " of " + std::to_string(load.lineCount()) +
-           " lines were not in Common or Combined Log Format; the first is line " +
+           (load.mapped ? " lines were not in the log's format; the first is line "
+                        : " lines were not in Common or Combined Log Format; the first is line ") +
            lineOfFile(load, load.firstRejectedLine) + ": " + escapedLine(load.firstRejectedText);
 }
 

@@ -6,7 +6,8 @@
 // Contract
 // - rejectedLinesMessage is empty when no line was rejected; otherwise
 //   "N of M lines were not in Common or Combined Log Format; the first is
-//   line K: TEXT", TEXT being the line's first bytes with every control
+//   line K: TEXT" ("... were not in the log's format; ..." for a log read
+//   through a format), TEXT being the line's first bytes with every control
 //   byte and the backslash escaped (\t, \r, \xHH, \\), so the message is one
 //   line.
 #pragma once

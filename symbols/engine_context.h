@@ -37,6 +37,7 @@
 #include "base/limits.h"
 #include "logread/byte_source.h"
 #include "symbols/address_countries.h"
+#include "logread/log_format.h"
 #include "symbols/filter_file.h"
 #include "symbols/history.h"
 #include "symbols/kind_index.h"
@@ -62,6 +63,8 @@ struct LoadStatistics {
     int32_t lastRejectedLine = 0;
     SourceKind sourceKind = SourceKind::regularFile;
     Compression compression = Compression::none;
+    std::string layoutTold;          // the layout the first lines chose, when not CLF or combined
+    bool mapped = false;             // the lines were read through a format
     int32_t loadSeconds = 0;
     int32_t loadHundredths = 0;
     int64_t symbolSpaceUsed = 0;
@@ -81,6 +84,7 @@ struct EngineContext {
     EngineLimits configuredLimits;  // what the next run() will use
     std::vector<std::string> moreLogs;  // what the next run() reads with argv[1]
     std::string filterFilePath;         // the next run()'s filter file; empty: beside the first log
+    LayoutRequest layoutRequest;    // how the next run() reads the lines (logread/log_format.h)
     EngineLimits limits;            // fixed for the current load
     SymbolTable symbols;
     KindTables kindTables;

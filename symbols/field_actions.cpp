@@ -260,6 +260,8 @@ ActionResult request(Action& a) {
 
 ActionResult statusCode(Action& a) {
     FieldLoader& ctx = a.ctx;
+    // A server that wrote no status (or a format without one) gives '-'.
+    if (a.production.rightLength == 1 && a.token() == "-") return a.dedupeAppend(ctx.registers.lastCode, a.dash(a.kind(0)));
     if (a.repeats(ctx.registers.lastCode, a.token())) return ActionResult::nothingToCount;
     return a.classifyAppend(ctx.registers.lastCode, findOrInsert(ctx.symbols, a.token()), a.kind(0));
 }

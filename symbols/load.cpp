@@ -153,6 +153,8 @@ void keepReaderStatistics(LoadStatistics& load, const LogReader& reader) {
     load.lastRejectedLine = reader.lastRejectedLine;
     load.sourceKind = reader.sourceKind;
     load.compression = reader.compression;
+    load.layoutTold = reader.layoutTold;
+    load.mapped = reader.mapped;
 }
 
 void loadSequence(EngineContext& ctx, int argc, const char* const* argv, FILE* dumpStream) {
@@ -175,6 +177,7 @@ void loadSequence(EngineContext& ctx, int argc, const char* const* argv, FILE* d
     refuseLogAsFilterFile(ctx, order.paths);
     if (ctx.failed()) return;
     LogInput input(ctx.diagnostics, ctx.limits);
+    input.layoutRequest = ctx.layoutRequest;
     openReader(input, order.paths);
     keepReaderStatistics(ctx.load, input.reader);
     if (ctx.failed()) return;

@@ -136,4 +136,13 @@ TEST(appCore, DesktopCommandLine) {
     }
 }
 
+// A log's path is one profile key: no '/' or '\\' opens a subgroup, and two
+// paths never share a key.
+TEST(appCore, LogProfileKeyKeepsPathsApart) {
+    EXPECT_EQ(logProfileKey("/var/log/access.log"), "%2Fvar%2Flog%2Faccess.log");
+    EXPECT_EQ(logProfileKey("a_b-c.1"), "a_b-c.1");
+    EXPECT_EQ(logProfileKey("C:\\logs x\xe9"), "C%3A%5Clogs%20x%E9");
+    EXPECT_NE(logProfileKey("/a/b"), logProfileKey("/a%2Fb"));
+}
+
 }  // namespace

@@ -5,7 +5,9 @@
 // Close and the About box.
 #include <QApplication>
 #include <QDateEdit>
+#include <QComboBox>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -16,6 +18,7 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
@@ -96,8 +99,8 @@ private Q_SLOTS:
                  (QStringList{"&File", "&View", "F&ont", "&Width", "&Length", "&Top", "&Count", "&Sort",
                               "F&ilter", "<- &Back", "&Help"}));
         QCOMPARE(textsOf(menuTitled(window, "&File")->actions()),
-                 (QStringList{"&Open ...", "&Close ...", "-", "&Export ...", "Save C&hart As ...", "-", "Recent File",
-                              "-", "E&xit "}));
+                 (QStringList{"&Open ...", "&Close ...", "Log &Format ...", "-", "&Export ...", "Save C&hart As ...", "-",
+                              "Recent File", "-", "E&xit "}));
         QCOMPARE(textsOf(menuTitled(window, "&View")->actions()), (QStringList{"&Chart"}));
         QCOMPARE(textsOf(menuTitled(window, "&Width")->actions()),
                  (QStringList{"Variable", "-", "30 char", "40 char", "50 char", "60 char", "70 char", "80 char"}));
@@ -420,8 +423,8 @@ private Q_SLOTS:
         QMenu* file = menuTitled(again, "&File");
         Q_EMIT file->aboutToShow();
         const QStringList texts = textsOf(file->actions());
-        QCOMPARE(texts.size(), 2 + 1 + 2 + 1 + 6 + 1 + 1);
-        QCOMPARE(texts.at(6), QStringLiteral("&1 %1").arg(paths.at(3)));
+        QCOMPARE(texts.size(), 3 + 1 + 2 + 1 + 6 + 1 + 1);
+        QCOMPARE(texts.at(7), QStringLiteral("&1 %1").arg(paths.at(3)));
     }
 
     void aDroppedFileOpens() {
@@ -511,6 +514,63 @@ private Q_SLOTS:
         QCOMPARE(window.messagePane()->text(), QStringLiteral("Ready"));
         QVERIFY(window.openDocument(copyFixture()));
         QCOMPARE(window.messagePane()->text(), QStringLiteral("Ready"));
+    }
+
+    // File > Log Format ...: the choice reads the log again, is kept for that
+    // log alone and is read back when the log opens in a later window; a
+    // format that does not compile is told and keeps nothing.
+    void theLogFormatChoiceIsKeptPerLogAndReadsItsLines() {
+        const QString proxied = logs_->filePath(QStringLiteral("proxied.log"));
+        QFile log(proxied);
+        QVERIFY(log.open(QIODevice::WriteOnly));
+        log.write("10.0.0.1 - - [01/Mar/2021:10:00:00 +0000] \"GET /a HTTP/1.0\" 200 10 \"-\" \"A\" \"203.0.113.9, 10.0.0.2\"\n"
+                  "10.0.0.1 - - [01/Mar/2021:10:00:01 +0000] \"GET /b HTTP/1.0\" 200 10 \"-\" \"A\" \"2001:db8::7\"\n");
+        log.close();
+        const QString other = copyFixture();
+        const auto visitor = [](MainWindow& window, std::string_view address) {
+            const EngineContext& engine = window.reportView()->view().engine();
+            const int32_t symbol = lookup(engine.symbols, address);
+            return symbol > 0 && entry(engine.symbols, symbol).count != 0;
+        };
+        {
+            MainWindow window;
+            QStringList messages;
+            window.setMessageHandler([&messages](const QString& text) { messages << text; });
+            QVERIFY(window.openDocument(proxied));
+            QVERIFY(visitor(window, "10.0.0.1"));
+            QDialog* dialog = window.makeLogFormatDialog();
+            auto* format = dialog->findChild<QComboBox*>(QStringLiteral("format"));
+            auto* client = dialog->findChild<QComboBox*>(QStringLiteral("client"));
+            QVERIFY(format != nullptr && client != nullptr);
+            QCOMPARE(format->currentText(), QString());
+            QVERIFY(format->findText(QStringLiteral("combined_xff")) >= 0);
+            format->setCurrentText(QStringLiteral("%h %l %u %t \"%r\" %>s %b %Q"));
+            auto* ok = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+            ok->click();
+            QCOMPARE(messages.size(), 1);
+            QVERIFY(messages.front().contains(QStringLiteral("unknown directive \"%Q\"")));
+            QCOMPARE(dialog->result(), int(QDialog::Rejected));
+            QVERIFY(!QSettings().childGroups().contains(qs(logFormatsGroup)));
+            format->setCurrentText(QStringLiteral("combined_xff"));
+            client->setCurrentIndex(1);
+            ok->click();
+            QCOMPARE(dialog->result(), int(QDialog::Accepted));
+            delete dialog;
+            QCOMPARE(messages.size(), 1);
+            QVERIFY(window.reportView()->view().engine().load.mapped);
+            QVERIFY(visitor(window, "203.0.113.9"));
+            QVERIFY(visitor(window, "2001:db8::7"));
+            QVERIFY(!visitor(window, "10.0.0.1"));
+            QVERIFY(window.openDocument(other));
+            QCOMPARE(window.reportView()->view().engine().layoutRequest.format, std::string());
+        }
+        MainWindow again;
+        QVERIFY(again.openDocument(proxied));
+        QVERIFY(visitor(again, "203.0.113.9"));
+        QDialog* dialog = again.makeLogFormatDialog();
+        QCOMPARE(dialog->findChild<QComboBox*>(QStringLiteral("format"))->currentText(), QStringLiteral("combined_xff"));
+        QCOMPARE(dialog->findChild<QComboBox*>(QStringLiteral("client"))->currentIndex(), 1);
+        delete dialog;
     }
 
     void closeEmptiesTheWindow() {

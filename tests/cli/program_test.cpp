@@ -816,3 +816,203 @@ TEST(ZembratReportLogs, SeveralLogsThatCannotBeReadAsOneStopBeforeAnythingIsWrit
 }
 
 }  // namespace
+
+namespace {
+
+// Every line of `text` that does not start with `prefix`.
+std::string withoutLinesStarting(const std::string& text, std::string_view prefix) {
+    std::string kept;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        end = end == std::string::npos ? text.size() : end + 1;
+        const std::string_view line(text.data() + start, end - start);
+        if (line.substr(0, prefix.size()) != prefix) kept += line;
+        start = end;
+    }
+    return kept;
+}
+
+// The reports that must not change with the layout: every line but the
+// log's name and its size in bytes (the layouts differ in length).
+std::string comparableReports(const std::string& out) {
+    return withoutLinesStarting(withoutLogFileLine(maskLoadTime(out)), " File size:");
+}
+
+// A combined log rewritten line by line: `rewrite` gets the client, the
+// identity and user ("- -" and the blank after them), the rest from the
+// time stamp on, and the line's number.
+std::string rewrittenLog(const std::string& log,
+                         const std::function<std::string(std::string_view, std::string_view, std::string_view, int)>& rewrite) {
+    std::string out;
+    size_t start = 0;
+    for (int number = 1; start < log.size(); ++number) {
+        size_t end = log.find('\n', start);
+        if (end == std::string::npos) end = log.size();
+        const std::string_view line(log.data() + start, end - start);
+        start = end + 1;
+        const size_t client = line.find(' ');
+        const size_t time = line.find(" [");
+        out += rewrite(line.substr(0, client), line.substr(client + 1, time - client), line.substr(time + 1), number);
+        out += '\n';
+    }
+    return out;
+}
+
+using Parts = std::string_view;
+
+// A field after the agent only where the line ends with the agent's quote (a
+// line cut inside its agent would take the field into it).
+std::string after(std::string_view rest, const std::string& field) {
+    return std::string(rest) + (rest.ends_with('"') ? field : "");
+}
+
+}  // namespace
+
+// Each bundled log rewritten into five layouts gives the reports of the
+// original, read with the layout's --log-format and found by its first lines.
+TEST(ZembratReportFormats, EveryBundledLogInFiveLayoutsGivesTheReportsOfTheOriginal) {
+    struct Layout {
+        const char* name;
+        const char* format;
+        bool told;  // standard error names the layout found by the first lines
+        std::function<std::string(Parts, Parts, Parts, int)> rewrite;
+    };
+    const std::vector<Layout> layouts = {
+        {"virtual host first", "vhost_combined", true,
+         [](Parts c, Parts iu, Parts rest, int) { return "www.example.com:443 " + std::string(c) + " " + std::string(iu) + std::string(rest); }},
+        {"no identity and user", "noident_combined", true,
+         [](Parts c, Parts, Parts rest, int) { return std::string(c) + " " + std::string(rest); }},
+        {"X-Forwarded-For last", "combined_xff", false,
+         [](Parts c, Parts iu, Parts rest, int n) {
+             return std::string(c) + " " + std::string(iu) + after(rest, " \"10.0." + std::to_string(n % 250) + ".1, 192.168.0.2\"");
+         }},
+        {"request time last", "%h %l %u %t \"%r\" %>s %b \"%{Referer}i\" \"%{User-agent}i\" %D", false,
+         [](Parts c, Parts iu, Parts rest, int n) { return std::string(c) + " " + std::string(iu) + after(rest, " " + std::to_string(n * 7 % 5000)); }},
+        {"the host and port around it",
+         "$host $remote_addr - $remote_user [$time_local] \"$request\" $status $body_bytes_sent \"$http_referer\" "
+         "\"$http_user_agent\" $server_port",
+         true,
+         [](Parts c, Parts iu, Parts rest, int n) {
+             return "site" + std::to_string(n % 3) + ".example " + std::string(c) + " " + std::string(iu) + after(rest, " 443");
+         }},
+    };
+    for (const char* name : {"elastic_apache_logs.log", "basjes_hackers-access.log"}) {
+        const std::string content = readFile(fs::path(ZEMBRAT_EXAMPLES_DIR) / name);
+        TempDir plainDir;
+        plainDir.write("access.log", content);
+        const ProgramResult plain = runProgram(plainDir.path(), {"--no-save", "--all", "access.log"});
+        ASSERT_EQ(plain.status, 0) << name << plain.err;
+        const std::string expected = comparableReports(plain.out);
+        for (const Layout& layout : layouts) {
+            TempDir dir;
+            dir.write("access.log", rewrittenLog(content, layout.rewrite));
+            for (const bool named : {true, false}) {
+                SCOPED_TRACE(std::string(name) + ", " + layout.name + (named ? " with --log-format" : " found by its first lines"));
+                std::vector<std::string> args{"--no-save", "--all", "access.log"};
+                if (named) args.insert(args.begin(), {"--log-format", layout.format});
+                const ProgramResult result = runProgram(dir.path(), args);
+                EXPECT_EQ(result.status, 0);
+                EXPECT_EQ(firstDifference(comparableReports(result.out), expected), "");
+                const bool told = result.err.find("zembrat-report: the lines were read as ") != std::string::npos;
+                EXPECT_EQ(told, layout.told && !named) << result.err;
+                EXPECT_EQ(result.err.find("were not in"), plain.err.find("were not in")) << result.err;
+            }
+        }
+    }
+}
+
+// Rotated files keep the layout of their day: each file's first lines choose
+// its own, so an old combined file, a file with the virtual host first and
+// one without identity and user read as the one plain log.
+TEST(ZembratReportFormats, EachOfSeveralFilesIsReadInTheLayoutOfItsOwnFirstLines) {
+    const std::string content = readFile(fs::path(ZEMBRAT_EXAMPLES_DIR) / "elastic_apache_logs.log");
+    TempDir plainDir;
+    plainDir.write("access.log", content);
+    const ProgramResult plain = runProgram(plainDir.path(), {"--no-save", "--all", "access.log"});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+
+    const Rotated parts = cutInThree(content);
+    TempDir dir;
+    dir.write("access.log.2", parts.parts[0]);
+    dir.write("access.log.1", rewrittenLog(parts.parts[1], [](Parts c, Parts iu, Parts rest, int) {
+                  return "www.example.com:443 " + std::string(c) + " " + std::string(iu) + std::string(rest);
+              }));
+    dir.write("access.log", rewrittenLog(parts.parts[2], [](Parts c, Parts, Parts rest, int) {
+                  return std::string(c) + " " + std::string(rest);
+              }));
+    const ProgramResult result = runProgram(dir.path(), {"--no-save", "--all", "access.log", "access.log.1", "access.log.2"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(firstDifference(comparableReports(result.out), comparableReports(plain.out)), "");
+    EXPECT_EQ(result.err.find("were not in"), std::string::npos) << result.err;
+}
+
+// Behind a proxy every line's connecting address is the proxy's; the
+// visitor is the first public member of X-Forwarded-For (IPv6 ones too).
+TEST(ZembratReportFormats, ClientFromXForwardedForBehindAProxy) {
+    for (const char* name : {"elastic_apache_logs.log", "basjes_hackers-access.log"}) {
+        const std::string content = readFile(fs::path(ZEMBRAT_EXAMPLES_DIR) / name);
+        TempDir plainDir;
+        plainDir.write("access.log", content);
+        const ProgramResult plain = runProgram(plainDir.path(), {"--no-save", "--all", "access.log"});
+        ASSERT_EQ(plain.status, 0) << plain.err;
+        TempDir dir;
+        dir.write("access.log", rewrittenLog(content, [](Parts c, Parts iu, Parts rest, int n) {
+                      // A line cut inside its agent keeps its own client.
+                      if (!rest.ends_with('"')) return std::string(c) + " " + std::string(iu) + std::string(rest);
+                      const std::string hops = n % 2 == 0 ? "10.1.2.3, " : "unknown, fd00::1, ";
+                      return "10.0.0.1 " + std::string(iu) + std::string(rest) + " \"" + hops + std::string(c) +
+                             ", 192.168.7.7\"";
+                  }));
+        struct Run {
+            const char* name;
+            std::vector<std::string> args;
+            bool likeTheOriginal;
+        };
+        const std::vector<Run> runs = {
+            {"named format", {"--client", "x-forwarded-for", "--log-format", "combined_xff"}, true},
+            {"nginx format", {"--client", "x-forwarded-for", "--log-format", "nginx_main"}, true},
+            {"format found by the first lines", {"--client", "x-forwarded-for"}, true},
+            {"the connecting address", {"--log-format", "combined_xff"}, false},
+        };
+        for (const Run& run : runs) {
+            SCOPED_TRACE(std::string(name) + ", " + run.name);
+            std::vector<std::string> args = run.args;
+            args.insert(args.end(), {"--no-save", "--all", "access.log"});
+            const ProgramResult result = runProgram(dir.path(), args);
+            EXPECT_EQ(result.status, 0) << result.err;
+            EXPECT_EQ(firstDifference(comparableReports(result.out), comparableReports(plain.out)) == "", run.likeTheOriginal);
+        }
+        const ProgramResult proxy = runProgram(dir.path(), {"--no-save", "--report", "unknowns", "access.log"});
+        EXPECT_NE(proxy.out.find("10.0.0.1"), std::string::npos) << "without --client the proxy is the visitor";
+    }
+}
+
+TEST(ZembratReportFormats, FormatErrorsAreUsageErrorsThatNameTheDirective) {
+    TempDir dir;
+    dir.write("access.log", cliFixture("visits.log"));
+    const std::vector<StatusCase> cases = {
+        {"unknown Apache directive", {"--log-format", "%h %l %u %t \"%r\" %>s %Z", "access.log"}, 2,
+         "zembrat-report: --log-format: unknown directive \"%Z\"\nTry 'zembrat-report --help' for more information.\n"},
+        {"unknown nginx variable", {"--log-format", "$remote_addr [$time_local] $nonsense", "access.log"}, 2,
+         "zembrat-report: --log-format: unknown variable \"$nonsense\"\nTry 'zembrat-report --help' for more information.\n"},
+        {"unknown client field", {"--client", "via", "access.log"}, 2,
+         "zembrat-report: --client: 'via' is not one of address, x-forwarded-for\nTry 'zembrat-report --help' for more information.\n"},
+        {"a format without the forwarded-for field", {"--client", "x-forwarded-for", "--log-format", "combined", "access.log"}, 1,
+         "zembrat-report: File \"" + (dir.path() / "access.log").string() +
+             "\" cannot be read: the format has no X-Forwarded-For field (%{X-Forwarded-For}i or $http_x_forwarded_for).\n"},
+    };
+    for (const StatusCase& c : cases) {
+        const ProgramResult result = runProgram(dir.path(), c.args);
+        EXPECT_EQ(result.status, c.status) << c.name;
+        EXPECT_EQ(result.err, c.err) << c.name;
+    }
+    EXPECT_FALSE(fs::exists(dir.path() / "Zembrat.dat")) << "a load that could not read the log writes no filter file";
+    // A line that does not fit the format is told with its own text.
+    dir.write("mapped.log", "10.0.0.1 [10/Oct/1999:13:55:36 -0700] \"GET / HTTP/1.0\" 200 5\n"
+                            "10.0.0.2 - - [10/Oct/1999:13:55:37 -0700] \"GET / HTTP/1.0\" OK 5\n");
+    const ProgramResult mapped = runProgram(dir.path(), {"--no-save", "--log-format", "noident_common", "mapped.log"});
+    EXPECT_EQ(mapped.status, 0);
+    EXPECT_EQ(mapped.err, "zembrat-report: 1 of 2 lines were not in the log's format; the first is line 2: "
+                          "10.0.0.2 - - [10/Oct/1999:13:55:37 -0700] \"GET / HTTP/1.0\" OK 5\n");
+}

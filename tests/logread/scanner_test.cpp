@@ -94,6 +94,13 @@ TEST(LineScanner, TokensOfTheGrammar) {
         {"brackets keep blanks and quotes", "[10/Oct/1999:13:55:36 -0700]",
          {{B, "[10/Oct/1999:13:55:36 -0700]"}}},
         {"blanks tabs and nuls are skipped", std::string(" \t\0 x", 5), {{W, "x"}}},
+        {"escaped quote inside a string", "\"a\\\" b\" c", {{S, "\"a\\\" b\""}, {W, "c"}}},
+        {"escaped backslash before the closing quote", "\"a\\\\\" b", {{S, "\"a\\\\\""}, {W, "b"}}},
+        {"escaped quote at the start of a string", "\"\\\"\"", {{S, "\"\\\"\""}}},
+        {"backslash then line end", "\"a\\\nb", {{S, "\"a\\"}, {L, "\n"}, {W, "b"}}},
+        {"backslash before a question mark", "\"a\\?x\"", {{S, "\"a\\"}, {Q, "?x\""}}},
+        {"escaped quote inside a query", "?x=\\\" y\" z", {{Q, "?x=\\\" y\""}, {W, "z"}}},
+        {"backslash outside quotes is a byte of its word", "a\\b \\", {{W, "a\\b"}, {W, "\\"}}},
         {"high bytes stay inside words", "caf\xc3\xa9 \"\xe4\"", {{W, "caf\xc3\xa9"}, {S, "\"\xe4\""}}},
     };
     for (const LineCase& c : cases) {
@@ -118,6 +125,7 @@ TEST(LineScanner, ClassOfEveryByte) {
         else if (b == ']') expected = 9;
         else if (b == ' ') expected = 10;
         else if (b == '"') expected = 11;
+        else if (b == '\\') expected = 13;
         else expected = 6;
         EXPECT_EQ(lineClassOfByte[static_cast<size_t>(b)], expected) << "byte " << b;
     }

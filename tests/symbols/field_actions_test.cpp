@@ -164,7 +164,7 @@ TEST(FieldActions, RejectedLineLeavesThePreviousRecordWhole) {
     EngineContext ctx;
     const std::string first = "a.example - - [10/Oct/1999:13:55:36 -0700] \"GET /one HTTP/1.0\" 200 10 \"http://r1.example/?q=one\" \"A\"\n";
     const std::string values = "b.example - bob [11/Oct/1999:14:56:37 -0700] \"GET /two HTTP/1.0\" 404 20 \"http://r2.example/?q=two\" \"A\"";
-    loadLog(ctx, dir, first + values + " \"extra\"\n" + values + "\n");
+    loadLog(ctx, dir, first + values + " \x01\n" + values + "\n");
     ASSERT_EQ(ctx.error(), "");
     EXPECT_EQ(ctx.load.badRecordCount, 1);
     const auto h = historyText(ctx);
