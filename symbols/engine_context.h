@@ -29,6 +29,7 @@
 #include "base/diagnostics.h"
 #include "base/limits.h"
 #include "logread/byte_source.h"
+#include "symbols/agent_column.h"
 #include "symbols/filter_file.h"
 #include "symbols/history.h"
 #include "symbols/symbol_table.h"
@@ -72,6 +73,7 @@ struct EngineContext {
     SymbolTable symbols;
     KindTables kindTables;
     History history;
+    AgentColumn agents;             // the user agents, apart from the history
     FilterFileState filterFile;
     LoadStatistics load;
 
