@@ -15,6 +15,8 @@
 #include "base/paths.h"
 #include "cli/option_table.h"
 #include "replay/counts.h"
+#include "reports/agent_classes.h"
+#include "reports/agent_reports.h"
 #include "reports/catalog.h"
 #include "reports/drill_down.h"
 #include "reports/history_report.h"
@@ -55,6 +57,15 @@ struct Session : ReportSession {
 int32_t findItem(const EngineContext& ctx, const ItemQuery& query, FILE* err) {
     const int32_t index = itemOfReport(ctx, query.report, query.item);
     if (index >= 0) return index;
+    if (isAgentReport(query.report)) {
+        const AgentClassifier& classifier = sharedAgentClassifier();
+        if (query.report != reportAgentsNumber && !classifier.ok()) {
+            message(err, classifier.problem());
+        } else {
+            message(err, "no item '" + query.item + "' in report " + reportName(query.report));
+        }
+        return -1;
+    }
     if (lookup(ctx.symbols, query.item) < 0) {
         message(err, "no item '" + query.item + "' in this log");
     } else {
@@ -185,6 +196,15 @@ int printTypes(Session& s, const CliOptions& o, FILE* err) {
 int applyFilterEdits(Session& s, const CliOptions& o, FILE* err) {
     std::vector<int32_t> symbols;
     for (const FilterEdit& edit : o.filterEdits) {
+        if (edit.query.report == reportRobotsNumber && edit.query.item == allRobotsItem) {
+            // Every robot: none is also a valid answer.
+            if (const AgentClassifier& c = sharedAgentClassifier(); !c.ok()) {
+                message(err, c.problem());
+                return exitFailure;
+            }
+            symbols.push_back(0);
+            continue;
+        }
         const int32_t symbol = findItem(s.log, edit.query, err);
         if (symbol < 0) return exitFailure;
         symbols.push_back(symbol);
@@ -192,7 +212,9 @@ int applyFilterEdits(Session& s, const CliOptions& o, FILE* err) {
     for (size_t i = 0; i < o.filterEdits.size(); ++i) {
         const FilterEdit& edit = o.filterEdits[i];
         const int32_t symbol = symbols[i];
-        if (edit.add) {
+        if (isAgentReport(edit.query.report)) {
+            editAgentFilter(s.log, edit.query.report, edit.query.item, symbol, edit.add);
+        } else if (edit.add) {
             addToFilter(s.log.symbols, edit.query.item, symbol);
         } else {
             removeFromFilter(s.log.symbols, edit.query.item, symbol);

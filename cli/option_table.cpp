@@ -124,6 +124,7 @@ std::string setLength(CliOptions& o, std::string_view v) {
     return parseNumber("length", v, minLengthLimit, maxLengthLimit, o.settings.lengthLimit);
 }
 std::string setAllPages(CliOptions& o, std::string_view) { o.allPages = true; return {}; }
+std::string setAgents(CliOptions& o, std::string_view) { o.settings.showAgents = 1; return {}; }
 std::string setLimits(CliOptions& o, std::string_view v) {
     int16_t fixed = 0;
     const std::string error = parseChoice("limits", v, limitChoices, fixed);
@@ -152,8 +153,8 @@ std::string setVersion(CliOptions& o, std::string_view) { o.version = true; retu
 std::string setNoSave(CliOptions& o, std::string_view) { o.noSave = true; return {}; }
 
 // name            argument            help
-const std::array<OptionSpec, 22> options{{
-    {"report",        "R",             "print report R: a number 0..16 or a name (below); default general", setReport},
+const std::array<OptionSpec, 23> options{{
+    {"report",        "R",             "print report R: a number 0..20 or a name (below); default general", setReport},
     {"all",           "",              "print every report in order, each under its caption", setAll},
     {"count",         "hits|bytes",    "what the totals count (default hits)", setCount},
     {"sort",          "count|name|reverse", "order of the summary reports (default count)", setSort},
@@ -168,6 +169,7 @@ const std::array<OptionSpec, 22> options{{
     {"tracking",      "R:ITEM",        "print the day-by-day tracking of ITEM", setTracking},
     {"length",        "N",             "lines of one history page (default 10000)", setLength},
     {"all-pages",     "",              "continue a cut history page by page to its end", setAllPages},
+    {"agents",        "",              "with --history: add each record's user agent after its file", setAgents},
     {"add-filter",    "R:ITEM",        "put ITEM under the filter before the reports run (repeatable)", addFilter},
     {"remove-filter", "R:ITEM",        "take ITEM out of the filter (repeatable)", removeFilter},
     {"no-save",       "",              "never write the filter file, even after filter edits", setNoSave},
@@ -196,6 +198,10 @@ const std::array<ReportUse, reportCount> reportUses{{
     /* 14 searches   */ {true,  true,  true,  true,  false},
     /* 15 keywords   */ {false, false, false, false, false},
     /* 16 filter     */ {true,  true,  false, true,  false},
+    /* 17 agents     */ {true,  true,  true,  true,  false},
+    /* 18 browsers   */ {true,  true,  true,  true,  false},
+    /* 19 systems    */ {true,  true,  true,  true,  false},
+    /* 20 robots     */ {true,  true,  true,  true,  false},
 }};
 
 }  // namespace

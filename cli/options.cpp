@@ -36,6 +36,7 @@ std::string checkCombination(const CliOptions& o, bool reportGiven) {
     }
     if (o.subset && !o.history) return "--subset needs --history";
     if (o.allPages && !o.history) return "--all-pages needs --history";
+    if (o.settings.showAgents != 0 && !o.history) return "--agents needs --history";
     if (o.types && !reportUse(o.report).types) {
         return "--types: report " + reportName(o.report) +
                " has no types list (files, visitors and domains have one)";

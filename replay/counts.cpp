@@ -106,12 +106,12 @@ ReportTotals totalsPass(SymbolTable& symbols, const KindTables& kinds, bool filt
 }  // namespace
 
 ReportTotals accumulate(SymbolTable& symbols, const KindTables& kinds, const History& history,
-                        bool countBytes, bool filterOn) {
+                        bool countBytes, bool filterOn, const AgentColumn* agents) {
     if (!symbols.present()) return {};
     clearCountsForAccumulation(symbols, kinds.kinds);
     Counter counter(symbols, countBytes);
     ReplayCursor cursor;
-    replay({symbols, kinds, history, filterOn}, Selection{}, cursor, counter);
+    replay({symbols, kinds, history, filterOn, agents}, Selection{}, cursor, counter);
     restoreFilterMarks(symbols, kinds.kinds, true);
     return totalsPass(symbols, kinds, filterOn);
 }

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 
+#include "symbols/agent_column.h"
 #include "symbols/history.h"
 #include "symbols/symbol_table.h"
 #include "symbols/vocabulary.h"
@@ -25,7 +26,10 @@ struct ReportTotals {
     int32_t webFiles = 0, fileTypes = 0, fileCodes = 0, visitors = 0, domains = 0,
             domainTypes = 0, countries = 0, ipVisitors = 0, userNames = 0, referringSites = 0,
             newsgroups = 0, searches = 0, keywords = 0;
+    int32_t agents = 0;  // distinct user agents of the load
 };
 
+// `agents`: the log's agent column, whose filtered agents filter their
+// records (nullptr: no agent filters a record).
 ReportTotals accumulate(SymbolTable& symbols, const KindTables& kinds, const History& history,
-                        bool countBytes, bool filterOn);
+                        bool countBytes, bool filterOn, const AgentColumn* agents = nullptr);

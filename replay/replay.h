@@ -12,8 +12,9 @@
 //   same record over again first. A walk that stopped at the very item it
 //   started from leaves the cursor at 0.
 // - `filtered` says that the filter (when on) excludes the record: its
-//   visitor, user, code or file (or their domain, type or country) is in the
-//   filter. `selected` says that the record carries every item of the
+//   visitor, user, code or file (or their domain, type or country), or its
+//   user agent, is in the filter. The agent comes from the log's agent
+//   column (none when the source names no column). `selected` says that the record carries every item of the
 //   selection (an empty selection selects every record).
 // - Items that name no symbol, or a symbol of a kind without a replay
 //   action, are passed over.
@@ -21,6 +22,7 @@
 
 #include <cstdint>
 
+#include "symbols/agent_column.h"
 #include "symbols/history.h"
 #include "symbols/symbol_table.h"
 #include "symbols/vocabulary.h"
@@ -29,6 +31,7 @@
 struct RecordRegisters {
     int32_t date = 0, hour = 0, file = 0, fileType = 0, code = 0, client = 0, domain = 0,
             siteType = 0, user = 0, source = 0, sourceLink = 0, search = 0, size = 0;
+    int32_t agent = 0;  // symbols/agent_column.h
 };
 
 // The items a record must carry (0: any).
@@ -36,6 +39,9 @@ struct Selection {
     int32_t selDate = 0, selFile = 0, selFileType = 0, selCode = 0, selClient = 0, selDomain = 0,
             selDomainType = 0, selCountry = 0, selUser = 0, selSource = 0, selNewsgroup = 0,
             selSearch = 0;
+    // An agent, or a browser, system or robot group of agents (their numbers
+    // in the agent column).
+    int32_t selAgent = 0, selBrowser = 0, selSystem = 0, selRobot = 0;
 };
 
 // Where a walk stands: the next item and what the items before it built.
@@ -66,6 +72,7 @@ struct ReplaySource {
     const KindTables& kinds;
     const History& history;
     bool filterOn;
+    const AgentColumn* agents;  // nullptr: the records have no agent
 };
 
 // Walks the history from `cursor` into `handler`. Returns true when the

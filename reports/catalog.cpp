@@ -3,6 +3,8 @@
 // kinds their items are. The table itself is in reports/catalog_table.cpp.
 #include "reports/catalog.h"
 
+#include "reports/agent_reports.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -31,6 +33,10 @@ int16_t historyReportForKind(const KindTables& kinds, int16_t kind) {
 
 int32_t itemOfReport(const EngineContext& log, int16_t number, std::string_view text) {
     if (number < 0 || number >= reportCount) return -1;
+    if (isAgentReport(number)) {
+        const int32_t item = agentItemOf(log, number, text, 0);
+        return item > 0 ? item : -1;
+    }
     std::vector<int32_t> named = symbolsNamed(log.symbols, text);
     std::sort(named.begin(), named.end());
     const ReportDescription& row = reportRow(number);

@@ -1,4 +1,4 @@
-// The catalogue of the 17 reports: one row per report number that carries
+// The catalogue of the 21 reports: one row per report number that carries
 // everything a report is (its console name, names-pane entry and caption, the
 // kinds its items are, the selection register its history and tracking fill,
 // the names-pane count, its types list, the commands and drill-downs the

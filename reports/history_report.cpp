@@ -5,6 +5,8 @@
 // visitor's next request is known.
 #include "reports/history_report.h"
 
+#include "reports/agent_reports.h"
+
 #include "reports/report_support.h"
 
 namespace {
@@ -157,6 +159,9 @@ void HistoryPrinter::printPending() {
     const std::string_view size = nameOf(ctx.log.symbols, p.size);
     if (size.size() < 9) line.appendRepeated(' ', 9 - size.size());
     line.append(size).append("  ").append(nameOf(ctx.log.symbols, p.file)).append("  ");
+    if (ctx.settings.showAgents != 0 && p.agent != 0) {
+        line.append("\"").append(ctx.log.agents.text(p.agent)).append("\"  ");
+    }
     if (p.user != dashOf(ctx, ctx.log.kindTables.kinds.userName)) line.append(nameOf(ctx.log.symbols, p.user));
     line.append("  ");
     addTagged(line, historyFileColumn);
@@ -187,6 +192,12 @@ ResolvedItem resolveItem(const EngineContext& log, int16_t report, std::string_v
     if (report < 0 || report >= reportCount) return {};
     const ReportDescription& row = reportRow(report);
     if (row.selection == nullptr) return {};
+    if (isAgentReport(report)) {
+        // An agent report's items are numbers of the agent column.
+        const int32_t agentItem = agentItemOf(log, report, text, fallback);
+        if (agentItem <= 0) return {};
+        return {report, agentItem, row.selection};
+    }
     const int32_t s = found >= 0 ? found : fallback;
     if (!validSymbol(log.symbols, s)) return {};
     return {report, s, row.selection};
@@ -205,7 +216,7 @@ int16_t historyReport(const ReportRequest& r, HistoryPages& pages, const History
     if (item.report < 0) return 0;
     if (query.reset) pages.selection = Selection{};
     pages.selection.*item.selection = item.symbol;
-    pages.progressBase = countMagnitude(entry(r.log.symbols, item.symbol).count);
+    pages.progressBase = isAgentReport(item.report) ? 0 : countMagnitude(entry(r.log.symbols, item.symbol).count);
 
     ReportSink& out = r.out;
     if (item.report == reportReferringSitesNumber && item.symbol != 0 &&
@@ -230,7 +241,7 @@ int16_t historyReport(const ReportRequest& r, HistoryPages& pages, const History
     out.addLine(continuing ? " Continued from previous history report ... " : " ");
 
     HistoryPrinter printer(r, pages);
-    const ReplaySource source{r.log.symbols, r.log.kindTables, r.log.history, r.settings.filterOn != 0};
+    const ReplaySource source{r.log.symbols, r.log.kindTables, r.log.history, r.settings.filterOn != 0, &r.log.agents};
     if (replay(source, pages.selection, pages.cursor, printer)) {
         addLengthLimitLine(r);
     } else if (pages.pendingValid) {

@@ -91,7 +91,7 @@ std::optional<TrackedDays> trackedDays(const ReportRequest& ctx, HistoryPages& p
     DayTracker tracker(log.symbols, ctx.settings.countBytes != 0,
                        log.limits.fixed ? log.limits.dayListDays : INT32_MAX);
     ReplayCursor cursor;
-    replay({log.symbols, log.kindTables, log.history, ctx.settings.filterOn != 0}, pages.selection, cursor,
+    replay({log.symbols, log.kindTables, log.history, ctx.settings.filterOn != 0, &log.agents}, pages.selection, cursor,
            tracker);
     tracker.finish();
     return TrackedDays{std::move(tracker.days), tracker.dropped};

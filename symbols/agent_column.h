@@ -30,6 +30,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "symbols/symbol_table.h"
+
 struct AgentChange {
     int32_t position;  // history position of the first record's time item
     int32_t agent;
@@ -52,11 +54,13 @@ struct AgentColumn {
     std::vector<AgentChange> changes;
     int32_t lastStored = 0;  // the agent of the last stored record
 
-    // Filled by the reports (reports/agent_reports.h).
-    bool classified = false;
-    std::vector<AgentGroups> groups;                         // by agent
-    std::array<std::vector<std::string>, 3> groupNames;      // browser, system, robot lists (0 unused)
-    std::vector<uint8_t> filtered;                           // by agent: 1 when the filter names it
+    // The classification, a cache the reports fill when first asked
+    // (reports/agent_reports.h): by agent its groups, and the names of the
+    // browser, system and robot groups (index 0 unused).
+    mutable bool classified = false;
+    mutable std::vector<AgentGroups> groups;
+    mutable std::array<std::vector<std::string>, 3> groupNames;
+    std::vector<uint8_t> filtered;  // by agent: 1 when the filter names it
 
     int32_t count() const { return static_cast<int32_t>(texts.size()) - 1; }
     std::string_view text(int32_t agent) const {
@@ -95,4 +99,16 @@ inline int32_t agentAt(const AgentColumn& column, int32_t position) {
     const auto after = std::upper_bound(column.changes.begin(), column.changes.end(), position,
                                         [](int32_t p, const AgentChange& c) { return p < c.position; });
     return after == column.changes.begin() ? 0 : std::prev(after)->agent;
+}
+
+// Renews the agents' filter marks from the filter, which holds names: an
+// agent is filtered when a filtered symbol has its text.
+inline void markFilteredAgents(AgentColumn& column, const SymbolTable& symbols) {
+    column.filtered.assign(static_cast<size_t>(column.count()) + 1, 0);
+    if (!symbols.present()) return;
+    for (int32_t agent = 1; agent <= column.count(); ++agent) {
+        for (const int32_t s : symbolsNamed(symbols, column.text(agent))) {
+            if (entry(symbols, s).count < 0) column.filtered[static_cast<size_t>(agent)] = 1;
+        }
+    }
 }

@@ -142,7 +142,7 @@ private Q_SLOTS:
         QCOMPARE(names->captionBar()->text(), QStringLiteral("Report"));
         QCOMPARE(types->captionBar()->text(), QStringLiteral("Types"));
         QCOMPARE(report->captionBar()->text(), QStringLiteral("General Statistics."));
-        QCOMPARE(linesOf(names).size(), 17);
+        QCOMPARE(linesOf(names).size(), 21);
         QCOMPARE(linesOf(names).at(1), QStringLiteral("Days\t3"));
         QCOMPARE(linesOf(names).at(16), QStringLiteral("Filter (ON)"));
         // The geometry rules: 18 lines plus 11 pixels, a 130-pixel left column,

@@ -83,7 +83,8 @@ TEST_F(viewModel, NamesPaneShowsEveryReportWithItsCount) {
         "General",        "Days\t3",      "Hours\t24",     "Web Files\t6", "File Types\t3",
         "File Codes\t3",  "Visitors\t5",  "Domains\t4",    "Dom Types\t3", "Countries\t2",
         "Unknowns\t2",    "Usernames\t1", "Referrals\t3",  "Newsgroup\t1", "Searches\t2",
-        "Keywords\t3",    "Filter (ON)",
+        "Keywords\t3",    "Filter (ON)",  "Agents\t1",     "Browsers",     "Systems",
+        "Robots",
     };
     EXPECT_EQ(names().texts(), expected);
     EXPECT_EQ(names().selected, 0);
@@ -195,7 +196,7 @@ TEST_F(viewModel, EachFilterStateKeepsItsPositionsAndTypeChoices) {
     EXPECT_EQ(view.fileTypeFilter(), "*");
     EXPECT_EQ(report().caption, "Web File Access for file type of ... *");
     EXPECT_EQ(report().selected, -1);
-    EXPECT_EQ(names().lines.back().text, "Filter (OFF)");
+    EXPECT_EQ(names().lines[reportFilterListNumber].text, "Filter (OFF)");
     chooseType(".gif");
     report().userSelects(1, 0);
     view.rememberPosition();
@@ -205,7 +206,7 @@ TEST_F(viewModel, EachFilterStateKeepsItsPositionsAndTypeChoices) {
     EXPECT_EQ(report().caption, "Web File Access for file type of ... .html");
     EXPECT_EQ(report().selected, 2);
     EXPECT_EQ(report().top, 1);
-    EXPECT_EQ(names().lines.back().text, "Filter (ON)");
+    EXPECT_EQ(names().lines[reportFilterListNumber].text, "Filter (ON)");
     EXPECT_EQ(names().selected, reportWebFilesNumber);
 
     command(CommandId::filterOff);
