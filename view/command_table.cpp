@@ -13,7 +13,7 @@ namespace {
 using enum CommandId;
 using G = CommandGroup;
 
-constexpr std::array<CommandEntry, 44> table{{
+constexpr std::array<CommandEntry, 46> table{{
     {fileClose, G::close, 0, "&Close ...", "Close the active Log File.\nClose"},
     {print, G::print, 0, "", ""},
     {printPreview, G::print, 0, "", ""},
@@ -68,6 +68,10 @@ constexpr std::array<CommandEntry, 44> table{{
     {addToFilter, G::addToFilter, 0, "Add Item to Filter", "Add this Item to the Filter."},
     {removeFromFilter, G::removeFromFilter, 0, "Remove from Filter", "Remove this Item from the Filter."},
     {refresh, G::refresh, 0, "Refresh ...", "Refresh the Report after resizing the window. "},
+    {filterAllRobots, G::filterAllRobots, 0, "Filter All &Robots",
+     "Add the user agents of every robot to the Filter.\nFilter All Robots"},
+    {historyAgents, G::historyAgents, 1, "&Agents in History",
+     "Show each record's user agent after its file in a history.\nAgents in History"},
 }};
 
 }  // namespace

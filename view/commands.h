@@ -55,12 +55,15 @@ enum class CommandId : int32_t {
     addToFilter = 32813,
     removeFromFilter = 32814,
     refresh = 32817,
+    filterAllRobots = 32849,
+    historyAgents = 32850,
 };
 
 // What a command changes; `value` in the table is the value it sets.
 enum class CommandGroup {
     close, print, font, variableWidth, width, length, top, count, sort, filter,
     back, history, subset, tracking, addToFilter, removeFromFilter, refresh,
+    filterAllRobots, historyAgents,
 };
 
 struct CommandEntry {

@@ -81,6 +81,8 @@ CommandState ViewModel::commandState(CommandId id) const {
     case CommandGroup::removeFromFilter:
         return {open && display_ == ViewDisplay::report && report.removeFromFilter, false};
     case CommandGroup::refresh: return {open && resized_, false};
+    case CommandGroup::filterAllRobots: return {open, false};
+    case CommandGroup::historyAgents: return {open, s.showAgents == value};
     }
     return {};
 }
@@ -117,5 +119,10 @@ void ViewModel::execute(CommandId id) {
     case CommandGroup::addToFilter: addItemToFilter(); break;
     case CommandGroup::removeFromFilter: removeItemFromFilter(); break;
     case CommandGroup::refresh: refresh(); break;
+    case CommandGroup::filterAllRobots: filterAllRobots(); break;
+    case CommandGroup::historyAgents:
+        s.showAgents = static_cast<int16_t>(1 - s.showAgents);
+        if (historyShown()) showHistory(Ask::again);
+        break;
     }
 }

@@ -310,6 +310,7 @@ private:
     void back();
     void addItemToFilter();
     void removeItemFromFilter();
+    void filterAllRobots();
     void refresh();
     std::optional<PickedItem> pickFromReportLine() const;
     std::optional<PickedItem> pickFromHistoryLine() const;

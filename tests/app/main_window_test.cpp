@@ -92,7 +92,10 @@ private Q_SLOTS:
         QCOMPARE(textsOf(menuTitled(window, "&File")->actions()),
                  (QStringList{"&Open ...", "&Close ...", "-", "Save C&hart As ...", "-", "Recent File", "-",
                               "E&xit "}));
-        QCOMPARE(textsOf(menuTitled(window, "&View")->actions()), (QStringList{"&Chart"}));
+        QCOMPARE(textsOf(menuTitled(window, "&View")->actions()), (QStringList{"&Chart", "&Agents in History"}));
+        QCOMPARE(textsOf(menuTitled(window, "F&ilter")->actions()),
+                 (QStringList{"&Off", "O&n", "-", "Filter All &Robots"}));
+        QVERIFY(window.action(CommandId::historyAgents)->isCheckable());
         QCOMPARE(textsOf(menuTitled(window, "&Width")->actions()),
                  (QStringList{"Variable", "-", "30 char", "40 char", "50 char", "60 char", "70 char", "80 char"}));
         QCOMPARE(textsOf(menuTitled(window, "&Top")->actions()),
