@@ -19,6 +19,8 @@
 #include <unistd.h>
 
 #include "bench/log_generator.h"
+#include "reports/agent_classes.h"
+#include "reports/agent_reports.h"
 #include "reports/catalog.h"
 #include "reports/report_session.h"
 
@@ -186,6 +188,29 @@ void benchTracking(benchmark::State& state, const BenchLog& log) {
     state.SetItemsProcessed(state.iterations() * (session->log.history.historyCount - 1));
 }
 
+// The four user agent reports as their first asking pays for them: each
+// iteration reads and compiles the patterns afresh, classifies every
+// distinct agent of the log and produces the four reports.
+void benchAgentsCold(benchmark::State& state, const BenchLog& log) {
+    CountingSink sink;
+    ReportSession* session = sessionFor(log, sink, state);
+    if (session == nullptr) return;
+    if (!sharedAgentClassifier().ok()) {
+        state.SkipWithError(sharedAgentClassifier().problem().c_str());
+        return;
+    }
+    const std::string patterns(defaultAgentPatternsPath);
+    for (auto _ : state) {
+        const AgentClassifier fresh(patterns);
+        session->log.agents.classified = false;
+        classifyAgents(session->log, fresh);
+        for (int16_t number = reportAgentsNumber; number <= reportRobotsNumber; ++number) {
+            runReport(session->request(sink), number, sortByCount, "*");
+        }
+    }
+    state.counters["agents"] = session->log.agents.count();
+}
+
 void registerLog(const BenchLog& log) {
     auto add = [&](const std::string& name, auto function) {
         benchmark::RegisterBenchmark((name + "/" + log.label).c_str(), function)
@@ -209,6 +234,7 @@ void registerLog(const BenchLog& log) {
     }
     add("history_all_pages", [log](benchmark::State& s) { benchHistory(s, log); });
     add("tracking", [log](benchmark::State& s) { benchTracking(s, log); });
+    add("agents_first_time", [log](benchmark::State& s) { benchAgentsCold(s, log); });
 }
 
 std::vector<BenchLog> prepareLogs(const fs::path& work) {

@@ -42,7 +42,9 @@ constexpr std::string_view spiderFamily = "Spider";
 // Parsers per chunk: fewer make more filters to run per agent, more leave
 // fewer chunks to share among the threads.
 constexpr size_t parsersPerChunk = 128;
-constexpr unsigned maxCompileThreads = 8;
+constexpr unsigned maxWorkerThreads = 8;
+// Agents below this many are classified by the calling thread alone.
+constexpr size_t agentsPerWorker = 64;
 // The shortest literal the filters look for.
 constexpr int shortestAtom = 3;
 // Groups a replacement can name ($1..$9), and the whole match before them.
@@ -193,6 +195,26 @@ void compileChunk(ParserList& list, Chunk& chunk) {
     chunk.filter = std::move(filter);
 }
 
+// Runs job(0) .. job(count - 1) on up to `workers` threads, this one among
+// them; the jobs are taken one at a time, so a slow one holds up no other.
+template <typename Job>
+void shareOut(size_t count, size_t workers, const Job& job) {
+    std::atomic<size_t> next{0};
+    const auto work = [&] {
+        for (size_t j; (j = next.fetch_add(1)) < count;) job(j);
+    };
+    const auto threads = std::min<size_t>({std::max(std::thread::hardware_concurrency(), 1u), maxWorkerThreads,
+                                           std::max<size_t>(workers, 1)});
+    std::vector<std::thread> started;
+    try {
+        for (size_t t = 1; t < threads; ++t) started.emplace_back(work);
+    } catch (const std::system_error&) {
+        // No more threads: those started and this one share the rest.
+    }
+    work();
+    for (std::thread& t : started) t.join();
+}
+
 }  // namespace
 
 struct AgentClassifier::Lists {
@@ -221,19 +243,13 @@ AgentClassifier::AgentClassifier(const std::string& path) : lists_(std::make_uni
         cutIntoChunks(*list);
         for (Chunk& c : list->chunks) jobs.emplace_back(list, &c);
     }
-    std::atomic<size_t> next{0};
-    const auto work = [&jobs, &next] {
-        for (size_t j; (j = next.fetch_add(1)) < jobs.size();) compileChunk(*jobs[j].first, *jobs[j].second);
-    };
-    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, maxCompileThreads);
-    try {
-        std::vector<std::thread> workers;
-        for (unsigned t = 1; t < threads; ++t) workers.emplace_back(work);
-        work();
-        for (std::thread& w : workers) w.join();
-    } catch (const std::system_error&) {
-        work();  // no thread could be started: the rest here
-    }
+    shareOut(jobs.size(), jobs.size(), [&jobs](size_t j) { compileChunk(*jobs[j].first, *jobs[j].second); });
+}
+
+void AgentClassifier::classifyMany(const std::vector<std::string_view>& agents, std::vector<AgentClass>& out) const {
+    out.resize(agents.size());
+    shareOut(agents.size(), agents.size() / agentsPerWorker + 1,
+             [&](size_t i) { out[i] = classify(agents[i]); });
 }
 
 AgentClassifier::~AgentClassifier() = default;

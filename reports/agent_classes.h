@@ -18,13 +18,14 @@
 //   matched groups ($1..$9); no match gives "Other". The device list is
 //   asked only whether its result is "Spider": by the parsers whose
 //   replacement is "Spider", the first of them that matches deciding.
-// - classify() is const and may be called from one thread at a time.
+// - classify() is const and safe to call from several threads at once.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 inline constexpr std::string_view defaultAgentPatternsPath = "/usr/share/uap-core/regexes.yaml";
 inline constexpr std::string_view agentPatternsVariable = "ZEMBRAT_AGENT_PATTERNS";
@@ -51,6 +52,9 @@ public:
     int32_t patternCount() const;
     int32_t skippedPatterns() const;
     AgentClass classify(std::string_view agent) const;
+    // classify() of each agent into `out` (sized alike), shared among worker
+    // threads when there are many.
+    void classifyMany(const std::vector<std::string_view>& agents, std::vector<AgentClass>& out) const;
 
     struct Lists;
 

@@ -231,14 +231,15 @@ void reportBrowsers(const ReportRequest& r, int16_t sortMode) { agentReport(r, r
 void reportSystems(const ReportRequest& r, int16_t sortMode) { agentReport(r, reportSystemsNumber, sortMode); }
 void reportRobots(const ReportRequest& r, int16_t sortMode) { agentReport(r, reportRobotsNumber, sortMode); }
 
-void classifyAgents(const EngineContext& log) {
+void classifyAgents(const EngineContext& log) { classifyAgents(log, sharedAgentClassifier()); }
+
+void classifyAgents(const EngineContext& log, const AgentClassifier& classifier) {
     const AgentColumn& column = log.agents;
     if (column.classified) return;
     column.classified = true;
     const auto agents = static_cast<size_t>(column.count()) + 1;
     column.groups.assign(agents, AgentGroups{});
     for (std::vector<std::string>& names : column.groupNames) names.assign(1, std::string());
-    const AgentClassifier& classifier = sharedAgentClassifier();
     if (!classifier.ok() || !log.symbols.present()) return;
 
     std::vector<uint8_t> readsRobotsFile(agents, 0);
@@ -248,10 +249,15 @@ void classifyAgents(const EngineContext& log) {
         ReplayCursor cursor;
         replay({log.symbols, log.kindTables, log.history, false, &column}, Selection{}, cursor, readers);
     }
+    std::vector<std::string_view> texts;
+    texts.reserve(agents);
+    for (int32_t agent = 1; agent <= column.count(); ++agent) texts.push_back(column.text(agent));
+    std::vector<AgentClass> classes;
+    classifier.classifyMany(texts, classes);
     std::array<std::unordered_map<std::string, int32_t>, 3> index;
     for (int32_t agent = 1; agent <= column.count(); ++agent) {
         const std::string_view text = column.text(agent);
-        const AgentClass c = classifier.classify(text);
+        const AgentClass& c = classes[static_cast<size_t>(agent - 1)];
         AgentGroups& g = column.groups[static_cast<size_t>(agent)];
         const std::string browser = c.browserMajor.empty() ? c.browserFamily : c.browserFamily + " " + c.browserMajor;
         std::string system = c.systemFamily;

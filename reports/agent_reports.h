@@ -28,8 +28,11 @@ void reportBrowsers(const ReportRequest& r, int16_t sortMode);
 void reportSystems(const ReportRequest& r, int16_t sortMode);
 void reportRobots(const ReportRequest& r, int16_t sortMode);
 
-// Fills the classification cache of the log's agent column, once per load.
+// Fills the classification cache of the log's agent column, once per load,
+// by the process's classifier (or by `classifier`).
+class AgentClassifier;
 void classifyAgents(const EngineContext& log);
+void classifyAgents(const EngineContext& log, const AgentClassifier& classifier);
 
 // The item named `text` in agent report `number` (classifying first), or
 // `fallback` when no item has that text and `fallback` is one; 0 when none.

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <string>
@@ -48,11 +49,16 @@ struct AgentTextHash {
     size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
 };
 
+inline constexpr size_t recentAgentSlots = 64;
+
 struct AgentColumn {
     std::deque<std::string> texts{std::string()};  // by agent; 0 is the empty "no agent"
     std::unordered_map<std::string_view, int32_t, AgentTextHash, std::equal_to<>> index;
     std::vector<AgentChange> changes;
     int32_t lastStored = 0;  // the agent of the last stored record
+    // The agents met last, by a few bytes of their text: most records repeat
+    // one of a few recent agents, found so without hashing the whole text.
+    std::array<int32_t, recentAgentSlots> recent{};
 
     // The classification, a cache the reports fill when first asked
     // (reports/agent_reports.h): by agent its groups, and the names of the
@@ -79,6 +85,21 @@ inline int32_t findOrAddAgent(AgentColumn& column, std::string_view text) {
     const int32_t agent = column.count();
     column.index.emplace(column.texts.back(), agent);
     return agent;
+}
+
+// The agent of `text` as findOrAddAgent gives it, asking the recent agents
+// first.
+inline int32_t findOrAddRecentAgent(AgentColumn& column, std::string_view text) {
+    if (text.empty()) return findOrAddAgent(column, text);
+    const size_t key = (text.size() * 31u + static_cast<unsigned char>(text[text.size() / 2]) * 7u +
+                        static_cast<unsigned char>(text[text.size() - 1])) % recentAgentSlots;
+    int32_t& slot = column.recent[key];
+    if (slot != 0) {
+        const std::string& known = column.texts[static_cast<size_t>(slot)];
+        if (known.size() == text.size() && std::memcmp(known.data(), text.data(), text.size()) == 0) return slot;
+    }
+    slot = findOrAddAgent(column, text);
+    return slot;
 }
 
 // The agent named `text`, or 0.

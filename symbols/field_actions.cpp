@@ -312,7 +312,7 @@ ActionResult agent(Action& a) {
     if (!text.empty() && text.back() == '"') text.remove_suffix(1);
     if (length == 1) {
         const std::string_view last = ctx.agents.text(ctx.registers.agent);
-        if (ctx.registers.agent == 0 || last != text) ctx.registers.agent = findOrAddAgent(ctx.agents, text);
+        if (ctx.registers.agent == 0 || last != text) ctx.registers.agent = findOrAddRecentAgent(ctx.agents, text);
         return ActionResult::nothingToCount;
     }
     const std::string_view joined = a.compose(ctx.agents.text(ctx.registers.agent), text);
