@@ -145,11 +145,9 @@ void writeItems(const ReportRequest& ctx, std::vector<Item>& items, int16_t sort
         line.append(" ");
         appendCount(line, item.count, settings.countBytes != 0, counts);
         line.append("  |").appendRepeated(']', barOf(item.count, largest, barLength));
-        if (cut) {
-            out.addTaggedLine(line.view(), item.number);
-        } else {
-            out.addLine(line.view());
-        }
+        // Every line is tagged with its item: an agent's text may hold the
+        // double space that ends an item's text on a report line.
+        out.addTaggedLine(line.view(), item.number);
     }
     if (sum != 0) out.addLine(" ");
     const CountText sumText = formatCount(sum);

@@ -12,7 +12,7 @@
 //   each of them by its own text (the filter holds names), so the filter
 //   file stays a list of names.
 // - Item numbers are 1-based: an agent's number in the column, or a group's
-//   index in its list; a line whose name is cut is tagged with it.
+//   index in its list; every report line is tagged with its item's.
 // - Without a pattern file each of the four reports is one line saying so.
 #pragma once
 
