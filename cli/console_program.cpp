@@ -213,7 +213,11 @@ int applyFilterEdits(Session& s, const CliOptions& o, FILE* err) {
         const FilterEdit& edit = o.filterEdits[i];
         const int32_t symbol = symbols[i];
         if (isAgentReport(edit.query.report)) {
-            editAgentFilter(s.log, edit.query.report, edit.query.item, symbol, edit.add);
+            if (editAgentFilter(s.log, edit.query.report, edit.query.item, symbol, edit.add) == agentFilterFull) {
+                message(err, "the symbol table has no room for the agents of '" + edit.query.item +
+                                 "' (--limits fixed): no filter edit is kept");
+                return exitFailure;
+            }
         } else if (edit.add) {
             addToFilter(s.log.symbols, edit.query.item, symbol);
         } else {

@@ -163,7 +163,10 @@ void agentDrillDown(ReportSession& ctx, CheckingSink& sink) {
         sink.begin();
         trackingReport(ctx.request(sink), ctx.pages, number, text, 1);
         checkNoError(ctx, "an agent item's tracking left an error");
-        fuzzCheck(editAgentFilter(ctx.log, number, text, 1, true) >= 1, "an agent item filtered no agent");
+        const int32_t edited = editAgentFilter(ctx.log, number, text, 1, true);
+        checkNoError(ctx, "an agent filter edit left an error");
+        // A fixed table may have no room for the names: then nothing changed.
+        fuzzCheck(edited >= 1 || (edited == agentFilterFull && ctx.log.symbols.fixed), "an agent item filtered no agent");
         reaccumulate(ctx);
         sink.begin();
         runReport(ctx.request(sink), number, sortByName, "*");

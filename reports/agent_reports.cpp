@@ -295,6 +295,19 @@ int32_t editAgentFilter(EngineContext& log, int16_t number, std::string_view tex
         classifyAgents(log);
     }
     const std::vector<int32_t> agents = agentsOfItem(log, number, item);
+    if (add && log.symbols.fixed) {
+        // The names the table does not hold yet must all fit: all or none.
+        int64_t symbols = 0, bytes = 0;
+        for (const int32_t agent : agents) {
+            const std::string_view name = log.agents.text(agent);
+            if (name.empty() || lookup(log.symbols, name) >= 0) continue;
+            symbols += 1;
+            bytes += static_cast<int64_t>(name.size()) + 1;
+        }
+        if (log.symbols.symbolCount + symbols > log.symbols.maxSymbols || bytes > log.symbols.blockRoom) {
+            return agentFilterFull;
+        }
+    }
     for (const int32_t agent : agents) {
         const std::string_view name = log.agents.text(agent);
         if (name.empty()) continue;  // the filter holds no empty name

@@ -43,5 +43,8 @@ inline constexpr std::string_view allRobotsItem = "*";
 
 // Adds (add) or removes every agent of the item to or from the filter; in
 // the robots report `allRobotsItem` names every robot. Returns the number of
-// agents edited, -1 when the report has no such item.
+// agents edited, -1 when the report has no such item, agentFilterFull when
+// a fixed symbol table has no room for the agents' names (then nothing is
+// edited and the log has no error).
+inline constexpr int32_t agentFilterFull = -2;
 int32_t editAgentFilter(EngineContext& log, int16_t number, std::string_view text, int32_t fallback, bool add);

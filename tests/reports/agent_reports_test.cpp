@@ -326,4 +326,40 @@ TEST(AgentReports, FilteringAGroupStoresItsAgentsOwnNamesInTheFilterFile) {
     EXPECT_EQ(log->sink.text().find("Windows 10"), std::string::npos) << log->sink.text();
 }
 
+// Under fixed limits the filter's new names must fit into the symbol table:
+// at the edge all of them go in, one byte short none does, and the log keeps
+// no error either way.
+TEST(AgentReports, AFixedSymbolTableTakesAnAgentItemsNamesAllOrNone) {
+    for (const int64_t spare : {int64_t{0}, int64_t{-1}}) {
+        SCOPED_TRACE(spare);
+        TestSession probe;
+        TempDir probeDir;
+        const std::string log = readFile(fixturePath("reports/agents.log"));
+        loadLog(probe.log, probeDir, log);
+        classifyAgents(probe.log);
+        // The bytes the names of Windows 10's two agents need with their NULs.
+        int64_t bytes = 0;
+        for (int32_t agent = 1; agent <= probe.log.agents.count(); ++agent) {
+            const AgentGroups& g = probe.log.agents.groups[static_cast<size_t>(agent)];
+            if (probe.log.agents.groupNames[1][static_cast<size_t>(g.system)] == "Windows 10") {
+                bytes += static_cast<int64_t>(probe.log.agents.text(agent).size()) + 1;
+            }
+        }
+        TestSession session;
+        TempDir dir;
+        session.log.configuredLimits.fixed = true;
+        session.log.configuredLimits.nameSpaceBytes =
+            static_cast<int32_t>(probe.log.symbols.nameCursor + bytes + spare);
+        loadLog(session.log, dir, log);
+        ASSERT_EQ(session.log.error(), "");
+        const int32_t edited = editAgentFilter(session.log, reportSystemsNumber, "Windows 10", 0, true);
+        EXPECT_EQ(session.log.error(), "");
+        EXPECT_EQ(edited, spare == 0 ? 2 : agentFilterFull);
+        EXPECT_EQ(session.log.agents.isFiltered(findAgent(session.log.agents, "Mozilla/5.0 (Windows NT 10.0; Win64; "
+                                                                                "x64) AppleWebKit/537.36 (KHTML, like "
+                                                                                "Gecko) Chrome/133.0.0.0 Safari/537.36")),
+                  spare == 0);
+    }
+}
+
 }  // namespace
