@@ -8,6 +8,7 @@
 
 #include "cli/console.h"
 #include "cli/option_table.h"
+#include "reports/agent_classes.h"
 // Generated at configure time by packaging/CMakeLists.txt.
 #include "zembrat_version.h"
 
@@ -175,6 +176,9 @@ std::string helpText() {
     text +=
         "\nITEM is the item's text as the report shows it, for example\n"
         "  --history files:/index.html   --tracking visitors:www.example.com\n"
+        "  --add-filter robots:*  (every robot; an item of reports 18 to 20 stands for all its agents)\n"
+        "Reports 18 to 20 read uap-core's patterns (" + std::string(defaultAgentPatternsPath) +
+        ", or the file in " + std::string(agentPatternsVariable) + ").\n"
         "Exit status: 0 success, 1 the engine failed or an item is not in the log,\n"
         "2 a usage error.\n";
     return text;
