@@ -66,7 +66,9 @@ int16_t kindOfReport(const KindTables& kinds, int16_t reportNumber);
 // report's kind (or its second kind) stored under that text, as one text can
 // be a file and a referring site at once. The filter list, which lists no one
 // kind, takes a classified symbol, a filtered one first. -1 when there is
-// none; the lowest index when there are several.
+// none; the lowest index when there are several. The user agent reports'
+// items are no symbols: for them it is the item's number
+// (reports/agent_reports.h).
 int32_t itemOfReport(const EngineContext& log, int16_t number, std::string_view text);
 // The report whose history shows items of `kind` ({DNS} gives 10); 0 for a
 // kind without a history (hours, keywords, sizes, times, unclassified).
