@@ -36,7 +36,7 @@ constexpr const char* flagKey = "regex_flag";
 constexpr const char* caseInsensitiveFlag = "i";
 constexpr std::array<const char*, 3> browserReplacementKeys = {"family_replacement", "v1_replacement", "v2_replacement"};
 constexpr std::array<const char*, 3> systemReplacementKeys = {"os_replacement", "os_v1_replacement", "os_v2_replacement"};
-constexpr const char* deviceReplacementKey = "device_replacement";
+constexpr std::array<const char*, 3> deviceReplacementKeys = {"device_replacement", nullptr, nullptr};
 constexpr std::string_view spiderFamily = "Spider";
 
 // Parsers per chunk: fewer make more filters to run per agent, more leave
@@ -143,19 +143,6 @@ void readList(const YAML::Node& root, const char* key, const std::array<const ch
     }
 }
 
-// The device parsers that say "Spider", the only device result used.
-void readSpiders(const YAML::Node& root, ParserList& list) {
-    const YAML::Node entries = root[deviceListKey];
-    if (!entries || !entries.IsSequence()) throw YAML::Exception(YAML::Mark::null_mark(), "no list device_parsers");
-    for (const YAML::Node& e : entries) {
-        if (!e[deviceReplacementKey] || e[deviceReplacementKey].as<std::string>() != spiderFamily) continue;
-        Parser p;
-        p.pattern = e[patternKey].as<std::string>();
-        p.folded = e[flagKey] && e[flagKey].as<std::string>() == caseInsensitiveFlag;
-        list.parsers.push_back(std::move(p));
-    }
-}
-
 void cutIntoChunks(ParserList& list) {
     for (size_t first = 0; first < list.parsers.size(); first += parsersPerChunk) {
         Chunk c;
@@ -218,7 +205,7 @@ void shareOut(size_t count, size_t workers, const Job& job) {
 }  // namespace
 
 struct AgentClassifier::Lists {
-    ParserList browsers, systems, spiders;
+    ParserList browsers, systems, devices;
 };
 
 AgentClassifier::AgentClassifier(const std::string& path) : lists_(std::make_unique<Lists>()) {
@@ -232,14 +219,14 @@ AgentClassifier::AgentClassifier(const std::string& path) : lists_(std::make_uni
         const YAML::Node root = YAML::LoadFile(path);
         readList(root, browserListKey, browserReplacementKeys, lists_->browsers);
         readList(root, systemListKey, systemReplacementKeys, lists_->systems);
-        readSpiders(root, lists_->spiders);
+        readList(root, deviceListKey, deviceReplacementKeys, lists_->devices);
     } catch (const std::exception& e) {
         problem_ = "User agent patterns unreadable: " + path + ": " + e.what();
         lists_ = std::make_unique<Lists>();
         return;
     }
     std::vector<std::pair<ParserList*, Chunk*>> jobs;
-    for (ParserList* list : {&lists_->browsers, &lists_->systems, &lists_->spiders}) {
+    for (ParserList* list : {&lists_->browsers, &lists_->systems, &lists_->devices}) {
         cutIntoChunks(*list);
         for (Chunk& c : list->chunks) jobs.emplace_back(list, &c);
     }
@@ -256,12 +243,12 @@ AgentClassifier::~AgentClassifier() = default;
 
 int32_t AgentClassifier::patternCount() const {
     return static_cast<int32_t>(lists_->browsers.parsers.size() + lists_->systems.parsers.size() +
-                                lists_->spiders.parsers.size());
+                                lists_->devices.parsers.size());
 }
 
 int32_t AgentClassifier::skippedPatterns() const {
     int32_t skipped = 0;
-    for (const ParserList* list : {&lists_->browsers, &lists_->systems, &lists_->spiders}) {
+    for (const ParserList* list : {&lists_->browsers, &lists_->systems, &lists_->devices}) {
         for (const Parser& p : list->parsers) skipped += p.usable ? 0 : 1;
     }
     return skipped;
@@ -283,7 +270,9 @@ AgentClass AgentClassifier::classify(std::string_view agent) const {
         c.systemMajor = fieldOf(*m, 1, 2);
         c.systemMinor = fieldOf(*m, 2, 3);
     }
-    c.spider = firstMatch(lists_->spiders, agent, folded).has_value();
+    if (const std::optional<Match> m = firstMatch(lists_->devices, agent, folded)) {
+        c.spider = fieldOf(*m, 0, 1) == spiderFamily;
+    }
     return c;
 }
 

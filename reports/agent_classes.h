@@ -15,9 +15,8 @@
 //   in skippedPatterns() and left out; the parsers after it still apply.
 // - classify() follows the pattern file's rules: the first parser of a list
 //   that matches gives the result, its replacements filled with the
-//   matched groups ($1..$9); no match gives "Other". The device list is
-//   asked only whether its result is "Spider": by the parsers whose
-//   replacement is "Spider", the first of them that matches deciding.
+//   matched groups ($1..$9); no match gives "Other". Of the device list's
+//   result only whether it is "Spider" is kept.
 // - classify() is const and safe to call from several threads at once.
 #pragma once
 

@@ -48,11 +48,11 @@ TEST(AgentClassifier, AgreesWithEveryBrowserAndSystemCaseOfThePatternFilesOwnTes
     EXPECT_GT(cases, 1000);
 }
 
-// The device list is asked only "Spider or not", by its Spider parsers: the
-// cases of its test file that say Spider are all found, and of the others
-// only those that an earlier brand parser would take first (a bot that names
-// a phone) may be called spiders.
-TEST(AgentClassifier, FindsEverySpiderOfThePatternFilesOwnDeviceTests) {
+// Of the device list only "Spider or not" is kept: the cases of its test file
+// that say Spider are all found, and no other case is called one (a browser
+// that a late catch-all spider pattern matches, such as the Kindle's Silk,
+// is taken by its own earlier parser first).
+TEST(AgentClassifier, FindsEverySpiderOfThePatternFilesOwnDeviceTestsAndNoOther) {
     const AgentClassifier& classifier = sharedAgentClassifier();
     ASSERT_TRUE(classifier.ok());
     int spiders = 0, others = 0, othersCalledSpiders = 0;
@@ -69,8 +69,8 @@ TEST(AgentClassifier, FindsEverySpiderOfThePatternFilesOwnDeviceTests) {
         }
     }
     EXPECT_GT(spiders, 50);
-    // Measured on Debian's uap-core: a few dozen of some sixteen thousand.
-    EXPECT_LT(othersCalledSpiders * 100, others) << othersCalledSpiders << " of " << others;
+    EXPECT_GT(others, 10000);
+    EXPECT_EQ(othersCalledSpiders, 0) << "of " << others;
 }
 
 struct AgentCase {
@@ -118,6 +118,9 @@ const AgentCase agentCases[] = {
     {"Mozilla/5.0 AppleWebKit/537.36 (KHTML, like Gecko; compatible; ClaudeBot/1.0; +claudebot@anthropic.com)",
      "ClaudeBot 1", "Other", true},
     {"Mozilla/5.0 (compatible; AhrefsBot/7.0; +http://ahrefs.com/robot/)", "AhrefsBot 7", "Other", true},
+    {"Mozilla/5.0 (Linux; U; en-us; KFTT Build/IML74K) AppleWebKit/535.19 (KHTML, like Gecko) Silk/2.0 "
+     "Safari/535.19 Silk-Accelerated=false",
+     "Amazon Silk 2", "Android", false},  // (uap) "silk" is also in the catch-all spider pattern
 };
 
 // One combined line per case, each from a visitor of its own.
