@@ -127,7 +127,7 @@ void MainWindow::createActions() {
         if (const auto group = groups.find(command.group); group != groups.end()) {
             action->setCheckable(true);
             group->second->addAction(action);
-        } else if (command.group == CommandGroup::variableWidth) {
+        } else if (command.group == CommandGroup::variableWidth || command.group == CommandGroup::historyAgents) {
             action->setCheckable(true);
         }
         const CommandId id = command.id;

@@ -14,14 +14,14 @@ using enum CommandId;
 using enum AppCommand;
 
 constexpr std::array<ActionId, 10> fileMenu{fileOpen, fileClose, logFormat, sep, fileExport, chartSave, sep, recentFirst, sep, appExit};
-constexpr std::array<ActionId, 1> viewMenu{viewChart};
+constexpr std::array<ActionId, 2> viewMenu{viewChart, historyAgents};
 constexpr std::array<ActionId, 6> fontMenu{font7, font8, font9, font10, font11, font12};
 constexpr std::array<ActionId, 8> widthMenu{widthVariable, sep, width30, width40, width50, width60, width70, width80};
 constexpr std::array<ActionId, 6> lengthMenu{length1000, length2000, length5000, length10000, length20000, length30000};
 constexpr std::array<ActionId, 8> topMenu{top20, top30, top40, top50, top100, top200, sep, topAll};
 constexpr std::array<ActionId, 2> countMenu{countHits, countBytes};
 constexpr std::array<ActionId, 3> sortMenu{sortOff, sortOn, sortReverse};
-constexpr std::array<ActionId, 5> filterMenu{filterOff, filterOn, sep, dateRange, addPatternToFilter};
+constexpr std::array<ActionId, 6> filterMenu{filterOff, filterOn, sep, dateRange, addPatternToFilter, filterAllRobots};
 constexpr std::array<ActionId, 1> backItem{back};
 constexpr std::array<ActionId, 1> helpMenu{appAbout};
 

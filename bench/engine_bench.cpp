@@ -23,6 +23,8 @@
 #include <unistd.h>
 
 #include "bench/log_generator.h"
+#include "reports/agent_classes.h"
+#include "reports/agent_reports.h"
 #include "reports/catalog.h"
 #include "reports/export.h"
 #include "reports/record_scope_items.h"
@@ -308,6 +310,27 @@ void benchScoped(benchmark::State& state, const BenchLog& log, RecordScope (*sco
     // The session is shared by the benchmarks that follow.
     session->log.history.scope = RecordScope{};
     session->accumulate();
+// The four user agent reports as their first asking pays for them: each
+// iteration reads and compiles the patterns afresh, classifies every
+// distinct agent of the log and produces the four reports.
+void benchAgentsCold(benchmark::State& state, const BenchLog& log) {
+    CountingSink sink;
+    ReportSession* session = sessionFor(log, sink, state);
+    if (session == nullptr) return;
+    if (!sharedAgentClassifier().ok()) {
+        state.SkipWithError(sharedAgentClassifier().problem().c_str());
+        return;
+    }
+    const std::string patterns(defaultAgentPatternsPath);
+    for (auto _ : state) {
+        const AgentClassifier fresh(patterns);
+        session->log.agents.classified = false;
+        classifyAgents(session->log, fresh);
+        for (int16_t number = reportAgentsNumber; number <= reportRobotsNumber; ++number) {
+            runReport(session->request(sink), number, sortByCount, "*");
+        }
+    }
+    state.counters["agents"] = session->log.agents.count();
 }
 
 void registerLog(const BenchLog& log) {
@@ -340,6 +363,7 @@ void registerLog(const BenchLog& log) {
     add("scope/week/visitors", [log](benchmark::State& s) { benchScoped(s, log, middleWeek, reportVisitorsNumber); });
     add("scope/where-code/files", [log](benchmark::State& s) { benchScoped(s, log, secondCode, reportWebFilesNumber); });
     add("scope/where-code/days", [log](benchmark::State& s) { benchScoped(s, log, secondCode, reportDaysNumber); });
+    add("agents_first_time", [log](benchmark::State& s) { benchAgentsCold(s, log); });
 }
 
 std::vector<BenchLog> prepareLogs(const fs::path& work) {

@@ -16,6 +16,8 @@
 #include "base/paths.h"
 #include "cli/option_table.h"
 #include "replay/counts.h"
+#include "reports/agent_classes.h"
+#include "reports/agent_reports.h"
 #include "reports/catalog.h"
 #include "reports/drill_down.h"
 #include "reports/export.h"
@@ -64,6 +66,15 @@ struct Session : ReportSession {
 int32_t findItem(const EngineContext& ctx, const ItemQuery& query, FILE* err) {
     const int32_t index = itemOfReport(ctx, query.report, query.item);
     if (index >= 0) return index;
+    if (isAgentReport(query.report)) {
+        const AgentClassifier& classifier = sharedAgentClassifier();
+        if (query.report != reportAgentsNumber && !classifier.ok()) {
+            message(err, classifier.problem());
+        } else {
+            message(err, "no item '" + query.item + "' in report " + reportName(query.report));
+        }
+        return -1;
+    }
     if (lookup(ctx.symbols, query.item) < 0) {
         message(err, "no item '" + query.item + "' in this log");
     } else {
@@ -261,11 +272,37 @@ std::vector<int32_t> editedItems(const EngineContext& ctx, const ItemQuery& quer
 int applyFilterEdits(Session& s, const CliOptions& o, FILE* err) {
     std::vector<std::vector<int32_t>> symbols;
     for (const FilterEdit& edit : o.filterEdits) {
+        if (edit.query.report == reportRobotsNumber && edit.query.item == allRobotsItem) {
+            // Every robot: none is also a valid answer.
+            if (const AgentClassifier& c = sharedAgentClassifier(); !c.ok()) {
+                message(err, c.problem());
+                return exitFailure;
+            }
+            symbols.push_back({0});
+            continue;
+        }
+        if (isAgentReport(edit.query.report)) {
+            // An agent report's items are its own numbers, matched by their text only.
+            const int32_t item = findItem(s.log, edit.query, err);
+            if (item < 0) return exitFailure;
+            symbols.push_back({item});
+            continue;
+        }
         symbols.push_back(editedItems(s.log, edit.query, err));
         if (symbols.back().empty()) return exitFailure;
     }
     for (size_t i = 0; i < o.filterEdits.size(); ++i) {
         const FilterEdit& edit = o.filterEdits[i];
+        if (isAgentReport(edit.query.report)) {
+            if (editAgentFilter(s.log, edit.query.report, edit.query.item, symbols[i].front(), edit.add) ==
+                agentFilterFull) {
+                message(err, "the symbol table has no room for the agents of '" + edit.query.item +
+                                 "' (--limits fixed): no filter edit is kept");
+                return exitFailure;
+            }
+            s.needsAccumulation = true;
+            continue;
+        }
         const bool single = symbols[i].size() == 1;
         for (const int32_t symbol : symbols[i]) {
             // A plain item keeps its text as typed; a pattern's matches go by their own names.

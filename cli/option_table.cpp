@@ -128,6 +128,7 @@ std::string setLength(CliOptions& o, std::string_view v) {
     return parseNumber("length", v, minLengthLimit, maxLengthLimit, o.settings.lengthLimit);
 }
 std::string setAllPages(CliOptions& o, std::string_view) { o.allPages = true; return {}; }
+std::string setAgents(CliOptions& o, std::string_view) { o.settings.showAgents = 1; return {}; }
 std::string setLimits(CliOptions& o, std::string_view v) {
     int16_t fixed = 0;
     const std::string error = parseChoice("limits", v, limitChoices, fixed);
@@ -211,8 +212,8 @@ std::string setGeoipDir(CliOptions& o, std::string_view v) {
 }
 
 // name            argument            help
-const std::array<OptionSpec, 31> options{{
-    {"report",        "R",             "print report R: a number 0..17 or a name (below); default general", setReport},
+const std::array<OptionSpec, 32> options{{
+    {"report",        "R",             "print report R: a number 0..21 or a name (below); default general", setReport},
     {"all",           "",              "print every report in order, each under its caption", setAll},
     {"count",         "hits|bytes",    "what the totals count (default hits)", setCount},
     {"sort",          "count|name|reverse", "order of the summary reports (default count)", setSort},
@@ -230,6 +231,7 @@ const std::array<OptionSpec, 31> options{{
     {"from",          "DATE",          "count only the records from DATE on (yyyy-mm-dd or dd/Mon/yyyy)", setFrom},
     {"until",         "DATE",          "count only the records up to DATE, DATE included", setUntil},
     {"where",         "R:ITEM",        "count only the records that carry ITEM (repeatable, see below)", addWhere},
+    {"agents",        "",              "with --history: add each record's user agent after its file", setAgents},
     {"add-filter",    "R:ITEM",        "put ITEM under the filter before the reports run (repeatable; a pattern too)", addFilter},
     {"remove-filter", "R:ITEM",        "take ITEM out of the filter (repeatable; a pattern too)", removeFilter},
     {"no-save",       "",              "never write the filter file, even after filter edits", setNoSave},
@@ -264,7 +266,11 @@ const std::array<ReportUse, reportCount> reportUses{{
     /* 14 searches   */ {true,  true,  true,  true,  false},
     /* 15 keywords   */ {false, false, false, false, false},
     /* 16 filter     */ {true,  true,  false, true,  false},
-    /* 17 addresscountries */ {true, true, true, true, false},
+    /* 17 agents     */ {true,  true,  true,  true,  false},
+    /* 18 browsers   */ {true,  true,  true,  true,  false},
+    /* 19 systems    */ {true,  true,  true,  true,  false},
+    /* 20 robots     */ {true,  true,  true,  true,  false},
+    /* 21 addresscountries */ {true, true, true, true, false},
 }};
 
 }  // namespace

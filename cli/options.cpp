@@ -9,6 +9,7 @@
 #include "cli/console.h"
 #include "cli/option_table.h"
 #include "symbols/record_scope.h"
+#include "reports/agent_classes.h"
 // Generated at configure time by packaging/CMakeLists.txt.
 #include "zembrat_version.h"
 
@@ -45,6 +46,7 @@ std::string checkCombination(const CliOptions& o, bool reportGiven) {
     if (o.types && o.format != ExportFormat::text) return "--types prints text only";
     if (o.subset && !o.history) return "--subset needs --history";
     if (o.allPages && !o.history) return "--all-pages needs --history";
+    if (o.settings.showAgents != 0 && !o.history) return "--agents needs --history";
     if (o.types && !reportUse(o.report).types) {
         return "--types: report " + reportName(o.report) +
                " has no types list (files, visitors and domains have one)";
@@ -206,6 +208,10 @@ std::string helpText() {
         "A DATE is a day as the log's time stamps write it, in each record's own\n"
         "UTC offset; --from and --until include their days. Several --where items of\n"
         "one report select the records of any of them, of different reports those of all.\n"
+        "  --add-filter robots:*  (every robot; an item of reports 18 to 20 stands for all its agents;\n"
+        "  the items of reports 17 to 20 take no other pattern)\n"
+        "Reports 18 to 20 read uap-core's patterns (" + std::string(defaultAgentPatternsPath) +
+        ", or the file in " + std::string(agentPatternsVariable) + ").\n"
         "Exit status: 0 success, 1 the engine failed or an item is not in the log,\n"
         "2 a usage error.\n";
     return text;

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
+#include "reports/agent_reports.h"
 #include "reports/catalog.h"
 #include "reports/item_patterns.h"
 #include "reports/record_scope_items.h"
@@ -312,11 +313,47 @@ void scopedReports(ReportSession& ctx, CheckingSink& sink, const std::vector<Ite
     ctx.log.history.scope = RecordScope{};
 }
 
+// The first item of each user agent report: its history, its tracking, and
+// it under the filter and out again; then every robot at once.
+void agentDrillDown(ReportSession& ctx, CheckingSink& sink) {
+    classifyAgents(ctx.log);
+    const AgentColumn& column = ctx.log.agents;
+    for (int16_t number = reportAgentsNumber; number <= reportRobotsNumber; ++number) {
+        const size_t list = static_cast<size_t>(number - reportBrowsersNumber);
+        const std::string text = number == reportAgentsNumber ? std::string(column.text(1))
+                                 : column.groupNames[list].size() > 1 ? column.groupNames[list][1]
+                                                                      : std::string();
+        if (text.empty()) continue;
+        sink.begin();
+        historyReport(ctx.request(sink), ctx.pages, {number, text, 1, true, false});
+        checkNoError(ctx, "an agent item's history left an error");
+        sink.begin();
+        trackingReport(ctx.request(sink), ctx.pages, number, text, 1);
+        checkNoError(ctx, "an agent item's tracking left an error");
+        const int32_t edited = editAgentFilter(ctx.log, number, text, 1, true);
+        checkNoError(ctx, "an agent filter edit left an error");
+        // A fixed table may have no room for the names: then nothing changed.
+        fuzzCheck(edited >= 1 || (edited == agentFilterFull && ctx.log.symbols.fixed), "an agent item filtered no agent");
+        reaccumulate(ctx);
+        sink.begin();
+        runReport(ctx.request(sink), number, sortByName, "*");
+        editAgentFilter(ctx.log, number, text, 1, false);
+    }
+    editAgentFilter(ctx.log, reportRobotsNumber, allRobotsItem, 0, true);
+    reaccumulate(ctx);
+    for (const int16_t number : {reportGeneral, reportRobotsNumber}) {
+        sink.begin();
+        runReport(ctx.request(sink), number, sortByCount, "*");
+        checkNoError(ctx, "a report with every robot filtered left an error");
+    }
+}
+
 void everything(ReportSession& ctx, CheckingSink& sink, std::string_view input) {
     reaccumulate(ctx);
     allSummaryReports(ctx, sink);
     const std::vector<Item> items = pickItems(ctx.log);
     drillDown(ctx, sink, items);
+    agentDrillDown(ctx, sink);
 
     // Put every picked item under the filter, then look again.
     for (const Item& item : items) {

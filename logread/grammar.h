@@ -68,7 +68,7 @@ struct ParseState {
 };
 
 inline constexpr int productionCount = 32;
-inline constexpr int parseStateCount = 39;
+inline constexpr int parseStateCount = 40;
 inline constexpr int maxOutputKinds = 17;
 
 // The field action a production runs, named by what it reads. The numbers
@@ -86,8 +86,9 @@ enum class FieldAction : int16_t {
     endOfRecord = 8,
     userName = 9,
     finishParse = 10,
+    agent = 11,
 };
-inline constexpr int fieldActionCount = 11;
+inline constexpr int fieldActionCount = 12;
 
 struct Production {
     std::string_view text;   // for traces and tests

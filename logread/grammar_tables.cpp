@@ -22,12 +22,12 @@
 //  19  referrer -> <string>                             referrer
 //  20  search   -> (empty)                              search
 //  21  search   -> <query>                              search
-//  22  agent    -> (empty)
-//  23  agent    -> <string>                             (the table shifts it straight on)
+//  22  agent    -> (empty)                              agent
+//  23  agent    -> <string>                             agent
 //  24  lineEnd  -> <eol>                                end of record
 //  25  line     -> <eol>                                (reduced straight into lines)
 //  26  lines    -> lines line
-//  27  agent    -> <string> <query>                     a '?' inside the user agent
+//  27  agent    -> agent <query>                        agent (a '?' inside the user agent)
 //  28  extras   -> <field>                              a field after the user agent
 //  29  extras   -> extras <field>                        (read past)
 //  30  lineEnd  -> extras <eol>                         end of record
@@ -38,14 +38,15 @@
 // an upstream address, a forwarded-for list, a quoted header) are read past
 // and the record is kept; each of the six tokens has the same cells.
 //
-// One row per state. The agent string is shifted into a state that plays the
-// part of "after agent" (35, 36, 37 for the three line forms); those states
-// also take a query token, a user agent that contains a '?', which production
-// 27 folds back into the agent. Any other token there first reduces the
-// agent string (production 23) and meets the states after the agent (29, 32,
-// 33), where a field token starts the extras (state 38, which loops on
-// production 29 and ends the line with production 30). Every other cell is
-// as the grammar gives it.
+// One row per state. The agent string is shifted into a state of its own
+// (35, 36, 37 for the three line forms) that reduces it to an agent before
+// whatever follows; the states after the agent (29, 32, 33) also take a query
+// token, the rest of a user agent that contains a '?', which production 27
+// folds back into the agent, and any other field token starts the extras
+// (state 39, which loops on production 29 and ends the line with production
+// 30). A query where the agent should be is taken into state 38, which has
+// no move: the line is rejected, as a query after an empty agent must be.
+// Every other cell is as the grammar gives it.
 #include "logread/grammar.h"
 
 #include "logread/scanner.h"
@@ -91,10 +92,13 @@ constexpr ParseState onExtraFields(ParseState state, ParseCell cell) {
     return state;
 }
 
-// A state after the user agent: the line ends here, or its extras start.
+// A state after the user agent: the line ends here, a query is the rest of
+// the agent, or its extras start.
 constexpr ParseState afterAgent(int lineProduction) {
-    return onExtraFields(row({{tokenEol, SR(24)}}, ERR, {{ntLineEnd, R(lineProduction)}, {ntExtras, G(38)}}),
-                         SR(28));
+    ParseState state = onExtraFields(
+        row({{tokenEol, SR(24)}}, ERR, {{ntLineEnd, R(lineProduction)}, {ntExtras, G(39)}}), SR(28));
+    state.onTerminal[static_cast<size_t>(columnOf(tokenQuery))] = SR(27);
+    return state;
 }
 
 // The output kinds of the productions, by their short names.
@@ -149,12 +153,12 @@ const std::array<Production, productionCount> productions = {{
     /* 19 */ P("referrer -> <string>", ntReferrer, 1, A::referrer, {kSource, kNewsGroup}),
     /* 20 */ P("search -> (empty)", ntSearch, 0, A::search, {kSearch}),
     /* 21 */ P("search -> <query>", ntSearch, 1, A::search, {kSearch, kKeyword}),
-    /* 22 */ P("agent -> (empty)", ntAgent, 0, A::none, {}),
-    /* 23 */ P("agent -> <string>", ntAgent, 1, A::none, {}),
+    /* 22 */ P("agent -> (empty)", ntAgent, 0, A::agent, {}),
+    /* 23 */ P("agent -> <string>", ntAgent, 1, A::agent, {}),
     /* 24 */ P("lineEnd -> <eol>", ntLineEnd, 1, A::endOfRecord, {kTime}),
     /* 25 */ P("line -> <eol>", ntLines, 1, A::none, {}),
     /* 26 */ P("lines -> lines line", ntLines, 2, A::none, {}),
-    /* 27 */ P("agent -> <string> <query>", ntAgent, 2, A::none, {}),
+    /* 27 */ P("agent -> agent <query>", ntAgent, 2, A::agent, {}),
     /* 28 */ P("extras -> <field>", ntExtras, 1, A::none, {}),
     /* 29 */ P("extras -> extras <field>", ntExtras, 2, A::none, {}),
     /* 30 */ P("lineEnd -> extras <eol>", ntLineEnd, 2, A::endOfRecord, {kTime}),
@@ -190,18 +194,19 @@ const std::array<ParseState, parseStateCount> parseTable = {{
     /* 23 referrer      */ row({{tokenQuery, SR(21)}}, R(20), {{ntSearch, G(26)}}),
     /* 24 (form 3) size */ row({{tokenString, SR(19)}, {tokenDash, SR(18)}}, R(17), {{ntReferrer, G(27)}}),
     /* 25 (form 4) size */ row({{tokenString, SR(19)}, {tokenDash, SR(18)}}, R(17), {{ntReferrer, G(28)}}),
-    /* 26 search        */ row({{tokenString, S(35)}}, R(22), {{ntAgent, G(29)}}),
+    /* 26 search        */ row({{tokenString, S(35)}, {tokenQuery, S(38)}}, R(22), {{ntAgent, G(29)}}),
     /* 27 (form 3) ref  */ row({{tokenQuery, SR(21)}}, R(20), {{ntSearch, G(30)}}),
     /* 28 (form 4) ref  */ row({{tokenQuery, SR(21)}}, R(20), {{ntSearch, G(31)}}),
     /* 29 agent         */ afterAgent(2),
-    /* 30 (form 3) srch */ row({{tokenString, S(36)}}, R(22), {{ntAgent, G(32)}}),
-    /* 31 (form 4) srch */ row({{tokenString, S(37)}}, R(22), {{ntAgent, G(33)}}),
+    /* 30 (form 3) srch */ row({{tokenString, S(36)}, {tokenQuery, S(38)}}, R(22), {{ntAgent, G(32)}}),
+    /* 31 (form 4) srch */ row({{tokenString, S(37)}, {tokenQuery, S(38)}}, R(22), {{ntAgent, G(33)}}),
     /* 32 (form 3) agnt */ afterAgent(3),
     /* 33 (form 4) agnt */ afterAgent(4),
     /* 34 lines <eof>   */ row({}, ACC),
-    /* 35 agent string  */ row({{tokenEol, SR(24)}, {tokenQuery, SR(27)}}, R(23), {{ntLineEnd, R(2)}}),
-    /* 36 (form 3) astr */ row({{tokenEol, SR(24)}, {tokenQuery, SR(27)}}, R(23), {{ntLineEnd, R(3)}}),
-    /* 37 (form 4) astr */ row({{tokenEol, SR(24)}, {tokenQuery, SR(27)}}, R(23), {{ntLineEnd, R(4)}}),
-    /* 38 extras        */ onExtraFields(row({{tokenEol, SR(30)}}, ERR), SR(29)),
+    /* 35 agent string  */ row({}, R(23)),
+    /* 36 (form 3) astr */ row({}, R(23)),
+    /* 37 (form 4) astr */ row({}, R(23)),
+    /* 38 query, no agent */ row({}, ERR),
+    /* 39 extras        */ onExtraFields(row({{tokenEol, SR(30)}}, ERR), SR(29)),
 }};
 // clang-format on

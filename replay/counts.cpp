@@ -130,14 +130,14 @@ ReportTotals totalsPass(SymbolTable& symbols, const KindTables& kinds, bool filt
 }  // namespace
 
 ReportTotals accumulate(SymbolTable& symbols, const KindTables& kinds, const History& history,
-                        bool countBytes, bool filterOn) {
+                        bool countBytes, bool filterOn, const AgentColumn* agents) {
     if (!symbols.present()) return {};
     clearCountsForAccumulation(symbols, kinds.kinds);
     const bool scoped = history.scope.active();
     std::vector<uint8_t> inScope(scoped ? static_cast<size_t>(symbols.symbolCount) : 0, 0);
     Counter counter(symbols, countBytes, inScope);
     ReplayCursor cursor;
-    replay({symbols, kinds, history, filterOn}, Selection{}, cursor, counter);
+    replay({symbols, kinds, history, filterOn, agents}, Selection{}, cursor, counter);
     restoreFilterMarks(symbols, kinds.kinds, true);
     ReportTotals totals = totalsPass(symbols, kinds, filterOn, std::move(inScope));
     // The sizes' counts are the whole log's: under a scope the bytes are

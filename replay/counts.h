@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "symbols/agent_column.h"
 #include "symbols/history.h"
 #include "symbols/symbol_table.h"
 #include "symbols/vocabulary.h"
@@ -35,7 +36,10 @@ struct ReportTotals {
     // at 0; the front end that shows it fills it (reports/reports.h).
     int32_t addressCountries = 0;
     std::vector<uint8_t> inScope;  // by symbol index, under a record scope only
+    int32_t agents = 0;  // distinct user agents of the load
 };
 
+// `agents`: the log's agent column, whose filtered agents filter their
+// records (nullptr: no agent filters a record).
 ReportTotals accumulate(SymbolTable& symbols, const KindTables& kinds, const History& history,
-                        bool countBytes, bool filterOn);
+                        bool countBytes, bool filterOn, const AgentColumn* agents = nullptr);

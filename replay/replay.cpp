@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <utility>
+#include <vector>
 
 #include "logread/grammar.h"
 
@@ -54,8 +55,20 @@ int32_t linkOf(const SymbolTable& symbols, int32_t symbol) {
     return symbol > 0 && symbol < symbols.symbolCount ? symbols.entries[symbol].link : 0;
 }
 
-bool matchesSelection(const Selection& sel, const RecordRegisters& r) {
+AgentGroups groupsOf(const AgentColumn* agents, int32_t agent) {
+    if (agents == nullptr || agent <= 0 || static_cast<size_t>(agent) >= agents->groups.size()) return {};
+    return agents->groups[static_cast<size_t>(agent)];
+}
+
+bool matchesSelection(const Selection& sel, const RecordRegisters& r, const AgentColumn* agents) {
     auto pass = [](int32_t wanted, int32_t value) { return wanted == 0 || wanted == value; };
+    if (sel.selAgent != 0 || sel.selBrowser != 0 || sel.selSystem != 0 || sel.selRobot != 0) {
+        const AgentGroups g = groupsOf(agents, r.agent);
+        if (!pass(sel.selAgent, r.agent) || !pass(sel.selBrowser, g.browser) || !pass(sel.selSystem, g.system) ||
+            !pass(sel.selRobot, g.robot)) {
+            return false;
+        }
+    }
     return pass(sel.selDate, r.date) && pass(sel.selFile, r.file) &&
            pass(sel.selFileType, r.fileType) && pass(sel.selCode, r.code) &&
            pass(sel.selClient, r.client) && pass(sel.selDomain, r.domain) &&
@@ -71,7 +84,9 @@ int32_t addressCountryOf(const std::vector<int32_t>* countries, int32_t symbol) 
 }
 
 // A selection of no item: what every record passes, a record of no field.
-bool selectsEveryRecord(const Selection& selection) { return matchesSelection(selection, RecordRegisters{}); }
+bool selectsEveryRecord(const Selection& selection) {
+    return matchesSelection(selection, RecordRegisters{}, nullptr);
+}
 
 // The register of each scope field, in ScopeField's order.
 constexpr std::array<int32_t RecordRegisters::*, 12> scopeRegisters = {
@@ -104,9 +119,10 @@ struct Walk {
     bool scoped;      // the history's scope leaves records out
     int32_t checkedDate = noDateChecked;  // the date of the last range verdict
     bool dateInRange = false;
+    size_t nextChange = 0;  // the agent column's next entry
 
     // Rebuilds the registers by one item; false when the handler stopped.
-    bool step(int16_t action, int32_t s);
+    bool step(int16_t action, int32_t s, int32_t position);
     bool inScope(const RecordRegisters& r);
 };
 
@@ -131,7 +147,7 @@ bool Walk::inScope(const RecordRegisters& r) {
     return true;
 }
 
-bool Walk::step(int16_t action, int32_t s) {
+bool Walk::step(int16_t action, int32_t s, int32_t position) {
     ReplayCursor& state = cursor;
     RecordRegisters& r = state.current;
     const SymbolTable& symbols = source.symbols;
@@ -187,8 +203,17 @@ bool Walk::step(int16_t action, int32_t s) {
     case actionSize: r.size = s; break;
     case actionSearch: r.search = s; break;
     case actionTime: {
+        bool agentFiltered = false;
+        if (source.agents != nullptr) {
+            const std::vector<AgentChange>& changes = source.agents->changes;
+            while (nextChange < changes.size() && changes[nextChange].position <= position) {
+                r.agent = changes[nextChange++].agent;
+            }
+            agentFiltered = filterOn && source.agents->isFiltered(r.agent);
+        }
         if (scoped && !inScope(r)) return true;
-        const ReplayRecord record{r, s, state.filteredFields != 0, selectsAll || matchesSelection(selection, r)};
+        const ReplayRecord record{r, s, state.filteredFields != 0 || agentFiltered,
+                                  selectsAll || matchesSelection(selection, r, source.agents)};
         return handler.record(record);
     }
     default: break;
@@ -218,13 +243,22 @@ bool replay(const ReplaySource& source, const Selection& selection, ReplayCursor
     int32_t i = cursor.position != 0 ? cursor.position : firstHistoryPosition;
     if (i < firstHistoryPosition) i = firstHistoryPosition;
     const int32_t first = i;
+    if (source.agents != nullptr) {
+        // The entries before the first record walked are in the registers.
+        const std::vector<AgentChange>& changes = source.agents->changes;
+        walk.nextChange = static_cast<size_t>(
+            std::lower_bound(changes.begin(), changes.end(), i,
+                             [](const AgentChange& c, int32_t p) { return c.position < p; }) -
+            changes.begin());
+        cursor.current.agent = walk.nextChange == 0 ? 0 : changes[walk.nextChange - 1].agent;
+    }
     bool stopped = false;
     for (; i < end; ++i) {
         const int32_t s = items[i];
         if (s < 0 || s >= symbolCount) continue;
         const int16_t kind = entries[s].kind;
         if (kind < 0 || kind >= replayActionTableLength) continue;
-        if (!walk.step(actionOf[static_cast<size_t>(kind)], s)) {
+        if (!walk.step(actionOf[static_cast<size_t>(kind)], s, i)) {
             stopped = true;
             break;
         }

@@ -12,8 +12,9 @@
 //   same record over again first. A walk that stopped at the very item it
 //   started from leaves the cursor at 0.
 // - `filtered` says that the filter (when on) excludes the record: its
-//   visitor, user, code or file (or their domain, type or country) is in the
-//   filter. `selected` says that the record carries every item of the
+//   visitor, user, code or file (or their domain, type or country), or its
+//   user agent, is in the filter. The agent comes from the log's agent
+//   column (none when the source names no column). `selected` says that the record carries every item of the
 //   selection (an empty selection selects every record).
 // - Only the records of the history's scope (symbols/record_scope.h) are
 //   handed over: a record outside it is passed over as if the log did not
@@ -25,6 +26,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "symbols/agent_column.h"
 #include "symbols/history.h"
 #include "symbols/symbol_table.h"
 #include "symbols/vocabulary.h"
@@ -36,6 +38,7 @@ struct RecordRegisters {
     // The country symbol of a visitor known only by address, when the walk
     // was given the countries of the addresses (else 0).
     int32_t addressCountry = 0;
+    int32_t agent = 0;  // symbols/agent_column.h
 };
 
 // The items a record must carry (0: any).
@@ -46,6 +49,9 @@ struct Selection {
     // The country an address is registered in: it stands for all its
     // addresses (the walk needs the source's addressCountries for it).
     int32_t selAddressCountry = 0;
+    // An agent, or a browser, system or robot group of agents (their numbers
+    // in the agent column).
+    int32_t selAgent = 0, selBrowser = 0, selSystem = 0, selRobot = 0;
 };
 
 // The record field a scope group of a selection register names (a domain
@@ -80,6 +86,7 @@ struct ReplaySource {
     const KindTables& kinds;
     const History& history;
     bool filterOn;
+    const AgentColumn* agents = nullptr;  // nullptr: the records have no agent
     // Per symbol, the country of a visitor known only by address
     // (symbols/address_countries.h); nullptr: the walk knows none.
     const std::vector<int32_t>* addressCountries = nullptr;

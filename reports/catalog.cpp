@@ -3,6 +3,8 @@
 // kinds their items are. The table itself is in reports/catalog_table.cpp.
 #include "reports/catalog.h"
 
+#include "reports/agent_reports.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -45,6 +47,10 @@ int32_t itemOfReport(const EngineContext& log, int16_t number, std::string_view 
         if (text.size() != 2 || !log.symbols.present()) return -1;
         const int32_t symbol = countrySymbolOfCode(countryCodeOf(ascii::toLower(text[0]), ascii::toLower(text[1])));
         return validSymbol(log.symbols, symbol) ? symbol : -1;
+    }
+    if (isAgentReport(number)) {
+        const int32_t item = agentItemOf(log, number, text, 0);
+        return item > 0 ? item : -1;
     }
     std::vector<int32_t> named = symbolsNamed(log.symbols, text);
     std::sort(named.begin(), named.end());

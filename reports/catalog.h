@@ -1,4 +1,4 @@
-// The catalogue of the 18 reports: one row per report number that carries
+// The catalogue of the 22 reports: one row per report number that carries
 // everything a report is (its console name, names-pane entry and caption, the
 // kinds its items are, the selection register its history and tracking fill,
 // the names-pane count, its types list, the commands and drill-downs the
@@ -66,7 +66,9 @@ int16_t kindOfReport(const KindTables& kinds, int16_t reportNumber);
 // report's kind (or its second kind) stored under that text, as one text can
 // be a file and a referring site at once. The filter list, which lists no one
 // kind, takes a classified symbol, a filtered one first. -1 when there is
-// none; the lowest index when there are several.
+// none; the lowest index when there are several. The user agent reports'
+// items are no symbols: for them it is the item's number
+// (reports/agent_reports.h).
 int32_t itemOfReport(const EngineContext& log, int16_t number, std::string_view text);
 // Adds the item named `text` (or `fallback`) of report `number` to the
 // filter, or removes it: the item itself, except for a country of the

@@ -9,12 +9,16 @@
 //      click, K tracking, A add to filter, X remove from filter.
 // The columns follow the command-enabling rules: a report without an item per
 // line (General, Hours, Keywords) has no drill-down, Days has a history but no
-// tracking, and the filter list is edited by removal only. Visitors and
+// tracking, and the filter list is edited by removal only. The user agent
+// reports list no kind of symbol: their items are the agent column's
+// (reports/agent_reports.h), and both filter edits apply to them, as a
+// filtered agent stays listed with the filter off. Visitors and
 // visitors known only by address share the client's register, and an item of
 // either may be of both kinds. The producers that sort nothing or have no
 // types list are adapted to the one signature.
 #include <array>
 
+#include "reports/agent_reports.h"
 #include "reports/catalog.h"
 #include "symbols/vocabulary_tables.h"
 
@@ -90,6 +94,18 @@ constexpr std::array<ReportDescription, reportCount> catalog{{
     {reportFilterListNumber,       "filter",     "Filter (ON)",     "Filter List",
          sorted<reportFilterList>,     nullptr,        nullptr,      nullptr,
          nullptr,              noFixed,    none,         0, 0, 1, 0, 1, 1, 0, 1},
+    {reportAgentsNumber,           "agents",     "Agents\t%d",      "User Agents",
+         sorted<reportAgents>,         nullptr,        nullptr,      &S::selAgent,
+         &T::agents,           noFixed,    none,         1, 1, 1, 0, 1, 1, 1, 1},
+    {reportBrowsersNumber,         "browsers",   "Browsers",        "Browsers and their Major Versions",
+         sorted<reportBrowsers>,       nullptr,        nullptr,      &S::selBrowser,
+         nullptr,              noFixed,    none,         1, 1, 1, 0, 1, 1, 1, 1},
+    {reportSystemsNumber,          "systems",    "Systems",         "Operating Systems",
+         sorted<reportSystems>,        nullptr,        nullptr,      &S::selSystem,
+         nullptr,              noFixed,    none,         1, 1, 1, 0, 1, 1, 1, 1},
+    {reportRobotsNumber,           "robots",     "Robots",          "Robots",
+         sorted<reportRobots>,         nullptr,        nullptr,      &S::selRobot,
+         nullptr,              noFixed,    none,         1, 1, 1, 0, 1, 1, 1, 1},
     {reportAddressCountriesNumber, "addresscountries", "IP Countries\t%d", "Visitor's Country by Address",
          sorted<reportAddressCountries>, &K::country,  nullptr,      &S::selAddressCountry,
          &T::addressCountries, noFixed,    none,         1, 1, 1, 0, 1, 1, 1, 0},

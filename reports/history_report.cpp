@@ -5,6 +5,8 @@
 // visitor's next request is known.
 #include "reports/history_report.h"
 
+#include "reports/agent_reports.h"
+
 #include "reports/report_support.h"
 
 namespace {
@@ -166,6 +168,9 @@ void HistoryPrinter::printPending() {
     const std::string_view size = nameOf(ctx.log.symbols, p.size);
     if (size.size() < 9) line.appendRepeated(' ', 9 - size.size());
     line.append(size).append("  ").append(nameOf(ctx.log.symbols, p.file)).append("  ");
+    if (ctx.settings.showAgents != 0 && p.agent != 0) {
+        line.append("\"").append(ctx.log.agents.text(p.agent)).append("\"  ");
+    }
     const bool hasUser = p.user != dashOf(ctx, ctx.log.kindTables.kinds.userName);
     if (hasUser) line.append(nameOf(ctx.log.symbols, p.user));
     line.append("  ");
@@ -203,6 +208,12 @@ ResolvedItem resolveItem(const EngineContext& log, int16_t report, std::string_v
     if (report < 0 || report >= reportCount) return {};
     const ReportDescription& row = reportRow(report);
     if (row.selection == nullptr) return {};
+    if (isAgentReport(report)) {
+        // An agent report's items are numbers of the agent column.
+        const int32_t agentItem = agentItemOf(log, report, text, fallback);
+        if (agentItem <= 0) return {};
+        return {report, agentItem, row.selection};
+    }
     const int32_t s = found >= 0 ? found : fallback;
     if (!validSymbol(log.symbols, s)) return {};
     return {report, s, row.selection};
@@ -223,7 +234,7 @@ int64_t progressBaseOf(const EngineContext& log, const ResolvedItem& item) {
 ReplaySource replaySourceFor(const EngineContext& log, const Selection& selection, bool filterOn) {
     const std::vector<int32_t>* countries =
         selection.selAddressCountry != 0 ? &log.addressCountries.countryOfSymbol(log.symbols, log.kindTables) : nullptr;
-    return {log.symbols, log.kindTables, log.history, filterOn, countries};
+    return {log.symbols, log.kindTables, log.history, filterOn, &log.agents, countries};
 }
 
 int16_t selectItem(const EngineContext& log, Selection& selection, const HistoryQuery& query) {
@@ -239,7 +250,7 @@ int16_t historyReport(const ReportRequest& r, HistoryPages& pages, const History
     if (item.report < 0) return 0;
     if (query.reset) pages.selection = Selection{};
     pages.selection.*item.selection = item.symbol;
-    pages.progressBase = progressBaseOf(r.log, item);
+    pages.progressBase = isAgentReport(item.report) ? 0 : progressBaseOf(r.log, item);
 
     ReportSink& out = r.out;
     if (item.report == reportReferringSitesNumber && item.symbol != 0 &&

@@ -52,8 +52,9 @@ struct HistoryQuery {
 };
 
 // An item named for a report: the report that decides its register (the
-// filter list's items by their kind), its symbol and the register; report
-// -1 when it has no history.
+// filter list's items by their kind), its symbol (for the user agent
+// reports, its item number) and the register; report -1 when it has no
+// history.
 struct ResolvedItem {
     int16_t report = -1;
     int32_t symbol = -1;

@@ -63,8 +63,11 @@ std::string_view countWord(const ReportSettings& settings) {
 }
 
 ReportTotals accumulateFor(EngineContext& log, const ReportSettings& settings) {
-    return accumulate(log.symbols, log.kindTables, log.history, settings.countBytes != 0,
-                      settings.filterOn != 0);
+    markFilteredAgents(log.agents, log.symbols);
+    ReportTotals totals = accumulate(log.symbols, log.kindTables, log.history, settings.countBytes != 0,
+                                     settings.filterOn != 0, &log.agents);
+    totals.agents = log.agents.count();
+    return totals;
 }
 
 bool isDashOf(const ReportRequest& r, int32_t symbol, int16_t kind) {

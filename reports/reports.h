@@ -1,7 +1,8 @@
 // Reports: the report numbers, the user's report settings, what a report
 // reads, and the producers of the general statistics, the summary reports
 // and the types lists. History and tracking are in reports/history_report.h,
-// the catalogue of reports in reports/catalog.h.
+// the user agent reports in reports/agent_reports.h, the catalogue of
+// reports in reports/catalog.h.
 //
 // Contract
 // - A report reads the loaded log, the counts and totals of the last
@@ -37,9 +38,13 @@ enum ReportNumber : int16_t {
     reportSearchPhrasesNumber = 14,
     reportKeywordsNumber = 15,
     reportFilterListNumber = 16,
-    reportAddressCountriesNumber = 17,
+    reportAgentsNumber = 17,
+    reportBrowsersNumber = 18,
+    reportSystemsNumber = 19,
+    reportRobotsNumber = 20,
+    reportAddressCountriesNumber = 21,
 };
-inline constexpr int reportCount = 18;
+inline constexpr int reportCount = 22;
 
 // Sort modes of the summary reports.
 enum SortMode : int16_t { sortByCount = 0, sortByName = 1, sortByReversedName = 2 };
@@ -53,6 +58,7 @@ struct ReportSettings {
     int16_t countBytes = 0;        // 0 hits, 1 bytes
     int16_t sortMode = sortByCount;
     int16_t filterOn = 1;
+    int16_t showAgents = 0;        // 1: a history adds each record's user agent after its file
 };
 
 // Everything a report reads and where it writes.

@@ -38,6 +38,7 @@
 #include "logread/byte_source.h"
 #include "symbols/address_countries.h"
 #include "logread/log_format.h"
+#include "symbols/agent_column.h"
 #include "symbols/filter_file.h"
 #include "symbols/history.h"
 #include "symbols/kind_index.h"
@@ -90,6 +91,7 @@ struct EngineContext {
     KindTables kindTables;
     KindIndex kindIndex;            // the symbols of each kind, made after the parse
     History history;
+    AgentColumn agents;             // the user agents, apart from the history
     FilterFileState filterFile;
     LoadStatistics load;
     AddressCountries addressCountries;  // read when a report first needs them

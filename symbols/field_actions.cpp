@@ -299,12 +299,36 @@ ActionResult size(Action& a) {
     return a.dedupeAppend(ctx.registers.lastSize, z);
 }
 
+// The user agent: the quoted text of production 23, which production 27
+// extends by a query token (an agent with a '?' in it); none for production
+// 22. Kept in the registers until the record ends.
+ActionResult agent(Action& a) {
+    FieldLoader& ctx = a.ctx;
+    const uint8_t length = a.production.rightLength;
+    if (length == 0) {
+        ctx.registers.agent = 0;
+        return ActionResult::nothingToCount;
+    }
+    std::string_view text = a.token();
+    if (length == 1 && !text.empty() && text.front() == '"') text.remove_prefix(1);
+    if (!text.empty() && text.back() == '"') text.remove_suffix(1);
+    if (length == 1) {
+        const std::string_view last = ctx.agents.text(ctx.registers.agent);
+        if (ctx.registers.agent == 0 || last != text) ctx.registers.agent = findOrAddRecentAgent(ctx.agents, text);
+        return ActionResult::nothingToCount;
+    }
+    const std::string_view joined = a.compose(ctx.agents.text(ctx.registers.agent), text);
+    ctx.registers.agent = findOrAddAgent(ctx.agents, joined);
+    return ActionResult::nothingToCount;
+}
+
 ActionResult endOfRecordAction(Action& a) {
     FieldLoader& ctx = a.ctx;
     History& history = ctx.history;
     if (history.historyCount <= history.recordMark) return ActionResult::nothingToCount;
     // A record before any time stamp closes with the unknown time.
     const int32_t time = ctx.registers.currentTime != 0 ? ctx.registers.currentTime : a.dash(a.kind(0));
+    appendAgentChange(ctx.agents, history.historyCount, ctx.registers.agent);
     history.recordMark = history.historyCount;
     history.restartPosition = history.historyCount + 1;
     ctx.storedRegisters = ctx.registers;
@@ -314,9 +338,9 @@ ActionResult endOfRecordAction(Action& a) {
 }  // namespace
 
 FieldLoader::FieldLoader(LogInput& in, SymbolTable& table, KindTables& kinds, History& store,
-                         const EngineLimits& limits)
+                         const EngineLimits& limits, AgentColumn& agentColumn)
     : input(in), token(in.token), lineScanner(in.lineScanner), symbols(table), kindTables(kinds),
-      history(store) {
+      history(store), agents(agentColumn) {
     nameScratch.reserve(static_cast<size_t>(limits.windowBytes) * 2 + 64);
 }
 
@@ -334,6 +358,7 @@ bool FieldLoader::field(FieldAction action, int production) {
     case FieldAction::referrer: result = referrer(a); break;
     case FieldAction::endOfRecord: result = endOfRecordAction(a); break;
     case FieldAction::userName: result = userName(a); break;
+    case FieldAction::agent: result = agent(a); break;
     case FieldAction::finishParse: finishParse(symbols, kindTables, production); break;
     case FieldAction::none: break;
     }

@@ -10,6 +10,8 @@
 //   gives defined symbols, never a read outside the field.
 // - A full symbol table or history is reported through the diagnostics and
 //   stops the parse (field() returns false).
+// - The agent field's action keeps the record's agent in the registers; the
+//   end of the record stores it in the agent column when it changed.
 // - A rejected line leaves no trace: lineRejected() rolls the history and
 //   the registers back to the end of the last stored record.
 #pragma once
@@ -20,6 +22,7 @@
 
 #include "logread/grammar.h"
 #include "logread/log_input.h"
+#include "symbols/agent_column.h"
 #include "symbols/history.h"
 #include "symbols/symbol_table.h"
 #include "symbols/vocabulary.h"
@@ -29,6 +32,7 @@ struct FieldRegisters {
     int32_t lastClient = 0, lastUser = 0, lastDate = 0, lastHour = 0, lastFile = 0, lastCode = 0,
             lastSize = 0, lastSource = 0, lastSearch = 0;
     int32_t currentTime = 0;
+    int32_t agent = 0;  // the agent of the record being read (symbols/agent_column.h)
 };
 
 // Seconds of an hour: the {Time} symbols the load remembers by their second.
@@ -36,7 +40,7 @@ inline constexpr int secondsPerHourOfTimes = 3600;
 
 struct FieldLoader {
     FieldLoader(LogInput& input, SymbolTable& symbols, KindTables& kindTables, History& history,
-                const EngineLimits& limits);
+                const EngineLimits& limits, AgentColumn& agents);
 
     // The parser's field handler (see logread/parser.h).
     bool field(FieldAction action, int production);
@@ -49,6 +53,7 @@ struct FieldLoader {
     SymbolTable& symbols;
     KindTables& kindTables;
     History& history;
+    AgentColumn& agents;
     FieldRegisters registers;
     FieldRegisters storedRegisters;  // registers as the last stored record left them
     // Scratch text for the names the actions build (companions, user names,

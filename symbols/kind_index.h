@@ -8,9 +8,9 @@
 //   in index order, the order a scan of the table meets them in; and all of
 //   them together in index order. It takes room for what the table holds,
 //   nothing sized by a limit.
-// - The kinds of symbols do not change after the parse and no report adds a
-//   symbol, so the index stays right until the next load; run() makes it and
-//   close() clears it. symbolsOfKind is empty for kind 0, a kind outside the
+// - The kinds of symbols do not change after the parse, so the index stays
+//   right until the next load; run() makes it and close() clears it. A
+//   filter edit that adds names (the user agents') makes it again. symbolsOfKind is empty for kind 0, a kind outside the
 //   grammar's, and an index made for another symbol count.
 #pragma once
 

@@ -135,6 +135,7 @@ void closeSequence(EngineContext& ctx) {
     destroySymbolTable(ctx.symbols);
     releaseHistory(ctx.history);
     clearKindIndex(ctx.kindIndex);
+    ctx.agents = AgentColumn{};
 }
 
 // What the reader counted, kept for the statistics whether or not the load
@@ -194,7 +195,8 @@ void loadSequence(EngineContext& ctx, int argc, const char* const* argv, FILE* d
     setUpFilterFile(ctx, input.reader);
     if (ctx.failed()) return;
 
-    FieldLoader loader(input, ctx.symbols, ctx.kindTables, ctx.history, ctx.limits);
+    ctx.agents = AgentColumn{};
+    FieldLoader loader(input, ctx.symbols, ctx.kindTables, ctx.history, ctx.limits, ctx.agents);
     parseLog(input, loader);
     keepReaderStatistics(ctx.load, input.reader);
     if (ctx.failed()) {

@@ -13,7 +13,7 @@ namespace {
 using enum CommandId;
 using G = CommandGroup;
 
-constexpr std::array<CommandEntry, 47> table{{
+constexpr std::array<CommandEntry, 49> table{{
     {fileClose, G::close, 0, "&Close ...", "Close the active Log File.\nClose"},
     {print, G::print, 0, "", ""},
     {printPreview, G::print, 0, "", ""},
@@ -74,6 +74,10 @@ constexpr std::array<CommandEntry, 47> table{{
      "Make every report count only the records of this item, until Back."},
     {addPatternToFilter, G::addPattern, 0, "&Add to Filter...",
      "Add every item that matches a pattern (* and ?) or an address range to the Filter.\nAdd to Filter"},
+    {filterAllRobots, G::filterAllRobots, 0, "Filter All &Robots",
+     "Add the user agents of every robot to the Filter.\nFilter All Robots"},
+    {historyAgents, G::historyAgents, 1, "&Agents in History",
+     "Show each record's user agent after its file in a history.\nAgents in History"},
 }};
 
 }  // namespace

@@ -58,6 +58,8 @@ enum class CommandId : int32_t {
     dateRange = 32900,
     reportsForItem = 32901,
     addPatternToFilter = 32902,
+    filterAllRobots = 32849,
+    historyAgents = 32850,
 };
 
 // What a command changes; `value` in the table is the value it sets.
@@ -65,6 +67,7 @@ enum class CommandGroup {
     close, print, font, variableWidth, width, length, top, count, sort, filter,
     back, history, subset, tracking, addToFilter, removeFromFilter, refresh,
     dateRange, reportsForItem, addPattern,
+    filterAllRobots, historyAgents,
 };
 
 struct CommandEntry {

@@ -8,6 +8,7 @@
 #include "reports/format.h"
 #include "reports/report_support.h"
 
+#include "reports/agent_reports.h"
 #include "reports/drill_down.h"
 #include "view/report_table.h"
 #include "view/view_model.h"
@@ -262,6 +263,13 @@ void ViewModel::addItemToFilter() {
     }
     const std::optional<PickedItem> picked = pickFromReportLine();
     if (!picked) return;
+    if (isAgentReport(currentReport_)) {
+        // The item's agents are filtered by their own texts.
+        editAgentFilter(session_->log, currentReport_, picked->text, picked->symbol, true);
+        needsAccumulation_ = true;
+        redisplay();
+        return;
+    }
     addReportItemToFilter(session_->log, currentReport_, picked->text, picked->symbol);
     report_->deleteLine(line);
     report_->setSelection(-1);
@@ -273,11 +281,31 @@ void ViewModel::removeItemFromFilter() {
     const int32_t line = report_->selection();
     const std::optional<PickedItem> picked = pickFromReportLine();
     if (!picked) return;
+    if (isAgentReport(currentReport_)) {
+        editAgentFilter(session_->log, currentReport_, picked->text, picked->symbol, false);
+        needsAccumulation_ = true;
+        redisplay();
+        return;
+    }
     removeFromFilter(session_->log.symbols, picked->text, picked->symbol);
     report_->deleteLine(line);
     report_->setSelection(-1);
     needsAccumulation_ = true;
     reportFilterList(request(), settings().sortMode);
+}
+
+void ViewModel::filterAllRobots() {
+    if (!logOpen()) return;
+    // Without the pattern file no agent is a robot; the robots report says why.
+    editAgentFilter(session_->log, reportRobotsNumber, allRobotsItem, 0, true);
+    needsAccumulation_ = true;
+    if (historyShown()) {
+        showHistory(Ask::again);
+    } else if (display_ == ViewDisplay::tracking) {
+        showTracking(Ask::again);
+    } else {
+        redisplay();
+    }
 }
 
 void ViewModel::refresh() {

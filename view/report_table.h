@@ -1,4 +1,4 @@
-// What the view knows of each of the 17 reports: the row of the report
+// What the view knows of each of the reports: the row of the report
 // catalogue (reports/catalog.h), which says where the names pane reads its
 // count, which types list goes with the report, and which commands and
 // drill-downs it offers.

@@ -87,6 +87,8 @@ CommandState ViewModel::commandState(CommandId id) const {
     case CommandGroup::dateRange: return {open, scope().hasRange()};
     case CommandGroup::reportsForItem: return {open && display_ == ViewDisplay::report && report.history, false};
     case CommandGroup::addPattern: return {open, false};
+    case CommandGroup::filterAllRobots: return {open, false};
+    case CommandGroup::historyAgents: return {open, s.showAgents == value};
     }
     return {};
 }
@@ -130,6 +132,11 @@ void ViewModel::executeNow(CommandId id) {
             const std::string problem = addPatternToFilter(*text);
             if (!problem.empty()) host_.showMessage(problem);
         }
+        break;
+    case CommandGroup::filterAllRobots: filterAllRobots(); break;
+    case CommandGroup::historyAgents:
+        s.showAgents = static_cast<int16_t>(1 - s.showAgents);
+        if (historyShown()) showHistory(Ask::again);
         break;
     }
 }

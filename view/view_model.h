@@ -1,5 +1,5 @@
 // The report view's logic, with no GUI toolkit: the view state, the dispatch
-// of the 17 reports, the remembered positions per report and per filter
+// of the reports, the remembered positions per report and per filter
 // state, drill-down into history and tracking, Back, filter editing, refresh
 // and resizing, and the enabled and checked state of every command.
 //
@@ -388,6 +388,7 @@ private:
     void back();
     void addItemToFilter();
     void removeItemFromFilter();
+    void filterAllRobots();
     void refresh();
     // Makes `next` the scope in force, the one before it Back's.
     void changeScope(RecordScope next);

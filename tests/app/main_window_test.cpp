@@ -101,7 +101,10 @@ private Q_SLOTS:
         QCOMPARE(textsOf(menuTitled(window, "&File")->actions()),
                  (QStringList{"&Open ...", "&Close ...", "Log &Format ...", "-", "&Export ...", "Save C&hart As ...", "-",
                               "Recent File", "-", "E&xit "}));
-        QCOMPARE(textsOf(menuTitled(window, "&View")->actions()), (QStringList{"&Chart"}));
+        QCOMPARE(textsOf(menuTitled(window, "&View")->actions()), (QStringList{"&Chart", "&Agents in History"}));
+        QCOMPARE(textsOf(menuTitled(window, "F&ilter")->actions()),
+                 (QStringList{"&Off", "O&n", "-", "&Date Range...", "&Add to Filter...", "Filter All &Robots"}));
+        QVERIFY(window.action(CommandId::historyAgents)->isCheckable());
         QCOMPARE(textsOf(menuTitled(window, "&Width")->actions()),
                  (QStringList{"Variable", "-", "30 char", "40 char", "50 char", "60 char", "70 char", "80 char"}));
         QCOMPARE(textsOf(menuTitled(window, "&Top")->actions()),
@@ -114,8 +117,6 @@ private Q_SLOTS:
         QCOMPARE(textsOf(window.popupMenu()->actions()),
                  (QStringList{"History (Left Dbl Clk)", "Subset ", "Tracking", "-", "Add Item to Filter",
                               "Remove from Filter", "-", "Reports for this Item", "-", "Refresh ..."}));
-        QCOMPARE(textsOf(menuTitled(window, "F&ilter")->actions()),
-                 (QStringList{"&Off", "O&n", "-", "&Date Range...", "&Add to Filter..."}));
         QCOMPARE(window.action(AppCommand::fileOpen)->statusTip(), QStringLiteral("Open an existing Log File."));
         QCOMPARE(window.action(CommandId::fileClose)->statusTip(), QStringLiteral("Close the active Log File."));
         QCOMPARE(window.action(AppCommand::appExit)->statusTip(), QStringLiteral("Quit the Zembrat program."));

@@ -78,7 +78,7 @@ for name in elastic_apache_logs.log basjes_hackers-access.log; do
 
     # Every report in one JSON document, each the same as on its own.
     run --all --format json "$log" >"$work/all.json"
-    [[ "$(jq '.reports | length' "$work/all.json")" == 18 ]] || fail "$name: --all --format json has not 18 reports"
+    [[ "$(jq '.reports | length' "$work/all.json")" == 22 ]] || fail "$name: --all --format json has not 22 reports"
     run --report visitors --format json "$log" >"$work/r.json"
     [[ "$(jq -c '.reports[6]' "$work/all.json")" == "$(jq -c . "$work/r.json")" ]] ||
         fail "$name: visitors in --all differs from --report visitors"

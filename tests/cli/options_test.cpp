@@ -64,6 +64,7 @@ std::vector<ParseCase> parseCases() {
         {"report by number, inline value", {"x.log", "--report=16"}, expected([](CliOptions& o) { o.report = 16; }), ""},
         {"report names are exact", {"--report", "Codes", "x.log"}, "", "--report: unknown report 'Codes' (see --help)"},
         {"report number beyond the last", {"--report", beyondLast, "x.log"}, "", "--report: unknown report '" + beyondLast + "' (see --help)"},
+        {"the last report by number", {"x.log", "--report", "20"}, expected([](CliOptions& o) { o.report = 20; }), ""},
         {"every setting",
          {"--count", "bytes", "--sort", "reverse", "--top", "20", "--width", "60", "--fixed-width",
           "--filter", "off", "--type", ".gif", "--length", "1000", "x.log"},

@@ -206,6 +206,10 @@ TEST(ZembratReport, ExitStatusAndMessageOfEveryFailure) {
          visitsRejected + "zembrat-report: no item 'nobody.example' in this log\n"},
         {"a keyword of the filter list has no history", {"--history", "filter:'cheap'", "access.log"}, 1,
          visitsRejected + "zembrat-report: no history for ''cheap''\n"},
+        {"agents without a history", {"--agents", "access.log"}, 2,
+         "zembrat-report: --agents needs --history\n" + usageHint},
+        {"no such browser", {"--tracking", "browsers:Mosaic 1", "access.log"}, 1,
+         visitsRejected + "zembrat-report: no item 'Mosaic 1' in report browsers\n"},
     };
     for (const StatusCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -286,6 +290,55 @@ TEST(ZembratReport, FilterEditsReachTheFilterFileAndTheNextRun) {
     EXPECT_EQ(removed.status, 0) << removed.err;
     EXPECT_EQ(removed.out, cliFixture("visits.visitors.txt"));
     EXPECT_EQ(folder.filterFile(), "http://www.mysite.org\r\n");
+}
+
+TEST(ZembratReport, EveryRobotIsFilteredInOneStepByTheAgentsOwnNames) {
+    LogFolder folder("agents.log");
+    const ProgramResult added = runProgram(folder.path(), {"--add-filter", "robots:*", "--report", "robots", "access.log"});
+    EXPECT_EQ(added.status, 0) << added.err;
+    EXPECT_EQ(added.out, " \n 0 items,             0 hits, filter is on.\n \n");
+    const std::string names = folder.filterFile();
+    for (const char* robot : {"GPTBot/1.2", "ClaudeBot/1.0", "AhrefsBot/7.0", "bingbot/2.0", "Googlebot/2.1",
+                              "SiteChecker/3.1\r\n"}) {
+        EXPECT_NE(names.find(robot), std::string::npos) << robot << " in " << names;
+    }
+    EXPECT_EQ(names.find("Firefox"), std::string::npos) << names;
+    const ProgramResult humans = runProgram(folder.path(), {"--report", "general", "access.log"});
+    EXPECT_NE(humans.out.find(" No. of hits:                       10 * "), std::string::npos) << humans.out;
+
+    const ProgramResult history = runProgram(folder.path(), {"--history", "browsers:curl 8", "--agents", "access.log"});
+    EXPECT_EQ(history.status, 0) << history.err;
+    EXPECT_NE(history.out.find("  /api/status  \"curl/8.5.0\"  "), std::string::npos) << history.out;
+
+    const ProgramResult removed =
+        runProgram(folder.path(), {"--remove-filter", "robots:*", "--report", "robots", "access.log"});
+    EXPECT_NE(removed.out.find(" 6 items,             8 hits, filter is on."), std::string::npos) << removed.out;
+    EXPECT_EQ(folder.filterFile().find("Bot"), std::string::npos) << folder.filterFile();
+}
+
+// The environment variable names the pattern file; without one, each report
+// that needs it says so in one line and the rest of the program works.
+TEST(ZembratReport, WithoutThePatternFileTheReportsThatNeedItSaySoInOneLine) {
+    LogFolder folder("agents.log");
+    ::setenv("ZEMBRAT_AGENT_PATTERNS", "/nonexistent/regexes.yaml", 1);
+    const std::string line =
+        " User agent patterns not found: /nonexistent/regexes.yaml (install uap-core, or name the file in "
+        "ZEMBRAT_AGENT_PATTERNS).\n";
+    for (const char* report : {"browsers", "systems", "robots"}) {
+        SCOPED_TRACE(report);
+        const ProgramResult result = runProgram(folder.path(), {"--report", report, "access.log"});
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, " \n" + line);
+    }
+    const ProgramResult agents = runProgram(folder.path(), {"--report", "agents", "access.log"});
+    EXPECT_NE(agents.out.find(" 14 items,            18 hits, filter is on."), std::string::npos) << agents.out;
+    const ProgramResult robots = runProgram(folder.path(), {"--add-filter", "robots:*", "access.log"});
+    EXPECT_EQ(robots.status, 1);
+    EXPECT_EQ(robots.err, "zembrat-report: " + line.substr(1));
+    const ProgramResult days = runProgram(folder.path(), {"--report", "days", "access.log"});
+    EXPECT_EQ(days.status, 0) << days.err;
+    EXPECT_NE(days.out.find("10/Mar/2025"), std::string::npos);
+    ::unsetenv("ZEMBRAT_AGENT_PATTERNS");
 }
 
 TEST(ZembratReport, HistoryOfAFilteredItemIsShownWithTheFilterOff) {

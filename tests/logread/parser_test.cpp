@@ -56,7 +56,7 @@ TEST(Parser, AcceptedAndRejectedLines) {
         {"request with a query", "h - - [10/Oct/1999:13:55:36 -0700] \"GET /cgi?x=1 HTTP/1.0\" 200 5\n", 1, 0},
         {"user agent with a question mark", "h - - [10/Oct/1999:13:55:36 -0700] \"GET / HTTP/1.0\" 200 5 \"-\" \"bot.php?+)\"\n", 1, 0},
         {"agent query then a string", "h - - [10/Oct/1999:13:55:36 -0700] \"GET / HTTP/1.0\" 200 5 \"-\" \"bot?x\" \"y\"\n", 1, 0},
-        {"query after the search instead of an agent", "h - - [10/Oct/1999:13:55:36 -0700] \"GET / HTTP/1.0\" 200 5 \"http://a/?q=1\" ?x\"\n", 1, 0},
+        {"query after the search instead of an agent", "h - - [10/Oct/1999:13:55:36 -0700] \"GET / HTTP/1.0\" 200 5 \"http://a/?q=1\" ?x\"\n", 1, 1},
         {"control byte after the agent", ext + " \x01\n", 1, 1},
         {"control byte among the extras", ext + " 0.003 \x01 \"x\"\n", 1, 1},
         {"garbage between good lines", clf + "@@@ ### !!!\n" + clf, 3, 1},

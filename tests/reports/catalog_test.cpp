@@ -35,6 +35,10 @@ TEST(ReportCatalog, NamesAndCaptionsPerReportNumber) {
         {"searches", "Searches\t%d", "Search Engine Phrases"},
         {"keywords", "Keywords\t%d", "Individual Search Keywords"},
         {"filter", "Filter (ON)", "Filter List"},
+        {"agents", "Agents\t%d", "User Agents"},
+        {"browsers", "Browsers", "Browsers and their Major Versions"},
+        {"systems", "Systems", "Operating Systems"},
+        {"robots", "Robots", "Robots"},
         {"addresscountries", "IP Countries\t%d", "Visitor's Country by Address"},
     };
     static_assert(std::size(rows) == reportCount);
@@ -55,7 +59,8 @@ TEST(ReportCatalog, RunReportRunsTheProducerOfEachNumber) {
         "site/filetypes.txt", "site/codes.txt",    "site/visitors.txt",   "site/domains.txt",
         "site/domtypes.txt", "site/countries.txt", "site/unknowns.txt",   "site/usernames.txt",
         "site/referrals.txt", "site/newsgroups.txt", "site/searches.txt", "site/keywords.txt",
-        "site/filter.txt", "site/addresscountries.txt",
+        "site/filter.txt", "site/agents.txt",  "site/browsers.txt",   "site/systems.txt",
+        "site/robots.txt", "site/addresscountries.txt",
     };
     static_assert(std::size(expected) == reportCount);
     auto site = loadReportFixture("site.log");

@@ -16,6 +16,7 @@ foreach(log elastic hackers)
 endforeach()
 
 set(memcheck ${VALGRIND} --tool=memcheck --error-exitcode=99 --leak-check=full
+    --suppressions=${CMAKE_CURRENT_LIST_DIR}/re2.supp
     --show-leak-kinds=definite,indirect --errors-for-leak-kinds=definite,indirect --track-origins=yes)
 
 # name|arguments separated by "^"

@@ -40,7 +40,7 @@ protected:
         loadLog(ctx, dir, content);
         ASSERT_EQ(ctx.error(), "");
     }
-    ReplaySource source(bool filterOn) const { return {ctx.symbols, ctx.kindTables, ctx.history, filterOn}; }
+    ReplaySource source(bool filterOn) const { return {ctx.symbols, ctx.kindTables, ctx.history, filterOn, &ctx.agents}; }
     int64_t countOf(std::string_view name) {
         const int32_t s = lookup(ctx.symbols, name);
         EXPECT_GE(s, 0) << name;

@@ -187,4 +187,41 @@ TEST_F(viewCommands, DisabledCommandsDoNothing) {
     EXPECT_EQ(view.settings().lengthLimit, 10000);
 }
 
+// The user agent reports in the view: an item's filter edits by its agents'
+// names, Filter All Robots, and the agents in a history.
+TEST_F(viewCommands, AgentItemsFilterTheirAgentsAndFilterAllRobotsFiltersEveryRobot) {
+    open(copyFixture("agents.log"));
+    choose(reportBrowsersNumber);
+    selectLine(" Edge 133");
+    command(CommandId::addToFilter);
+    EXPECT_EQ(report().find(" Edge 133"), -1);
+    choose(reportRobotsNumber);
+    EXPECT_GE(report().find(" GPTBot"), 0);
+    command(CommandId::filterAllRobots);
+    EXPECT_EQ(report().texts(), (std::vector<std::string>{" ", " 0 items,             0 hits, filter is on.", " "}));
+    command(CommandId::filterOff);
+    selectLine(" GPTBot");
+    command(CommandId::removeFromFilter);
+    command(CommandId::filterOn);
+    EXPECT_GE(report().find(" GPTBot"), 0);
+    EXPECT_EQ(report().find(" bingbot"), -1);
+    view.shutdown();
+    const std::string names = readFile(dir.path() / "Zembrat.dat");
+    EXPECT_NE(names.find("Edg/133.0.0.0\r\n"), std::string::npos) << names;
+    EXPECT_NE(names.find("bingbot/2.0"), std::string::npos) << names;
+    EXPECT_EQ(names.find("GPTBot"), std::string::npos) << names;
+}
+
+TEST_F(viewCommands, AgentsInHistoryIsACheckedSettingThatShowsEachRecordsAgent) {
+    open(copyFixture("agents.log"));
+    EXPECT_FALSE(view.commandState(CommandId::historyAgents).checked);
+    choose(reportBrowsersNumber);
+    doubleClickOn(" curl 8");
+    EXPECT_EQ(report().find("curl/8.5.0"), -1);
+    command(CommandId::historyAgents);
+    EXPECT_TRUE(view.commandState(CommandId::historyAgents).checked);
+    EXPECT_GE(report().find("             08:10:00 ?????  200       50  /api/status  \"curl/8.5.0\""), 0)
+        << testing::PrintToString(report().texts());
+}
+
 }  // namespace

@@ -83,7 +83,8 @@ TEST_F(viewModel, NamesPaneShowsEveryReportWithItsCount) {
         "General",        "Days\t3",      "Hours\t24",     "Web Files\t6", "File Types\t3",
         "File Codes\t3",  "Visitors\t5",  "Domains\t4",    "Dom Types\t3", "Countries\t2",
         "Unknowns\t2",    "Usernames\t1", "Referrals\t3",  "Newsgroup\t1", "Searches\t2",
-        "Keywords\t3",    "Filter (ON)",    "IP Countries\t2",
+        "Keywords\t3",    "Filter (ON)",  "Agents\t1",     "Browsers",     "Systems",
+        "Robots",         "IP Countries\t2",
     };
     EXPECT_EQ(names().texts(), expected);
     EXPECT_EQ(names().selected, 0);

@@ -1,0 +1,285 @@
+// The user agent classifier: reads the pattern file with yaml-cpp and
+// matches each list of parsers through RE2's FilteredRE2. Each list is cut
+// into chunks; a chunk's filter knows the literal strings ("atoms") each of
+// its patterns needs, and one RE2::Set of those literals finds the atoms of
+// an agent in one pass, so that only the patterns whose atoms are all there
+// are run, in the list's order. The chunks are compiled by worker threads,
+// as compiling a thousand patterns one after the other takes longer than the
+// reports that need them.
+#include "reports/agent_classes.h"
+
+#include <re2/filtered_re2.h>
+#include <re2/re2.h>
+#include <re2/set.h>
+#include <yaml-cpp/yaml.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstdlib>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "base/ascii.h"
+
+namespace {
+
+// The file's three lists and the fields of their entries.
+constexpr const char* browserListKey = "user_agent_parsers";
+constexpr const char* systemListKey = "os_parsers";
+constexpr const char* deviceListKey = "device_parsers";
+constexpr const char* patternKey = "regex";
+constexpr const char* flagKey = "regex_flag";
+constexpr const char* caseInsensitiveFlag = "i";
+constexpr std::array<const char*, 3> browserReplacementKeys = {"family_replacement", "v1_replacement", "v2_replacement"};
+constexpr std::array<const char*, 3> systemReplacementKeys = {"os_replacement", "os_v1_replacement", "os_v2_replacement"};
+constexpr std::array<const char*, 3> deviceReplacementKeys = {"device_replacement", nullptr, nullptr};
+constexpr std::string_view spiderFamily = "Spider";
+
+// Parsers per chunk: fewer make more filters to run per agent, more leave
+// fewer chunks to share among the threads.
+constexpr size_t parsersPerChunk = 128;
+constexpr unsigned maxWorkerThreads = 8;
+// Agents below this many are classified by the calling thread alone.
+constexpr size_t agentsPerWorker = 64;
+// The shortest literal the filters look for.
+constexpr int shortestAtom = 3;
+// Groups a replacement can name ($1..$9), and the whole match before them.
+constexpr int maxGroups = 9;
+
+struct Parser {
+    std::string pattern;
+    bool folded = false;  // matched without regard to letter case
+    std::array<std::optional<std::string>, 3> replacements;
+    bool usable = true;   // RE2 takes the pattern
+};
+
+struct Chunk {
+    size_t first = 0, count = 0;    // the parsers it covers
+    std::vector<size_t> members;    // by filter index, the parser
+    std::unique_ptr<re2::FilteredRE2> filter;
+    std::unique_ptr<RE2::Set> atoms; // the filter's literals
+};
+
+struct ParserList {
+    std::vector<Parser> parsers;
+    std::vector<Chunk> chunks;
+};
+
+// A parser's result: the groups of its match.
+struct Match {
+    const Parser* parser = nullptr;
+    std::array<std::string, maxGroups + 1> groups;
+};
+
+std::string trimmed(std::string text) {
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    const size_t last = text.find_last_not_of(' ');
+    return text.substr(first, last - first + 1);
+}
+
+// A replacement with $1..$9 filled in, or group `group` without one.
+std::string fieldOf(const Match& m, size_t replacement, size_t group) {
+    const std::optional<std::string>& r = m.parser->replacements[replacement];
+    if (!r) return trimmed(m.groups[group]);
+    std::string out;
+    for (size_t i = 0; i < r->size(); ++i) {
+        const char next = i + 1 < r->size() ? (*r)[i + 1] : '\0';
+        if ((*r)[i] == '$' && next >= '1' && next <= '9') {
+            out += m.groups[static_cast<size_t>(next - '0')];
+            ++i;
+        } else {
+            out += (*r)[i];
+        }
+    }
+    return trimmed(out);
+}
+
+void readGroups(const Parser& p, const RE2& re, std::string_view agent, Match& out) {
+    const int n = 1 + std::min(re.NumberOfCapturingGroups(), maxGroups);
+    std::array<re2::StringPiece, maxGroups + 1> pieces;
+    out = Match{};
+    out.parser = &p;
+    if (!re.Match(agent, 0, agent.size(), RE2::UNANCHORED, pieces.data(), n)) return;
+    for (int i = 0; i < n; ++i) {
+        const auto k = static_cast<size_t>(i);
+        if (pieces[k].data() != nullptr) out.groups[k].assign(pieces[k].data(), pieces[k].size());
+    }
+}
+
+// The first parser of the list that matches `agent` (`folded`: the agent in
+// lower case, which the atoms are matched in).
+std::optional<Match> firstMatch(const ParserList& list, std::string_view agent, std::string_view folded) {
+    std::vector<int> atoms;
+    for (const Chunk& chunk : list.chunks) {
+        if (!chunk.filter) continue;
+        atoms.clear();
+        if (chunk.atoms) chunk.atoms->Match(folded, &atoms);
+        const int hit = chunk.filter->FirstMatch(agent, atoms);
+        if (hit < 0) continue;
+        Match m;
+        readGroups(list.parsers[chunk.members[static_cast<size_t>(hit)]], chunk.filter->GetRE2(hit), agent, m);
+        return m;
+    }
+    return std::nullopt;
+}
+
+void readList(const YAML::Node& root, const char* key, const std::array<const char*, 3>& replacementKeys,
+              ParserList& list) {
+    const YAML::Node entries = root[key];
+    if (!entries || !entries.IsSequence()) throw YAML::Exception(YAML::Mark::null_mark(), std::string("no list ") + key);
+    for (const YAML::Node& e : entries) {
+        Parser p;
+        p.pattern = e[patternKey].as<std::string>();
+        p.folded = e[flagKey] && e[flagKey].as<std::string>() == caseInsensitiveFlag;
+        for (size_t i = 0; i < replacementKeys.size(); ++i) {
+            if (replacementKeys[i] != nullptr && e[replacementKeys[i]]) p.replacements[i] = e[replacementKeys[i]].as<std::string>();
+        }
+        list.parsers.push_back(std::move(p));
+    }
+}
+
+void cutIntoChunks(ParserList& list) {
+    for (size_t first = 0; first < list.parsers.size(); first += parsersPerChunk) {
+        Chunk c;
+        c.first = first;
+        c.count = std::min(parsersPerChunk, list.parsers.size() - first);
+        list.chunks.push_back(std::move(c));
+    }
+}
+
+// Compiles a chunk's filter and the set of its literals; a pattern RE2 does
+// not take is marked unusable.
+void compileChunk(ParserList& list, Chunk& chunk) {
+    auto filter = std::make_unique<re2::FilteredRE2>(shortestAtom);
+    for (size_t i = chunk.first; i < chunk.first + chunk.count; ++i) {
+        Parser& p = list.parsers[i];
+        RE2::Options o;
+        o.set_log_errors(false);
+        o.set_case_sensitive(!p.folded);
+        int id = 0;
+        if (filter->Add(p.pattern, o, &id) != RE2::NoError) {
+            p.usable = false;
+            continue;
+        }
+        chunk.members.push_back(i);
+    }
+    if (chunk.members.empty()) return;
+    std::vector<std::string> literals;
+    filter->Compile(&literals);
+    if (!literals.empty()) {
+        RE2::Options o;
+        o.set_literal(true);
+        o.set_log_errors(false);
+        auto set = std::make_unique<RE2::Set>(o, RE2::UNANCHORED);
+        for (const std::string& literal : literals) set->Add(literal, nullptr);
+        if (set->Compile()) chunk.atoms = std::move(set);
+    }
+    chunk.filter = std::move(filter);
+}
+
+// Runs job(0) .. job(count - 1) on up to `workers` threads, this one among
+// them; the jobs are taken one at a time, so a slow one holds up no other.
+template <typename Job>
+void shareOut(size_t count, size_t workers, const Job& job) {
+    std::atomic<size_t> next{0};
+    const auto work = [&] {
+        for (size_t j; (j = next.fetch_add(1)) < count;) job(j);
+    };
+    const auto threads = std::min<size_t>({std::max(std::thread::hardware_concurrency(), 1u), maxWorkerThreads,
+                                           std::max<size_t>(workers, 1)});
+    std::vector<std::thread> started;
+    try {
+        for (size_t t = 1; t < threads; ++t) started.emplace_back(work);
+    } catch (const std::system_error&) {
+        // No more threads: those started and this one share the rest.
+    }
+    work();
+    for (std::thread& t : started) t.join();
+}
+
+}  // namespace
+
+struct AgentClassifier::Lists {
+    ParserList browsers, systems, devices;
+};
+
+AgentClassifier::AgentClassifier(const std::string& path) : lists_(std::make_unique<Lists>()) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        problem_ = "User agent patterns not found: " + path + " (install uap-core, or name the file in " +
+                   std::string(agentPatternsVariable) + ").";
+        return;
+    }
+    try {
+        const YAML::Node root = YAML::LoadFile(path);
+        readList(root, browserListKey, browserReplacementKeys, lists_->browsers);
+        readList(root, systemListKey, systemReplacementKeys, lists_->systems);
+        readList(root, deviceListKey, deviceReplacementKeys, lists_->devices);
+    } catch (const std::exception& e) {
+        problem_ = "User agent patterns unreadable: " + path + ": " + e.what();
+        lists_ = std::make_unique<Lists>();
+        return;
+    }
+    std::vector<std::pair<ParserList*, Chunk*>> jobs;
+    for (ParserList* list : {&lists_->browsers, &lists_->systems, &lists_->devices}) {
+        cutIntoChunks(*list);
+        for (Chunk& c : list->chunks) jobs.emplace_back(list, &c);
+    }
+    shareOut(jobs.size(), jobs.size(), [&jobs](size_t j) { compileChunk(*jobs[j].first, *jobs[j].second); });
+}
+
+void AgentClassifier::classifyMany(const std::vector<std::string_view>& agents, std::vector<AgentClass>& out) const {
+    out.resize(agents.size());
+    shareOut(agents.size(), agents.size() / agentsPerWorker + 1,
+             [&](size_t i) { out[i] = classify(agents[i]); });
+}
+
+AgentClassifier::~AgentClassifier() = default;
+
+int32_t AgentClassifier::patternCount() const {
+    return static_cast<int32_t>(lists_->browsers.parsers.size() + lists_->systems.parsers.size() +
+                                lists_->devices.parsers.size());
+}
+
+int32_t AgentClassifier::skippedPatterns() const {
+    int32_t skipped = 0;
+    for (const ParserList* list : {&lists_->browsers, &lists_->systems, &lists_->devices}) {
+        for (const Parser& p : list->parsers) skipped += p.usable ? 0 : 1;
+    }
+    return skipped;
+}
+
+AgentClass AgentClassifier::classify(std::string_view agent) const {
+    AgentClass c;
+    if (!ok()) return c;
+    std::string folded(agent);
+    for (char& ch : folded) ch = ascii::toLower(ch);
+    if (const std::optional<Match> m = firstMatch(lists_->browsers, agent, folded)) {
+        const std::string family = fieldOf(*m, 0, 1);
+        if (!family.empty()) c.browserFamily = family;
+        c.browserMajor = fieldOf(*m, 1, 2);
+    }
+    if (const std::optional<Match> m = firstMatch(lists_->systems, agent, folded)) {
+        const std::string family = fieldOf(*m, 0, 1);
+        if (!family.empty()) c.systemFamily = family;
+        c.systemMajor = fieldOf(*m, 1, 2);
+        c.systemMinor = fieldOf(*m, 2, 3);
+    }
+    if (const std::optional<Match> m = firstMatch(lists_->devices, agent, folded)) {
+        c.spider = fieldOf(*m, 0, 1) == spiderFamily;
+    }
+    return c;
+}
+
+const AgentClassifier& sharedAgentClassifier() {
+    static const AgentClassifier classifier([] {
+        const char* named = std::getenv(std::string(agentPatternsVariable).c_str());
+        return std::string(named != nullptr && *named != '\0' ? named : defaultAgentPatternsPath);
+    }());
+    return classifier;
+}
