@@ -29,10 +29,13 @@
 #include "base/diagnostics.h"
 #include "base/limits.h"
 #include "logread/byte_source.h"
+#include "logread/line_path.h"
 #include "symbols/filter_file.h"
 #include "symbols/history.h"
 #include "symbols/symbol_table.h"
 #include "symbols/vocabulary.h"
+
+struct FieldTrace;  // logread/field_trace.h
 
 struct RunOptions {
     uint8_t a = 0, d = 0, e = 0, h = 0, i = 0, s = 0, t = 0, v = 0;
@@ -55,6 +58,8 @@ struct LoadStatistics {
     int32_t loadHundredths = 0;
     int64_t symbolSpaceUsed = 0;
     int64_t historySpaceUsed = 0;
+    LinePath linePath = LinePath::reference;  // the line reader the load took
+    int64_t fastLines = 0;                    // lines the fast line reader read
 
     // The lines of the log: the records, and a last line without a line end
     // that was rejected (which the record count leaves out).
@@ -74,6 +79,11 @@ struct EngineContext {
     History history;
     FilterFileState filterFile;
     LoadStatistics load;
+    // The line reader of the next load (logread/line_path.h), and where the
+    // tests and the fuzz target have every field-handler call written down
+    // (none: not traced).
+    LinePath linePath = LinePath::automatic;
+    FieldTrace* fieldTrace = nullptr;
 
     bool failed() const { return diagnostics.failed(); }
     std::string_view error() const { return diagnostics.error(); }

@@ -1,0 +1,194 @@
+// The fast line reader against the parser: for lines it takes and lines it
+// leaves, every field-handler call of a load (action, production, current
+// token, lookahead, line counts) and the history are the same on every line
+// path; which lines it takes; and an unknown path in the environment.
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include "logread/fast_lines.h"
+#include "logread/field_trace.h"
+#include "support/fixtures.h"
+
+namespace {
+
+struct Loaded {
+    FieldTrace trace;
+    std::vector<std::string> history;
+    int32_t records = 0, bad = 0;
+    int64_t fastLines = 0;
+    std::string firstRejected;
+    std::string error;
+};
+
+Loaded load(const std::string& content, LinePath path, const EngineLimits& limits = {}) {
+    Loaded out;
+    TempDir dir;
+    EngineContext ctx;
+    ctx.configuredLimits = limits;
+    ctx.linePath = path;
+    ctx.fieldTrace = &out.trace;
+    loadLog(ctx, dir, content);
+    out.history = historyText(ctx);
+    out.records = ctx.load.recordCount;
+    out.bad = ctx.load.badRecordCount;
+    out.fastLines = ctx.load.fastLines;
+    out.firstRejected = ctx.load.firstRejectedText;
+    out.error = std::string(ctx.error());
+    close(ctx);
+    return out;
+}
+
+std::string describe(const FieldCall& c) {
+    return std::to_string(c.kind) + " production " + std::to_string(c.production) + " token '" + c.token +
+           "' lookahead '" + c.lookahead + "' line " + std::to_string(c.recordCount);
+}
+
+// The paths the processor has, besides the reference.
+std::vector<LinePath> fastPaths() {
+    std::vector<LinePath> paths{LinePath::sse2};
+    LinePath best = LinePath::reference;
+    if (resolveLinePath(LinePath::avx2, best) && best == LinePath::avx2) paths.push_back(LinePath::avx2);
+    return paths;
+}
+
+// Loads `content` on every path; each must make the reference's calls and
+// leave its history. Returns the lines the fast path took (the same on every
+// fast path).
+int64_t expectSameAsReference(const std::string& content, const std::string& name, const EngineLimits& limits = {}) {
+    const Loaded reference = load(content, LinePath::reference, limits);
+    EXPECT_EQ(reference.fastLines, 0) << name;
+    int64_t taken = -1;
+    for (const LinePath path : fastPaths()) {
+        const Loaded fast = load(content, path, limits);
+        const std::string what = name + " on " + std::string(linePathName(path));
+        EXPECT_EQ(fast.error, reference.error) << what;
+        EXPECT_EQ(fast.records, reference.records) << what;
+        EXPECT_EQ(fast.bad, reference.bad) << what;
+        EXPECT_EQ(fast.firstRejected, reference.firstRejected) << what;
+        EXPECT_EQ(fast.history, reference.history) << what;
+        EXPECT_EQ(fast.trace.calls.size(), reference.trace.calls.size()) << what;
+        for (size_t i = 0; i < std::min(fast.trace.calls.size(), reference.trace.calls.size()); ++i) {
+            if (!(fast.trace.calls[i] == reference.trace.calls[i])) {
+                ADD_FAILURE() << what << ": call " << i << " is " << describe(fast.trace.calls[i]) << ", the parser's "
+                              << describe(reference.trace.calls[i]);
+                break;
+            }
+        }
+        if (taken >= 0) {
+            EXPECT_EQ(fast.fastLines, taken) << what;
+        }
+        taken = fast.fastLines;
+    }
+    return taken;
+}
+
+const std::string date = "[10/Oct/1999:13:55:36 -0700]";
+const std::string clfLine = "10.0.0.1 - - " + date + " \"GET /index.html HTTP/1.0\" 200 2326\n";
+const std::string combinedLine = "host.example.com - frank " + date +
+                                 " \"GET /a/b.gif HTTP/1.1\" 304 - \"http://www.search.example/find?q=red+shoes\" "
+                                 "\"Mozilla/5.0 (X11)\"\n";
+// Two good lines after each case: the first is taken (the second ends too
+// near the end of the content for a block to be read past it).
+const std::string after = clfLine + combinedLine;
+
+struct LineCase {
+    const char* name;
+    std::string line;
+    bool taken;
+};
+
+TEST(FastLines, EveryLineMakesTheParsersCallsAndTheWellFormedOnesAreTaken) {
+    const std::string request = " \"GET / HTTP/1.0\" 200 5";
+    const std::string head = "h.example - - " + date + request;
+    const std::vector<LineCase> cases = {
+        {"common log line", clfLine, true},
+        {"combined line with a search referrer", combinedLine, true},
+        {"numeric client, size dash", "10.1.2.3 - - " + date + " \"GET / HTTP/1.0\" 404 -\n", true},
+        {"query in the request", "h - - " + date + " \"GET /cgi?x=1&y=[2] HTTP/1.0\" 200 5\n", true},
+        {"referrer dash", head + " - \"Agent\"\n", true},
+        {"quoted dash referrer and agent", head + " \"-\" \"-\"\n", true},
+        {"question mark in the agent", head + " \"-\" \"bot.php?+)\"\n", true},
+        {"empty request and agent", "h - - " + date + " \"\" 400 0 \"-\" \"\"\n", true},
+        {"user name with a blank", "h - John Smith " + date + request + "\n", true},
+        {"user name with quote and question mark", "h - a\"b?c " + date + request + "\n", true},
+        {"IPv6 client", "2001:db8::1 - - " + date + request + "\n", true},
+        {"bytes above 0x7F", "h - - " + date + " \"GET /caf\xc3\xa9 HTTP/1.0\" 200 5 \"-\" \"\xff\"\n", true},
+        {"a third string after the agent", head + " \"-\" \"a\" \"x\"\n", false},
+        {"a bare word after the agent", head + " \"-\" \"a\" x\n", false},
+        {"blank before the line end", head + " \n", false},
+        {"virtual host before the client", "www.example:80 " + head + "\n", false},
+        {"identity answer", "h jdoe - " + date + request + "\n", false},
+        {"two blanks after the client", "h  - - " + date + request + "\n", false},
+        {"tab between fields", "h - -\t" + date + request + "\n", false},
+        {"backslash in the agent", head + " \"-\" \"a\\\"b\"\n", false},
+        {"backslash in the request", "h - - " + date + " \"GET /a\\b HTTP/1.0\" 200 5\n", false},
+        {"control byte in the path", "h - - " + date + " \"GET /a\x01 HTTP/1.0\" 200 5\n", false},
+        {"no user field", "h - " + date + request + "\n", false},
+        {"empty brackets", "h - - []" + request + "\n", false},
+        {"quote and question mark at the request's start", "h - - " + date + " \"?x\" 200 5\n", false},
+        {"request without its closing quote", "h - - " + date + " \"GET / HTTP/1.0 200 5\n", false},
+        {"status code with a letter", "h - - " + date + " \"GET / HTTP/1.0\" 20x 5\n", false},
+        {"size with a letter", "h - - " + date + " \"GET / HTTP/1.0\" 200 5k\n", false},
+        {"size with a dash after it", "h - - " + date + " \"GET / HTTP/1.0\" 200 -5\n", false},
+        {"query with no quote after it in the referrer", head + " \"http://a/?q=1 \"x\"\n", false},
+        {"referrer query then a word", head + " \"http://a/?q=1\"x \"a\"\n", false},
+        {"line cut after the size", head + "\n", true},
+        {"empty line", "\n", false},
+        {"host alone", "h\n", false},
+        {"carriage return line end", head + "\r\n", true},
+    };
+    const int64_t baseline = expectSameAsReference(after, "the lines after each case");
+    EXPECT_EQ(baseline, 1) << "the first of the two lines after each case";
+    for (const LineCase& c : cases) {
+        const int64_t taken = expectSameAsReference(c.line + after, c.name);
+        EXPECT_EQ(taken - baseline, c.taken ? 1 : 0) << c.name;
+    }
+}
+
+TEST(FastLines, LinesAroundTheBlockAndLengthLimitsMatchTheParser) {
+    // The fast path reads a line in 64-byte blocks from the byte after its
+    // client, up to maxFastLineBytes; lines on both sides of each block edge
+    // and of the limit.
+    const std::string client = "10.0.0.1";
+    std::string log;
+    std::vector<size_t> lengths;
+    for (const size_t edge : {size_t{64}, size_t{128}, static_cast<size_t>(maxFastLineBytes)}) {
+        for (const size_t rest : {edge - 1, edge, edge + 1}) lengths.push_back(client.size() + rest);
+    }
+    int64_t expected = 0;
+    for (const size_t length : lengths) {
+        const std::string line = lineOfLength(length, 1);
+        ASSERT_EQ(line.rfind(client, 0), 0u);
+        // The line end sits at offset length - client - 1 after the client.
+        const bool fits = length - client.size() - 1 < static_cast<size_t>(maxFastLineBytes);
+        expected += fits ? 1 : 0;
+        const int64_t taken = expectSameAsReference(line + after, "line of " + std::to_string(length) + " bytes");
+        EXPECT_EQ(taken, (fits ? 1 : 0) + 1) << length;
+        log += line;
+    }
+    EXPECT_EQ(expectSameAsReference(log + after, "all lengths together"), expected + 1);
+}
+
+TEST(FastLines, RefillsOfASmallWindowMoveNoCall) {
+    // A window of 1 KB is refilled every few lines: the line ends that refill
+    // it come in the middle of a fast line's calls.
+    EngineLimits limits;
+    limits.windowBytes = 1024;
+    limits.refillMargin = 200;
+    std::string log;
+    for (int i = 0; i < 60; ++i) log += (i % 3 == 0 ? clfLine : combinedLine);
+    log += "a rejected line\n" + log;
+    const int64_t taken = expectSameAsReference(log, "small window", limits);
+    EXPECT_GT(taken, 60);
+}
+
+TEST(FastLines, AnUnknownPathInTheEnvironmentStopsTheLoad) {
+    ::setenv(std::string(linePathVariable).c_str(), "sse3", 1);
+    const Loaded loaded = load(clfLine, LinePath::automatic);
+    ::unsetenv(std::string(linePathVariable).c_str());
+    EXPECT_EQ(loaded.error, "ZEMBRAT_LINE_PATH must be reference, sse2 or avx2.");
+    EXPECT_TRUE(loaded.trace.calls.empty());
+}
+
+}  // namespace
