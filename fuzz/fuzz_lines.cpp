@@ -3,11 +3,14 @@
 // processor has it), each with every field-handler call written down; the
 // calls (action, production, current token, lookahead, line counts), the
 // load's outcome, its counts and its history must be the same on every path.
+// Good lines follow the input, more than the fast path reads ahead, so that
+// every line of the input is one it may take.
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "fuzz_support.h"
+#include "logread/fast_lines.h"
 #include "logread/field_trace.h"
 #include "logread/line_path.h"
 
@@ -41,6 +44,17 @@ std::unique_ptr<Outcome> loadOn(const fs::path& log, LinePath path) {
     return out;
 }
 
+const std::string& goodLines() {
+    static const std::string lines = [] {
+        const std::string line =
+            "10.0.0.1 - - [10/Oct/1999:13:55:36 -0700] \"GET /a?b=1 HTTP/1.0\" 200 5 \"http://r/?q=x\" \"Agent/1.0\"\n";
+        std::string text;
+        while (text.size() < 2 * static_cast<size_t>(fastLineReadAhead)) text += line;
+        return text;
+    }();
+    return lines;
+}
+
 void compare(const Outcome& reference, const Outcome& fast) {
     fuzzCheck(fast.error == reference.error, "the fast path ends the load with another message");
     fuzzCheck(fast.load.recordCount == reference.load.recordCount, "the fast path counts other records");
@@ -60,7 +74,9 @@ void compare(const Outcome& reference, const Outcome& fast) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const fs::path log = scratchFolder() / "lines.log";
-    writeBytes(log, data, size);
+    std::string content(reinterpret_cast<const char*>(data), size);
+    content += goodLines();
+    writeBytes(log, reinterpret_cast<const uint8_t*>(content.data()), content.size());
     const std::unique_ptr<Outcome> reference = loadOn(log, LinePath::reference);
     fuzzCheck(reference->load.fastLines == 0, "the reference path took a line itself");
     for (const LinePath path : {LinePath::sse2, LinePath::avx2}) {

@@ -5,7 +5,6 @@
 
 #include <bit>
 #include <cstdlib>
-#include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -175,102 +174,75 @@ LinePlans makePlans() {
 }
 
 // ---- The structural pass ----
-// Bit i of a mask stands for byte i of the line after its first token.
-struct LineMasks {
-    std::array<uint64_t, maxFastLineBlocks> brackets;  // '[' and ']'
-    std::array<uint64_t, maxFastLineBlocks> stops;     // '"' and '?': where a string ends
-    std::array<uint64_t, maxFastLineBlocks> quotes;
-    std::array<uint64_t, maxFastLineBlocks> blanks;    // ' '
-    int end = 0;                                       // offset of the line end
-};
-
+// Each field is crossed by one vector search for the bytes that end it, which
+// also stops at every byte no taken line holds (a control byte, the line
+// feed among them, or a backslash); the single bytes between fields (blanks,
+// digits, '-') are checked one by one. So every byte of a taken line is
+// looked at once.
 constexpr uint8_t lastControl = 0x1F;
+constexpr uint8_t backslash = '\\';
 
-// Finishes a block: false when the line cannot be taken, true with
-// `done` set when the block holds the line end.
-bool closeBlock(LineMasks& m, int b, uint64_t lineFeeds, uint64_t bad, bool& done) {
-    if (lineFeeds == 0) {
-        done = false;
-        return bad == 0;
-    }
-    const int at = std::countr_zero(lineFeeds);
-    const uint64_t before = at == 0 ? 0 : ~uint64_t{0} >> (fastLineBlockBytes - at);
-    done = true;
-    m.end = b * fastLineBlockBytes + at;
-    return (bad & before) == 0;
-}
-
+// The first byte at or after p that is A, B, a control byte or a backslash,
+// or nullptr when there is none before `end`. Reads whole vectors: up to one
+// vector past `end`.
 #if ZEMBRAT_X86
-uint64_t bits16(__m128i v, int lane) {
-    return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(v))) << (16 * lane);
-}
-
-bool buildMasksSse2(const uint8_t* from, const uint8_t* limit, LineMasks& m) {
-    const __m128i quote = _mm_set1_epi8('"'), question = _mm_set1_epi8('?'), open = _mm_set1_epi8('[');
-    const __m128i close = _mm_set1_epi8(']'), blank = _mm_set1_epi8(' '), lf = _mm_set1_epi8('\n');
-    const __m128i backslash = _mm_set1_epi8('\\'), control = _mm_set1_epi8(static_cast<char>(lastControl));
-    for (int b = 0; b < maxFastLineBlocks; ++b) {
-        const uint8_t* p = from + static_cast<ptrdiff_t>(b) * fastLineBlockBytes;
-        if (limit - p < fastLineBlockBytes) return false;
-        uint64_t q = 0, s = 0, br = 0, bl = 0, feeds = 0, bad = 0;
-        for (int lane = 0; lane < 4; ++lane) {
-            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * lane));
-            const __m128i isQuote = _mm_cmpeq_epi8(x, quote);
-            const __m128i isFeed = _mm_cmpeq_epi8(x, lf);
-            q |= bits16(isQuote, lane);
-            s |= bits16(_mm_or_si128(isQuote, _mm_cmpeq_epi8(x, question)), lane);
-            br |= bits16(_mm_or_si128(_mm_cmpeq_epi8(x, open), _mm_cmpeq_epi8(x, close)), lane);
-            bl |= bits16(_mm_cmpeq_epi8(x, blank), lane);
-            feeds |= bits16(isFeed, lane);
-            const __m128i isControl = _mm_cmpeq_epi8(_mm_min_epu8(x, control), x);
-            bad |= bits16(_mm_or_si128(_mm_andnot_si128(isFeed, isControl), _mm_cmpeq_epi8(x, backslash)), lane);
+template <uint8_t A, uint8_t B>
+const uint8_t* firstStopSse2(const uint8_t* p, const uint8_t* end) {
+    const __m128i a = _mm_set1_epi8(static_cast<char>(A)), b = _mm_set1_epi8(static_cast<char>(B));
+    const __m128i slash = _mm_set1_epi8(static_cast<char>(backslash));
+    const __m128i control = _mm_set1_epi8(static_cast<char>(lastControl));
+    constexpr int width = 16;
+    for (; p < end; p += width) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, a), _mm_cmpeq_epi8(x, b)),
+                                          _mm_or_si128(_mm_cmpeq_epi8(x, slash), _mm_cmpeq_epi8(_mm_min_epu8(x, control), x)));
+        const uint32_t bits = static_cast<uint32_t>(_mm_movemask_epi8(stop));
+        if (bits != 0) {
+            const uint8_t* at = p + std::countr_zero(bits);
+            return at < end ? at : nullptr;
         }
-        m.quotes[static_cast<size_t>(b)] = q;
-        m.stops[static_cast<size_t>(b)] = s;
-        m.brackets[static_cast<size_t>(b)] = br;
-        m.blanks[static_cast<size_t>(b)] = bl;
-        bool done = false;
-        if (!closeBlock(m, b, feeds, bad, done)) return false;
-        if (done) return true;
     }
-    return false;
+    return nullptr;
 }
 
-__attribute__((target("avx2"))) uint64_t bits32(__m256i v, int lane) {
-    return static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(v))) << (32 * lane);
-}
-
-__attribute__((target("avx2"))) bool buildMasksAvx2(const uint8_t* from, const uint8_t* limit, LineMasks& m) {
-    const __m256i quote = _mm256_set1_epi8('"'), question = _mm256_set1_epi8('?'), open = _mm256_set1_epi8('[');
-    const __m256i close = _mm256_set1_epi8(']'), blank = _mm256_set1_epi8(' '), lf = _mm256_set1_epi8('\n');
-    const __m256i backslash = _mm256_set1_epi8('\\');
+template <uint8_t A, uint8_t B>
+__attribute__((target("avx2"))) const uint8_t* firstStopAvx2(const uint8_t* p, const uint8_t* end) {
+    const __m256i a = _mm256_set1_epi8(static_cast<char>(A)), b = _mm256_set1_epi8(static_cast<char>(B));
+    const __m256i slash = _mm256_set1_epi8(static_cast<char>(backslash));
     const __m256i control = _mm256_set1_epi8(static_cast<char>(lastControl));
-    for (int b = 0; b < maxFastLineBlocks; ++b) {
-        const uint8_t* p = from + static_cast<ptrdiff_t>(b) * fastLineBlockBytes;
-        if (limit - p < fastLineBlockBytes) return false;
-        uint64_t q = 0, s = 0, br = 0, bl = 0, feeds = 0, bad = 0;
-        for (int lane = 0; lane < 2; ++lane) {
-            const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * lane));
-            const __m256i isQuote = _mm256_cmpeq_epi8(x, quote);
-            const __m256i isFeed = _mm256_cmpeq_epi8(x, lf);
-            q |= bits32(isQuote, lane);
-            s |= bits32(_mm256_or_si256(isQuote, _mm256_cmpeq_epi8(x, question)), lane);
-            br |= bits32(_mm256_or_si256(_mm256_cmpeq_epi8(x, open), _mm256_cmpeq_epi8(x, close)), lane);
-            bl |= bits32(_mm256_cmpeq_epi8(x, blank), lane);
-            feeds |= bits32(isFeed, lane);
-            const __m256i isControl = _mm256_cmpeq_epi8(_mm256_min_epu8(x, control), x);
-            bad |= bits32(_mm256_or_si256(_mm256_andnot_si256(isFeed, isControl), _mm256_cmpeq_epi8(x, backslash)), lane);
+    constexpr int width = 32;
+    for (; p < end; p += width) {
+        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i stop = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(x, a), _mm256_cmpeq_epi8(x, b)),
+                                             _mm256_or_si256(_mm256_cmpeq_epi8(x, slash),
+                                                             _mm256_cmpeq_epi8(_mm256_min_epu8(x, control), x)));
+        const uint32_t bits = static_cast<uint32_t>(_mm256_movemask_epi8(stop));
+        if (bits != 0) {
+            const uint8_t* at = p + std::countr_zero(bits);
+            return at < end ? at : nullptr;
         }
-        m.quotes[static_cast<size_t>(b)] = q;
-        m.stops[static_cast<size_t>(b)] = s;
-        m.brackets[static_cast<size_t>(b)] = br;
-        m.blanks[static_cast<size_t>(b)] = bl;
-        bool done = false;
-        if (!closeBlock(m, b, feeds, bad, done)) return false;
-        if (done) return true;
     }
-    return false;
+    return nullptr;
 }
+
+// The three searches a line needs: the end of a bracketed field, of a
+// string ('"' or the '?' that cuts it) and of a query (its '"').
+struct Sse2 {
+    static const uint8_t* bracket(const uint8_t* p, const uint8_t* e) { return firstStopSse2<'[', ']'>(p, e); }
+    static const uint8_t* stringEnd(const uint8_t* p, const uint8_t* e) { return firstStopSse2<'"', '?'>(p, e); }
+    static const uint8_t* quote(const uint8_t* p, const uint8_t* e) { return firstStopSse2<'"', '"'>(p, e); }
+};
+struct Avx2 {
+    __attribute__((target("avx2"))) static const uint8_t* bracket(const uint8_t* p, const uint8_t* e) {
+        return firstStopAvx2<'[', ']'>(p, e);
+    }
+    __attribute__((target("avx2"))) static const uint8_t* stringEnd(const uint8_t* p, const uint8_t* e) {
+        return firstStopAvx2<'"', '?'>(p, e);
+    }
+    __attribute__((target("avx2"))) static const uint8_t* quote(const uint8_t* p, const uint8_t* e) {
+        return firstStopAvx2<'"', '"'>(p, e);
+    }
+};
 
 bool hasAvx2() {
     static const bool avx2 = __builtin_cpu_supports("avx2");
@@ -278,109 +250,98 @@ bool hasAvx2() {
 }
 #endif
 
-// The first set bit at or after `from`, or the line end when none comes
-// before it.
-int nextBit(const std::array<uint64_t, maxFastLineBlocks>& mask, int from, int end) {
-    if (from >= end) return end;
-    int b = from / fastLineBlockBytes;
-    uint64_t bits = mask[static_cast<size_t>(b)] & (~uint64_t{0} << (from % fastLineBlockBytes));
-    const int lastBlock = end / fastLineBlockBytes;
-    while (bits == 0) {
-        if (++b > lastBlock) return end;
-        bits = mask[static_cast<size_t>(b)];
-    }
-    const int at = b * fastLineBlockBytes + std::countr_zero(bits);
-    return at < end ? at : end;
-}
+bool isDigit(uint8_t c) { return c >= '0' && c <= '9'; }
 
-bool allDigits(const uint8_t* from, const uint8_t* to) {
-    if (from >= to) return false;
-    for (const uint8_t* p = from; p < to; ++p) {
-        if (*p < '0' || *p > '9') return false;
-    }
-    return true;
-}
-
-// The walk over one line: L is the byte after the first token.
+// The walk over one line from L, the byte after its first token; every
+// field must end before `end` = L + maxFastLineBytes.
+template <typename Isa>
 struct Walk {
     uint8_t* L;
-    const LineMasks& m;
+    uint8_t* end;
     LineTokens& out;
-    int& shape;
 
-    void add(int from, int to) { out.tokens[static_cast<size_t>(out.count++)] = TokenRange{L + from, L + to}; }
+    void add(const uint8_t* from, const uint8_t* to) {
+        out.tokens[static_cast<size_t>(out.count++)] = TokenRange{const_cast<uint8_t*>(from), const_cast<uint8_t*>(to)};
+    }
 
     // A quoted field at `at`: a string, or a string cut by '?' and the query
-    // after it. Returns the offset after it, or -1.
-    int quoted(int at, bool& query) {
-        if (L[at] != '"') return -1;
-        const int stop = nextBit(m.stops, at + 1, m.end);
-        if (stop >= m.end) return -1;
-        if (L[stop] == '"') {
+    // after it. Returns the byte after it, or nullptr.
+    const uint8_t* quoted(const uint8_t* at, bool& query) {
+        if (*at != '"') return nullptr;
+        const uint8_t* stop = Isa::stringEnd(at + 1, end);
+        if (stop == nullptr) return nullptr;
+        if (*stop == '"') {
             query = false;
             add(at, stop + 1);
             return stop + 1;
         }
-        if (stop == at + 1) return -1;  // '"' then '?': no token the grammar takes
-        const int close = nextBit(m.quotes, stop + 1, m.end);
-        if (close >= m.end) return -1;
+        if (*stop != '?' || stop == at + 1) return nullptr;  // '"' then '?': no token the grammar takes
+        const uint8_t* close = Isa::quote(stop + 1, end);
+        if (close == nullptr || *close != '"') return nullptr;
         query = true;
         add(at, stop);
         add(stop, close + 1);
         return close + 1;
     }
 
-    bool run() {
-        const int end = m.end;
-        if (end < 3 || L[0] != ' ' || L[1] != '-' || L[2] != ' ') return false;
-        add(1, 2);
+    // Digits up to the first other byte; nullptr when there are none.
+    const uint8_t* digits(const uint8_t* at) const {
+        const uint8_t* p = at;
+        while (p < end && isDigit(*p)) ++p;
+        return p == at ? nullptr : p;
+    }
+
+    bool run(int& shape) {
+        if (L[0] != ' ' || L[1] != '-' || L[2] != ' ') return false;
+        add(L + 1, L + 2);
         out.separator = L + 2;
         // The user field holds at least one byte: '[' right after the
         // separator would make a lone '[', which the grammar rejects.
-        const int open = nextBit(m.brackets, 3, end);
-        if (open >= end || L[open] != '[' || open < 4) return false;
-        add(2, open);
-        const int close = nextBit(m.brackets, open + 1, end);
-        if (close >= end || L[close] != ']' || close < open + 2) return false;
+        const uint8_t* open = Isa::bracket(L + 3, end);
+        if (open == nullptr || *open != '[' || open < L + 4) return false;
+        add(L + 2, open);
+        const uint8_t* close = Isa::bracket(open + 1, end);
+        if (close == nullptr || *close != ']' || close < open + 2) return false;
         add(open, close + 1);
-        int at = close + 1;
-        if (L[at] != ' ') return false;
+        if (close[1] != ' ') return false;
         bool query = false;
-        at = quoted(at + 1, query);
-        if (at < 0 || at >= end || L[at] != ' ') return false;
+        const uint8_t* at = quoted(close + 2, query);
+        if (at == nullptr || *at != ' ') return false;
         if (query) shape |= shapeRequestQuery;
-        const int codeEnd = nextBit(m.blanks, at + 1, end);
-        if (codeEnd >= end || !allDigits(L + at + 1, L + codeEnd)) return false;
+        const uint8_t* codeEnd = digits(at + 1);
+        if (codeEnd == nullptr || *codeEnd != ' ') return false;
         add(at + 1, codeEnd);
         at = codeEnd + 1;
-        int sizeEnd;
-        if (L[at] == '-') {
+        const uint8_t* sizeEnd = nullptr;
+        if (*at == '-') {
             sizeEnd = at + 1;
-            if (sizeEnd != end && L[sizeEnd] != ' ') return false;
             shape |= shapeSizeDash;
         } else {
-            sizeEnd = nextBit(m.blanks, at, end);
-            if (!allDigits(L + at, L + sizeEnd)) return false;
+            sizeEnd = digits(at);
+            if (sizeEnd == nullptr) return false;
         }
         add(at, sizeEnd);
-        if (sizeEnd < end) {
+        if (*sizeEnd != '\n') {
+            if (*sizeEnd != ' ') return false;
             shape |= shapeCombined;
             at = sizeEnd + 1;
-            if (L[at] == '-') {
-                if (L[at + 1] != ' ') return false;
+            if (*at == '-') {
+                if (at[1] != ' ') return false;
                 add(at, at + 1);
                 shape |= referrerDash << shapeReferrerShift;
                 at += 1;
             } else {
                 at = quoted(at, query);
-                if (at < 0 || at >= end || L[at] != ' ') return false;
+                if (at == nullptr || *at != ' ') return false;
                 if (query) shape |= referrerQuery << shapeReferrerShift;
             }
             at = quoted(at + 1, query);
-            if (at != end) return false;
+            if (at == nullptr || *at != '\n') return false;
             if (query) shape |= shapeAgentQuery;
+            add(at, at + 1);
+        } else {
+            add(sizeEnd, sizeEnd + 1);
         }
-        add(end, end + 1);
         return true;
     }
 };
@@ -395,16 +356,17 @@ const LinePlans& linePlans() {
 bool findLineTokens(const LogInput& input, int16_t firstToken, LinePath path, LineTokens& line) {
 #if ZEMBRAT_X86
     uint8_t* const L = input.lineScanner.scanPosition;
-    LineMasks masks;
-    const bool found = path == LinePath::avx2 ? buildMasksAvx2(L, input.reader.contentEnd, masks)
-                                              : buildMasksSse2(L, input.reader.contentEnd, masks);
-    if (!found) return false;
-    line.count = 0;
+    // Every read of the walk and its vectors stays below the content's end.
+    if (input.reader.contentEnd - L < fastLineReadAhead) return false;
     line.shape = firstToken == tokenWord ? shapeClientWord : 0;
     line.tokens[0] = TokenRange{input.lineScanner.tokenStart, L};
     line.count = 1;
-    Walk walk{L, masks, line, line.shape};
-    return walk.run();
+    if (path == LinePath::avx2) {
+        Walk<Avx2> walk{L, L + maxFastLineBytes, line};
+        return walk.run(line.shape);
+    }
+    Walk<Sse2> walk{L, L + maxFastLineBytes, line};
+    return walk.run(line.shape);
 #else
     (void)input;
     (void)firstToken;

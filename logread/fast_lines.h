@@ -25,8 +25,9 @@
 //   without a query, or '-'), one blank, the agent string (a '?' in it
 //   allowed) and the line end. Anything else - a control byte or a
 //   backslash anywhere in the line, a missing or an extra field, two blanks,
-//   a line of more than maxFastLineBytes, a line whose bytes reach the end of
-//   the window's content - goes to the parser.
+//   a line end more than maxFastLineBytes after the first token, a line
+//   within fastLineReadAhead bytes of the end of the window's content -
+//   goes to the parser.
 // - The field actions may edit the line only inside tokens already scanned,
 //   with one exception the fast path checks: the client action turns the
 //   blank after the identity field into '[', which makes the user field one
@@ -36,6 +37,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "logread/grammar.h"
@@ -44,10 +46,12 @@
 #include "logread/parser.h"
 #include "logread/scanner.h"
 
-// Lines longer than this, their line end included, go to the parser.
-inline constexpr int fastLineBlockBytes = 64;
-inline constexpr int maxFastLineBlocks = 32;
-inline constexpr int maxFastLineBytes = fastLineBlockBytes * maxFastLineBlocks;
+// A line is taken only when its line end comes at most maxFastLineBytes
+// after its first token, and that many bytes and a vector's more are in the
+// window's content.
+inline constexpr int maxFastLineBytes = 2048;
+inline constexpr int fastLineVectorBytes = 32;
+inline constexpr std::ptrdiff_t fastLineReadAhead = maxFastLineBytes + fastLineVectorBytes + 1;
 
 // The tokens of one line the fast path recognised, in scanner order, and
 // which of the shapes they form.

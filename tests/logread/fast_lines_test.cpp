@@ -53,11 +53,11 @@ Parsed parse(const std::string& log, LinePath path, int stopAt) {
 TEST(FastLinesHandlers, ALineWhoseSeparatorStaysABlankGoesBackToTheParserAtTheUserField) {
     const std::string line = "10.0.0.1 - - [10/Oct/1999:13:55:36 -0700] \"GET / HTTP/1.0\" 200 5 \"-\" \"a\"\n";
     std::string log;
-    for (int i = 0; i < 8; ++i) log += line;
+    for (int i = 0; i < 40; ++i) log += line;
     // 0: run to the end; 1: stop at the first client; 5: at a later line's.
     for (const int stopAt : {0, 1, 5}) {
         const Parsed reference = parse(log, LinePath::reference, stopAt);
-        EXPECT_EQ(reference.bad, stopAt == 0 ? 8 : stopAt - 1) << stopAt;
+        EXPECT_EQ(reference.bad, stopAt == 0 ? 40 : stopAt - 1) << stopAt;
         for (const LinePath path : {LinePath::sse2, LinePath::avx2}) {
             LinePath resolved = path;
             if (!resolveLinePath(path, resolved) || resolved != path) continue;

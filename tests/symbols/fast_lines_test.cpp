@@ -88,9 +88,15 @@ const std::string clfLine = "10.0.0.1 - - " + date + " \"GET /index.html HTTP/1.
 const std::string combinedLine = "host.example.com - frank " + date +
                                  " \"GET /a/b.gif HTTP/1.1\" 304 - \"http://www.search.example/find?q=red+shoes\" "
                                  "\"Mozilla/5.0 (X11)\"\n";
-// Two good lines after each case: the first is taken (the second ends too
-// near the end of the content for a block to be read past it).
-const std::string after = clfLine + combinedLine;
+// Good lines after each case, more than the fast path reads ahead: a line
+// whose bytes come within fastLineReadAhead of the content's end goes to the
+// parser, so the last few of them are not taken.
+std::string linesAfter() {
+    std::string log;
+    while (log.size() < 2 * static_cast<size_t>(fastLineReadAhead)) log += clfLine + combinedLine;
+    return log;
+}
+const std::string after = linesAfter();
 
 struct LineCase {
     const char* name;
@@ -139,48 +145,48 @@ TEST(FastLines, EveryLineMakesTheParsersCallsAndTheWellFormedOnesAreTaken) {
         {"carriage return line end", head + "\r\n", true},
     };
     const int64_t baseline = expectSameAsReference(after, "the lines after each case");
-    EXPECT_EQ(baseline, 1) << "the first of the two lines after each case";
+    EXPECT_GT(baseline, 0);
     for (const LineCase& c : cases) {
         const int64_t taken = expectSameAsReference(c.line + after, c.name);
         EXPECT_EQ(taken - baseline, c.taken ? 1 : 0) << c.name;
     }
 }
 
-TEST(FastLines, LinesAroundTheBlockAndLengthLimitsMatchTheParser) {
-    // The fast path reads a line in 64-byte blocks from the byte after its
-    // client, up to maxFastLineBytes; lines on both sides of each block edge
-    // and of the limit.
+TEST(FastLines, LinesAroundTheVectorAndLengthLimitsMatchTheParser) {
+    // The fields are searched 16 or 32 bytes at a time, and a line is taken
+    // when its line end comes at most maxFastLineBytes after its client:
+    // lines on both sides of vector edges and of the limit.
     const std::string client = "10.0.0.1";
+    const int64_t baseline = expectSameAsReference(after, "the lines after each length");
     std::string log;
-    std::vector<size_t> lengths;
-    for (const size_t edge : {size_t{64}, size_t{128}, static_cast<size_t>(maxFastLineBytes)}) {
-        for (const size_t rest : {edge - 1, edge, edge + 1}) lengths.push_back(client.size() + rest);
-    }
     int64_t expected = 0;
-    for (const size_t length : lengths) {
-        const std::string line = lineOfLength(length, 1);
-        ASSERT_EQ(line.rfind(client, 0), 0u);
-        // The line end sits at offset length - client - 1 after the client.
-        const bool fits = length - client.size() - 1 < static_cast<size_t>(maxFastLineBytes);
-        expected += fits ? 1 : 0;
-        const int64_t taken = expectSameAsReference(line + after, "line of " + std::to_string(length) + " bytes");
-        EXPECT_EQ(taken, (fits ? 1 : 0) + 1) << length;
-        log += line;
+    for (const size_t edge : {size_t{64}, size_t{96}, static_cast<size_t>(maxFastLineBytes)}) {
+        for (const size_t offset : {edge - 1, edge, edge + 1}) {
+            // The line end sits `offset` bytes after the client.
+            const size_t length = client.size() + offset + 1;
+            const std::string line = lineOfLength(length, 1);
+            ASSERT_EQ(line.rfind(client, 0), 0u);
+            const bool fits = offset <= static_cast<size_t>(maxFastLineBytes);
+            expected += fits ? 1 : 0;
+            const int64_t taken = expectSameAsReference(line + after, "line end " + std::to_string(offset) + " bytes after the client");
+            EXPECT_EQ(taken - baseline, fits ? 1 : 0) << offset;
+            log += line;
+        }
     }
-    EXPECT_EQ(expectSameAsReference(log + after, "all lengths together"), expected + 1);
+    EXPECT_EQ(expectSameAsReference(log + after, "all lengths together") - baseline, expected);
 }
 
 TEST(FastLines, RefillsOfASmallWindowMoveNoCall) {
-    // A window of 1 KB is refilled every few lines: the line ends that refill
-    // it come in the middle of a fast line's calls.
+    // A window of 8 KB is refilled every few dozen lines: the line ends that
+    // refill it come in the middle of a fast line's calls.
     EngineLimits limits;
-    limits.windowBytes = 1024;
-    limits.refillMargin = 200;
+    limits.windowBytes = 8192;
+    limits.refillMargin = 3000;
     std::string log;
-    for (int i = 0; i < 60; ++i) log += (i % 3 == 0 ? clfLine : combinedLine);
+    for (int i = 0; i < 300; ++i) log += (i % 3 == 0 ? clfLine : combinedLine);
     log += "a rejected line\n" + log;
     const int64_t taken = expectSameAsReference(log, "small window", limits);
-    EXPECT_GT(taken, 60);
+    EXPECT_GT(taken, 500);
 }
 
 TEST(FastLines, AnUnknownPathInTheEnvironmentStopsTheLoad) {
