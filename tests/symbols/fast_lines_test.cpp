@@ -44,13 +44,18 @@ std::string describe(const FieldCall& c) {
            "' lookahead '" + c.lookahead + "' line " + std::to_string(c.recordCount);
 }
 
-// The paths the processor has, besides the reference.
+// The fast paths the processor has (none but on x86).
 std::vector<LinePath> fastPaths() {
-    std::vector<LinePath> paths{LinePath::sse2};
-    LinePath best = LinePath::reference;
-    if (resolveLinePath(LinePath::avx2, best) && best == LinePath::avx2) paths.push_back(LinePath::avx2);
+    std::vector<LinePath> paths;
+    for (const LinePath path : {LinePath::sse2, LinePath::avx2}) {
+        LinePath resolved = LinePath::reference;
+        if (resolveLinePath(path, resolved) && resolved == path) paths.push_back(path);
+    }
     return paths;
 }
+
+#define SKIP_WITHOUT_FAST_PATH() \
+    if (fastPaths().empty()) GTEST_SKIP() << "this processor has no fast line path"
 
 // Loads `content` on every path; each must make the reference's calls and
 // leave its history. Returns the lines the fast path took (the same on every
@@ -105,6 +110,7 @@ struct LineCase {
 };
 
 TEST(FastLines, EveryLineMakesTheParsersCallsAndTheWellFormedOnesAreTaken) {
+    SKIP_WITHOUT_FAST_PATH();
     const std::string request = " \"GET / HTTP/1.0\" 200 5";
     const std::string head = "h.example - - " + date + request;
     const std::vector<LineCase> cases = {
@@ -153,6 +159,7 @@ TEST(FastLines, EveryLineMakesTheParsersCallsAndTheWellFormedOnesAreTaken) {
 }
 
 TEST(FastLines, LinesAroundTheVectorAndLengthLimitsMatchTheParser) {
+    SKIP_WITHOUT_FAST_PATH();
     // The fields are searched 16 or 32 bytes at a time, and a line is taken
     // when its line end comes at most maxFastLineBytes after its client:
     // lines on both sides of vector edges and of the limit.
@@ -177,6 +184,7 @@ TEST(FastLines, LinesAroundTheVectorAndLengthLimitsMatchTheParser) {
 }
 
 TEST(FastLines, RefillsOfASmallWindowMoveNoCall) {
+    SKIP_WITHOUT_FAST_PATH();
     // A window of 8 KB is refilled every few dozen lines: the line ends that
     // refill it come in the middle of a fast line's calls.
     EngineLimits limits;
