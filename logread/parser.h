@@ -20,9 +20,15 @@
 //   any token of the new file is scanned. The new file's first line then
 //   starts at input.reader.recordStart and input.reader.lineFile is its
 //   index (see logread/log_input.h).
+// - A line-start hook (the fast line reader, logread/fast_lines.h) may be
+//   given: at the start of every line whose first token is a word or a
+//   number it may read the line itself, making the calls the parser would,
+//   and hand back the parser's state and the next lookahead (advanced); or
+//   leave the line to the parser (declined).
 #pragma once
 
 #include <concepts>
+#include <type_traits>
 
 #include "logread/grammar.h"
 #include "logread/log_input.h"
@@ -34,6 +40,11 @@ concept FieldHandler = requires(H handler, FieldAction action, int production) {
     { handler.lineRejected() } -> std::same_as<void>;
     { handler.logEnded(production) } -> std::same_as<bool>;
 };
+
+enum class LineStartResult : uint8_t { declined, advanced, failed };
+
+// The hook of a parse without one.
+struct NoLineStartHook {};
 
 namespace parser_detail {
 
@@ -77,9 +88,17 @@ bool finish(LogInput& input, H& handler) {
 
 }  // namespace parser_detail
 
-// REQUIRES: openReader succeeded and resetLineScanner ran.
+// After a line end: when a new file begins there, the handler is told (once).
 template <FieldHandler H>
-bool parseLog(LogInput& input, H& handler) {
+void tellFileStarted(LogInput& input, H& handler) {
+    if (!input.reader.fileEntered) return;
+    input.reader.fileEntered = false;
+    if constexpr (requires { handler.fileStarted(); }) handler.fileStarted();
+}
+
+// REQUIRES: openReader succeeded and resetLineScanner ran.
+template <FieldHandler H, typename Hook = NoLineStartHook>
+bool parseLog(LogInput& input, H& handler, Hook&& lineStart = {}) {
     using namespace parser_detail;
     LineParser& parser = input.parser;
     LineScanner& scanner = input.lineScanner;
@@ -93,14 +112,18 @@ bool parseLog(LogInput& input, H& handler) {
                 t = skipBadCharacters(input);
             } else if (t == tokenEol) {
                 t = endOfRecord(input);
-                if (input.reader.fileEntered) {
-                    input.reader.fileEntered = false;
-                    if constexpr (requires { handler.fileStarted(); }) handler.fileStarted();
-                }
+                tellFileStarted(input, handler);
             }
             if (input.failed()) return false;
         }
         tokenActionDue = true;
+        if constexpr (!std::is_same_v<std::remove_cvref_t<Hook>, NoLineStartHook>) {
+            if (parser.state <= 1 && (t == tokenWord || t == tokenNumber)) {
+                const LineStartResult r = lineStart(input, handler, t);
+                if (r == LineStartResult::failed) return false;
+                if (r == LineStartResult::advanced) continue;
+            }
+        }
         const ParseState& state = parseTable[static_cast<size_t>(parser.state)];
         const ParseCell cell = state.onTerminal[static_cast<size_t>(terminalColumn(t))];
         if (cell.op == ParseOp::shift) {

@@ -39,11 +39,14 @@
 #include "symbols/address_countries.h"
 #include "logread/log_format.h"
 #include "symbols/agent_column.h"
+#include "logread/line_path.h"
 #include "symbols/filter_file.h"
 #include "symbols/history.h"
 #include "symbols/kind_index.h"
 #include "symbols/symbol_table.h"
 #include "symbols/vocabulary.h"
+
+struct FieldTrace;  // logread/field_trace.h
 
 struct RunOptions {
     uint8_t a = 0, d = 0, e = 0, h = 0, i = 0, s = 0, t = 0, v = 0;
@@ -70,6 +73,8 @@ struct LoadStatistics {
     int32_t loadHundredths = 0;
     int64_t symbolSpaceUsed = 0;
     int64_t historySpaceUsed = 0;
+    LinePath linePath = LinePath::reference;  // the line reader the load took
+    int64_t fastLines = 0;                    // lines the fast line reader read
 
     // The lines of the log: the records, and a last line without a line end
     // that was rejected (which the record count leaves out).
@@ -95,6 +100,11 @@ struct EngineContext {
     FilterFileState filterFile;
     LoadStatistics load;
     AddressCountries addressCountries;  // read when a report first needs them
+    // The line reader of the next load (logread/line_path.h), and where the
+    // tests and the fuzz target have every field-handler call written down
+    // (none: not traced).
+    LinePath linePath = LinePath::automatic;
+    FieldTrace* fieldTrace = nullptr;
 
     bool failed() const { return diagnostics.failed(); }
     std::string_view error() const { return diagnostics.error(); }

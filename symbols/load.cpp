@@ -14,6 +14,8 @@
 #include <unistd.h>
 
 #include "logread/log_files.h"
+#include "logread/fast_lines.h"
+#include "logread/field_trace.h"
 #include "logread/log_input.h"
 #include "logread/parser.h"
 #include "logread/scanner.h"
@@ -24,6 +26,19 @@
 namespace {
 
 constexpr std::string_view noArgumentsMessage = "No arguments given to program";
+
+// Reads the log with the line reader chosen, through a tracing handler when
+// the calls are to be written down.
+template <FieldHandler H>
+void parseWith(LogInput& input, H& handler, LinePath path, LoadStatistics& load) {
+    if (path == LinePath::reference) {
+        parseLog(input, handler);
+        return;
+    }
+    FastLines fast(path);
+    parseLog(input, handler, fast);
+    load.fastLines = fast.linesTaken();
+}
 
 int64_t milliseconds() {
     using namespace std::chrono;
@@ -167,6 +182,10 @@ void loadSequence(EngineContext& ctx, int argc, const char* const* argv, FILE* d
     releaseFilterFile(ctx.filterFile);
     ctx.filterFile = FilterFileState{};
     ctx.load = LoadStatistics{};
+    if (!resolveLinePath(ctx.linePath, ctx.load.linePath)) {
+        ctx.diagnostics.set(std::string(linePathVariable) + " must be reference, sse2 or avx2.");
+        return;
+    }
     std::vector<std::string> logs{argv[1]};
     logs.insert(logs.end(), ctx.moreLogs.begin(), ctx.moreLogs.end());
     LogFileOrder order = orderLogFiles(logs);
@@ -197,7 +216,12 @@ void loadSequence(EngineContext& ctx, int argc, const char* const* argv, FILE* d
 
     ctx.agents = AgentColumn{};
     FieldLoader loader(input, ctx.symbols, ctx.kindTables, ctx.history, ctx.limits, ctx.agents);
-    parseLog(input, loader);
+    if (ctx.fieldTrace != nullptr) {
+        TracingHandler<FieldLoader> tracing{loader, input, *ctx.fieldTrace};
+        parseWith(input, tracing, ctx.load.linePath, ctx.load);
+    } else {
+        parseWith(input, loader, ctx.load.linePath, ctx.load);
+    }
     keepReaderStatistics(ctx.load, input.reader);
     if (ctx.failed()) {
         // A compressed log that cannot be decompressed is no log: it writes

@@ -1,6 +1,7 @@
 // The built zembrat-report as a user runs it: golden output of the fixture
 // logs (each fixture log beside the exact text it must print), exit statuses
-// and messages, --help, --version, and the filter file it writes when it closes.
+// and messages, --help, --version, the filter file it writes when it closes,
+// and the same reports from every line path.
 #include <fcntl.h>
 #include <pty.h>
 #include <sys/stat.h>
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "logread/line_path.h"
 #include "support/fixtures.h"
 
 namespace fs = std::filesystem;
@@ -866,6 +868,47 @@ TEST(ZembratReportLogs, SeveralLogsThatCannotBeReadAsOneStopBeforeAnythingIsWrit
         EXPECT_EQ(result.out, "");
         EXPECT_FALSE(fs::exists(dir.path() / "Zembrat.dat"));
     }
+}
+
+TEST(ZembratReportLinePaths, EveryBundledLogGivesTheSameReportsOnEveryLinePath) {
+    const std::vector<std::string> logs = {
+        (fs::path(ZEMBRAT_EXAMPLES_DIR) / "elastic_apache_logs.log").string(),
+        (fs::path(ZEMBRAT_EXAMPLES_DIR) / "basjes_hackers-access.log").string(),
+        (fs::path(ZEMBRAT_CLI_FIXTURES) / "visits.log").string(),
+        (fs::path(ZEMBRAT_FIXTURES_DIR) / "reports" / "site.log").string(),
+        (fs::path(ZEMBRAT_FIXTURES_DIR) / "symbols" / "fields.log").string(),
+    };
+    const std::string variable(linePathVariable);
+    for (const std::string& log : logs) {
+        const std::string content = readFile(log);
+        std::string expected, expectedErr;
+        for (const char* path : {"reference", "sse2", "avx2"}) {
+            SCOPED_TRACE(log + " on " + path);
+            TempDir dir;
+            dir.write("access.log", content);
+            ::setenv(variable.c_str(), path, 1);
+            const ProgramResult result = runProgram(dir.path(), {"--all", "access.log"});
+            ::unsetenv(variable.c_str());
+            EXPECT_EQ(result.status, 0) << result.err;
+            const std::string out = withoutFolder(maskLoadTime(result.out), dir.path());
+            if (expected.empty()) {
+                expected = out;
+                expectedErr = withoutFolder(result.err, dir.path());
+                continue;
+            }
+            EXPECT_EQ(firstDifference(out, expected), "");
+            EXPECT_EQ(withoutFolder(result.err, dir.path()), expectedErr);
+        }
+    }
+}
+
+TEST(ZembratReportLinePaths, AnUnknownLinePathFailsWithItsMessage) {
+    LogFolder folder("visits.log");
+    ::setenv(std::string(linePathVariable).c_str(), "fast", 1);
+    const ProgramResult result = runProgram(folder.path(), {"access.log"});
+    ::unsetenv(std::string(linePathVariable).c_str());
+    EXPECT_NE(result.status, 0);
+    EXPECT_NE(result.err.find("ZEMBRAT_LINE_PATH must be reference, sse2 or avx2."), std::string::npos) << result.err;
 }
 
 }  // namespace

@@ -178,6 +178,9 @@ TEST(ConsoleFaults, RunningOutOfMemoryEndsInAMessageAndStatusOne) {
     // starts but cannot finish every report of the larger bundled log:
     // every run ends on its own, with the message of the step that failed.
     if (addressSanitizer) GTEST_SKIP() << "AddressSanitizer reserves more address space than the limits tried";
+#ifdef ZEMBRAT_REPORT_STATIC
+    GTEST_SKIP() << "the limits tried are those of the dynamically linked program";
+#endif
     const std::string stepMessages[] = {
         "Not enough memory available for symbol table.",
         "Not enough memory available for the history.",

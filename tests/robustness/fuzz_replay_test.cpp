@@ -16,6 +16,7 @@
 extern "C" int fuzzLogInput(const uint8_t* data, size_t size);
 extern "C" int fuzzQueryInput(const uint8_t* data, size_t size);
 extern "C" int fuzzFilterInput(const uint8_t* data, size_t size);
+extern "C" int fuzzLinesInput(const uint8_t* data, size_t size);
 
 namespace {
 
@@ -51,5 +52,6 @@ void replay(Entry entry, std::string_view seeds, std::string_view findings) {
 TEST(FuzzReplay, Logs) { replay(fuzzLogInput, "log", "fuzz_log"); }
 TEST(FuzzReplay, Queries) { replay(fuzzQueryInput, "query", "fuzz_query"); }
 TEST(FuzzReplay, FilterFiles) { replay(fuzzFilterInput, "filter", "fuzz_filter"); }
+TEST(FuzzReplay, LinePaths) { replay(fuzzLinesInput, "log", "fuzz_lines"); }
 
 }  // namespace

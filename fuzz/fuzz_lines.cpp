@@ -1,0 +1,89 @@
+// Fuzz target: the two line paths side by side. An arbitrary file is loaded
+// by the parser alone and by the fast line reader (SSE2, and AVX2 where the
+// processor has it), each with every field-handler call written down; the
+// calls (action, production, current token, lookahead, line counts), the
+// load's outcome, its counts and its history must be the same on every path.
+// Good lines follow the input, more than the fast path reads ahead, so that
+// every line of the input is one it may take.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fuzz_support.h"
+#include "logread/fast_lines.h"
+#include "logread/field_trace.h"
+#include "logread/line_path.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    FieldTrace trace;
+    std::string error;
+    LoadStatistics load;
+    std::vector<int32_t> history;
+};
+
+std::unique_ptr<Outcome> loadOn(const fs::path& log, LinePath path) {
+    auto out = std::make_unique<Outcome>();
+    auto ctx = std::make_unique<EngineContext>();
+    ctx->linePath = path;
+    ctx->fieldTrace = &out->trace;
+    const std::string name = log.string();
+    const char* argv[] = {"zembrat", name.c_str()};
+    run(*ctx, 2, argv);
+    out->error = std::string(ctx->error());
+    out->load = ctx->load;
+    if (ctx->history.items != nullptr) {
+        out->history.assign(ctx->history.items.get(), ctx->history.items.get() + ctx->history.historyCount);
+    }
+    close(*ctx);
+    // The next load must not read a filter file this one wrote.
+    removeFile(scratchFolder() / std::string(filterFileName));
+    return out;
+}
+
+const std::string& goodLines() {
+    static const std::string lines = [] {
+        const std::string line =
+            "10.0.0.1 - - [10/Oct/1999:13:55:36 -0700] \"GET /a?b=1 HTTP/1.0\" 200 5 \"http://r/?q=x\" \"Agent/1.0\"\n";
+        std::string text;
+        while (text.size() < 2 * static_cast<size_t>(fastLineReadAhead)) text += line;
+        return text;
+    }();
+    return lines;
+}
+
+void compare(const Outcome& reference, const Outcome& fast) {
+    fuzzCheck(fast.error == reference.error, "the fast path ends the load with another message");
+    fuzzCheck(fast.load.recordCount == reference.load.recordCount, "the fast path counts other records");
+    fuzzCheck(fast.load.badRecordCount == reference.load.badRecordCount, "the fast path counts other bad lines");
+    fuzzCheck(fast.load.emptyLines == reference.load.emptyLines, "the fast path counts other empty lines");
+    fuzzCheck(fast.load.firstRejectedLine == reference.load.firstRejectedLine &&
+                  fast.load.firstRejectedText == reference.load.firstRejectedText,
+              "the fast path tells another first rejected line");
+    fuzzCheck(fast.trace.calls.size() == reference.trace.calls.size(), "the fast path makes another number of calls");
+    for (size_t i = 0; i < fast.trace.calls.size(); ++i) {
+        fuzzCheck(fast.trace.calls[i] == reference.trace.calls[i], "a field-handler call differs from the parser's");
+    }
+    fuzzCheck(fast.history == reference.history, "the fast path leaves another history");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const fs::path log = scratchFolder() / "lines.log";
+    std::string content(reinterpret_cast<const char*>(data), size);
+    content += goodLines();
+    writeBytes(log, reinterpret_cast<const uint8_t*>(content.data()), content.size());
+    const std::unique_ptr<Outcome> reference = loadOn(log, LinePath::reference);
+    fuzzCheck(reference->load.fastLines == 0, "the reference path took a line itself");
+    for (const LinePath path : {LinePath::sse2, LinePath::avx2}) {
+        LinePath resolved = LinePath::reference;
+        if (!resolveLinePath(path, resolved) || resolved != path) continue;
+        compare(*reference, *loadOn(log, path));
+    }
+    removeFile(log);
+    return 0;
+}
