@@ -346,6 +346,7 @@ int produceOutput(Session& s, ProgressBar& progress, const CliOptions& o, FILE* 
     if (s.log.failed()) return failedCall(s.log, s.sink, err);
     if (o.records) {
         // Written as the walk goes, after the filter edits.
+        markFilteredAgents(s.log.agents, s.log.symbols);
         const int error = exportRecords(s.log, s.settings, o.format, s.sink.stream());
         if (error != 0) s.sink.setOutputError(error);
         if (s.log.failed()) return failedCall(s.log, s.sink, err);

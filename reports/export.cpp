@@ -443,6 +443,7 @@ void ExportSink::addHistoryRecord(const HistoryRow& record) {
     } else {
         out_.push_back(separatorOf(format_));
     }
+    field(record.agent);
     endRow();
 }
 
@@ -556,7 +557,7 @@ namespace {
 class RecordWriter final : public RecordHandler {
 public:
     RecordWriter(const EngineContext& log, ExportFormat format, FILE* out)
-        : symbols_(log.symbols), kinds_(log.kindTables), format_(format), out_(out) {
+        : symbols_(log.symbols), kinds_(log.kindTables), agents_(log.agents), format_(format), out_(out) {
         buffer_.reserve(recordBufferBytes);
         if (format_ != ExportFormat::json) appendHeaderLine(buffer_, format_, recordColumns, {});
         // What opens each field of a JSON line: `{"date":`, `,"time":` ...
@@ -586,6 +587,7 @@ public:
         text(nameOf(symbols_, r.file));
         text(r.source == dashOf(kinds_.kinds.source) ? std::string_view() : nameOf(symbols_, r.source));
         text(r.user == dashOf(kinds_.kinds.userName) ? std::string_view() : nameOf(symbols_, r.user));
+        text(agents_.text(r.agent));
         if (json) {
             buffer_.append("}\n");
         } else {
@@ -626,6 +628,7 @@ private:
 
     const SymbolTable& symbols_;
     const KindTables& kinds_;
+    const AgentColumn& agents_;
     ExportFormat format_;
     FILE* out_;
     std::string buffer_;
@@ -640,7 +643,8 @@ int exportRecords(const EngineContext& log, const ReportSettings& settings, Expo
     RecordWriter writer(log, format, out);
     if (log.symbols.present() && log.history.present()) {
         ReplayCursor cursor;
-        replay({log.symbols, log.kindTables, log.history, settings.filterOn != 0}, Selection{}, cursor, writer);
+        replay({log.symbols, log.kindTables, log.history, settings.filterOn != 0, &log.agents}, Selection{}, cursor,
+               writer);
     }
     return writer.flush();
 }

@@ -157,7 +157,9 @@ bool exportTracking(const ReportSession& s, ExportFormat format, const ExportIte
                     MessageSink* progress = nullptr, std::vector<std::string>* notices = nullptr);
 
 // Writes every record of `log` that the filter of `settings` leaves to
-// `out` as TSV, CSV or JSON Lines (a header line first for TSV and CSV).
+// `out` as TSV, CSV or JSON Lines (a header line first for TSV and CSV),
+// a filtered user agent's records left out as well (the agents' filter
+// marks must be renewed first: markFilteredAgents).
 // Returns 0, or the errno of the first failed write (nothing more is
 // written after it). REQUIRES: format is not text.
 int exportRecords(const EngineContext& log, const ReportSettings& settings, ExportFormat format, FILE* out);

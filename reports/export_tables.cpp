@@ -7,12 +7,12 @@
 
 const std::array<std::string_view, 5> itemColumns{"rank", "name", "description", "count", "share"};
 const std::array<std::string_view, 2> statisticColumns{"statistic", "value"};
-const std::array<std::string_view, 10> historyColumns{
-    "visit", "date", "time", "client", "code", "size", "file", "referring_site", "user", "time_spent"};
+const std::array<std::string_view, 11> historyColumns{
+    "visit", "date", "time", "client", "code", "size", "file", "referring_site", "user", "time_spent", "agent"};
 const std::array<std::string_view, 7> settingColumns{
     "report", "caption", "filter", "type_filter", "count_mode", "sort", "top"};
-const std::array<std::string_view, 8> recordColumns{
-    "date", "time", "client", "code", "size", "file", "referring_site", "user"};
+const std::array<std::string_view, 9> recordColumns{
+    "date", "time", "client", "code", "size", "file", "referring_site", "user", "agent"};
 
 const std::array<std::string_view, 2> filterWords{"off", "on"};
 const std::array<std::string_view, 2> countModeWords{"hits", "bytes"};

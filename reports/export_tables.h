@@ -12,9 +12,9 @@
 // CSV row ends with (and the JSON document's keys for the settings).
 extern const std::array<std::string_view, 5> itemColumns;
 extern const std::array<std::string_view, 2> statisticColumns;
-extern const std::array<std::string_view, 10> historyColumns;
+extern const std::array<std::string_view, 11> historyColumns;
 extern const std::array<std::string_view, 7> settingColumns;
-extern const std::array<std::string_view, 8> recordColumns;
+extern const std::array<std::string_view, 9> recordColumns;
 
 // Words of the settings, indexed by their values.
 extern const std::array<std::string_view, 2> filterWords;     // filterOn 0, 1

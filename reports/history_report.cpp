@@ -180,7 +180,8 @@ void HistoryPrinter::printPending() {
                           nameOf(ctx.log.symbols, p.code), sizeBytes(ctx.log.symbols, p.size),
                           nameOf(ctx.log.symbols, p.file),
                           hasSource ? nameOf(ctx.log.symbols, p.source) : std::string_view(),
-                          hasUser ? nameOf(ctx.log.symbols, p.user) : std::string_view(), spent, shown.visits});
+                          hasUser ? nameOf(ctx.log.symbols, p.user) : std::string_view(), spent, shown.visits,
+                          ctx.log.agents.text(p.agent)});
 
     shown.shownDate = p.date;
     shown.shownClient = unknown ? 0 : p.client;

@@ -57,6 +57,7 @@ struct HistoryRow {
     std::string_view user;
     int32_t spentSeconds;
     int32_t visit;
+    std::string_view agent;  // the record's user agent; empty for none
 };
 
 class ReportSink : public MessageSink {

@@ -95,6 +95,15 @@ run --records --format csv "$log" >"$work/records.csv"
 # A filter edit takes its records out.
 filtered="$(run --add-filter codes:404 --records --format csv "$log" | wc -l)"
 [[ "$filtered" == $((10001 - 213)) ]] || fail "records after --add-filter codes:404: $filtered lines"
+# So does filtering every robot: the rows left are the hits the filtered
+# general statistics count, and no row's agent is a robot's.
+robot_hits="$(run --add-filter 'robots:*' "$log" | text_statistic 'No. of hits')"
+run --add-filter 'robots:*' --records --format json "$log" >"$work/humans.jsonl"
+[[ "$(wc -l <"$work/humans.jsonl")" == "$robot_hits" ]] ||
+    fail "records after --add-filter robots:*: $(wc -l <"$work/humans.jsonl") rows, expected $robot_hits"
+[[ "$robot_hits" -lt 10000 ]] || fail "the elastic log has no robot"
+[[ "$(jq -s 'map(select(.agent | test("Googlebot"))) | length' "$work/humans.jsonl")" == 0 ]] ||
+    fail "a robot's record is left after --add-filter robots:*"
 
 # A history, whole whatever the page length, and a tracking.
 text="$(run --history files:/ "$log")"
@@ -135,7 +144,7 @@ type=$'a\tb\nc"d\\e'
 [[ "$(run --report files --type "$type" --format json "$work/strange.log" | jq -r '.caption')" == "Web File Access for file type of ... $type" ]] ||
     fail "caption through jq"
 run --records --format tsv "$work/strange.log" >"$work/s.tsv"
-[[ "$(sed -n 3p "$work/s.tsv")" == $'02/Jan/2000\t10:00:10\th1.example.com\t200\t10\t/back\\\\\\\\slash\t\t"us,er"' ]] ||
+[[ "$(sed -n 3p "$work/s.tsv")" == $'02/Jan/2000\t10:00:10\th1.example.com\t200\t10\t/back\\\\\\\\slash\t\t"us,er"\tA' ]] ||
     fail "TSV escapes the backslash: $(sed -n 3p "$work/s.tsv")"
 
 # The options that do not go together.

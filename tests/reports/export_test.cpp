@@ -290,13 +290,13 @@ TEST(ExportDocuments, EachShapeWritesTheDocumentedColumnsAndKeys) {
     const ExportItem visitor{reportVisitorsNumber, "a.b.example.de", 0};
     ASSERT_TRUE(exportHistory(*site, ExportFormat::tsv, visitor, nullptr, history));
     EXPECT_EQ(history,
-              "visit\tdate\ttime\tclient\tcode\tsize\tfile\treferring_site\tuser\ttime_spent\t"
+              "visit\tdate\ttime\tclient\tcode\tsize\tfile\treferring_site\tuser\ttime_spent\tagent\t"
               "report\tcaption\tfilter\ttype_filter\tcount_mode\tsort\ttop\n"
-              "1\t02/Jan/2000\t10:00:00\ta.b.example.de\t200\t1000\t/index.html\thttp://www.search.com/find\t\t40\t"
+              "1\t02/Jan/2000\t10:00:00\ta.b.example.de\t200\t1000\t/index.html\thttp://www.search.com/find\t\t40\tAgent/1.0\t"
               "history\tHistory of visitors:a.b.example.de\ton\t*\thits\tcount\t2\n"
-              "1\t02/Jan/2000\t10:00:40\ta.b.example.de\t200\t250\t/img/logo.gif\thttp://www.search.com/find\t\t120\t"
+              "1\t02/Jan/2000\t10:00:40\ta.b.example.de\t200\t250\t/img/logo.gif\thttp://www.search.com/find\t\t120\tAgent/1.0\t"
               "history\tHistory of visitors:a.b.example.de\ton\t*\thits\tcount\t2\n"
-              "1\t02/Jan/2000\t10:02:40\ta.b.example.de\t304\t0\t/about\t\t\t\t"
+              "1\t02/Jan/2000\t10:02:40\ta.b.example.de\t304\t0\t/about\t\t\t\tAgent/1.0\t"
               "history\tHistory of visitors:a.b.example.de\ton\t*\thits\tcount\t2\n");
 
     std::string none;
@@ -393,9 +393,9 @@ TEST(ExportRecords, EveryRecordTheFilterLeavesOnePerLine) {
     auto site = loadReportFixture("site.log");
     const int64_t records = site->log.load.recordCount;
     const std::string csv = recordsOf(*site, ExportFormat::csv);
-    EXPECT_EQ(csv.substr(0, csv.find('\n') + 1), "date,time,client,code,size,file,referring_site,user\r\n");
+    EXPECT_EQ(csv.substr(0, csv.find('\n') + 1), "date,time,client,code,size,file,referring_site,user,agent\r\n");
     EXPECT_EQ(lineCount(csv), static_cast<size_t>(records) + 1);
-    EXPECT_NE(csv.find("\r\n02/Jan/2000,11:15:00,host.x.com,200,5000,/,https://friend.org,\"\"\"alice\"\"\"\r\n"),
+    EXPECT_NE(csv.find("\r\n02/Jan/2000,11:15:00,host.x.com,200,5000,/,https://friend.org,\"\"\"alice\"\"\",Agent/1.0\r\n"),
               std::string::npos)
         << csv;
     const std::string json = recordsOf(*site, ExportFormat::json);
