@@ -137,7 +137,9 @@ LineStartResult FastLines::operator()(LogInput& input, H& handler, int16_t& t) {
         input.token = at(la - 1);
         const TokenRange next = at(la);
         scanner.tokenStart = next.start;
-        scanner.scanPosition = next.end;
+        // Once the line end has run, the scan stands where it left it: past
+        // the next line's prefix when it stepped over one, as in the parser.
+        scanner.scanPosition = nextLine != nullptr && la == line.count - 1 ? nextLine : next.end;
     };
     for (int s = 0; s < plan.stepCount; ++s) {
         if (s == plan.separatorCheck && *line.separator != '[') {
