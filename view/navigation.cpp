@@ -299,23 +299,21 @@ void ViewModel::filterAllRobots() {
     // Without the pattern file no agent is a robot; the robots report says why.
     editAgentFilter(session_->log, reportRobotsNumber, allRobotsItem, 0, true);
     needsAccumulation_ = true;
-    if (historyShown()) {
-        showHistory(Ask::again);
-    } else if (display_ == ViewDisplay::tracking) {
-        showTracking(Ask::again);
-    } else {
-        redisplay();
-    }
+    showOnViewAgain();
 }
 
 void ViewModel::refresh() {
     resized_ = false;
+    showOnViewAgain(true);
+}
+
+void ViewModel::showOnViewAgain(bool typesDue) {
     if (historyShown()) {
         showHistory(Ask::again);
     } else if (display_ == ViewDisplay::tracking) {
         showTracking(Ask::again);
     } else {
-        redisplay(true);
+        redisplay(typesDue);
     }
 }
 

@@ -32,13 +32,7 @@ void ViewModel::changeFilter(int16_t value) {
     settings().filterOn = value;
     needsAccumulation_ = true;
     swapFilterMode(value);
-    if (historyShown()) {
-        showHistory(Ask::again);
-    } else if (display_ == ViewDisplay::tracking) {
-        showTracking(Ask::again);
-    } else {
-        redisplay();
-    }
+    showOnViewAgain();
     if (names_ && names_->lineCount() > reportFilterListNumber) {
         names_->deleteLine(reportFilterListNumber);
         names_->insertLine(reportFilterListNumber, namesEntry(reportFilterListNumber), 0);

@@ -367,6 +367,9 @@ private:
     void openLog();
     // Shows the current report; `typesDue` refills its types list.
     void redisplay(bool typesDue = false);
+    // Shows again what is on view (a history, a tracking or the report)
+    // after a change of the counts or the filter.
+    void showOnViewAgain(bool typesDue = false);
     void rebuildReportNames();
     void resetPositions();
     void swapFilterMode(int16_t newState);
