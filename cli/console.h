@@ -103,9 +103,6 @@ struct ParseResult {
 };
 
 ParseResult parseCommandLine(std::span<const std::string_view> args);
-// The report number of a number 0..reportCount-1 or a console name; nullopt
-// otherwise.
-std::optional<int16_t> reportNumberOf(std::string_view text);
 std::string helpText();
 // The program's name, the version of this build and, when the build knew it,
 // its commit: one line each, ending in a newline.

@@ -3,7 +3,6 @@
 // of output, reports that have the asked-for history, tracking or types
 // list). Also renders --help from the same table, and --version.
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 
 #include "cli/console.h"
@@ -83,20 +82,6 @@ std::string checkCombination(const CliOptions& o, bool reportGiven) {
 }
 
 }  // namespace
-
-std::optional<int16_t> reportNumberOf(std::string_view text) {
-    int number = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, code] = std::from_chars(text.data(), end, number);
-    if (!text.empty() && code == std::errc() && stop == end) {
-        if (number >= 0 && number < reportCount) return static_cast<int16_t>(number);
-        return std::nullopt;
-    }
-    for (const ReportDescription& report : reportCatalog()) {
-        if (report.consoleName == text) return report.number;
-    }
-    return std::nullopt;
-}
 
 ParseResult parseCommandLine(std::span<const std::string_view> args) {
     ParseResult result;

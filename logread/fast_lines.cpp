@@ -81,10 +81,7 @@ struct Simulation {
         plan.steps[static_cast<size_t>(plan.stepCount++)] =
             PlanStep{op, static_cast<uint8_t>(production), static_cast<uint8_t>(lookahead), action};
     }
-    void push(int16_t state) {
-        if (parser.depth < parserStackDepth) parser.stack[static_cast<size_t>(parser.depth++)] = state;
-    }
-    int16_t top() const { return parser.depth > 0 ? parser.stack[static_cast<size_t>(parser.depth - 1)] : 0; }
+    void push(int16_t state) { parser_detail::push(parser, state); }
     void advance() {
         if (kinds[static_cast<size_t>(lookahead)] == tokenEol) {
             lookahead = count;
@@ -94,24 +91,19 @@ struct Simulation {
             ++lookahead;
         }
     }
-    void reduce(int p) {
-        for (;;) {
-            const Production& production = productions[static_cast<size_t>(p)];
-            if (production.rightLength >= 1) {
-                parser.depth -= production.rightLength - 1;
-                if (parser.depth < 0) parser.depth = 0;
-            } else {
-                push(parser.state);
-            }
-            if (production.runsAction) emit(PlanStep::call, p, production.action);
-            const ParseCell next = parseTable[static_cast<size_t>(top())].onNonterminal[production.left];
-            if (next.op == ParseOp::reduce) {
-                p = next.value;
-                continue;
-            }
-            parser.state = next.value;
-            return;
+    // The parser's own reduction, its field calls noted as plan steps.
+    struct Recorder {
+        Simulation& simulation;
+        bool field(FieldAction action, int production) {
+            simulation.emit(PlanStep::call, production, action);
+            return true;
         }
+        void lineRejected() {}
+        bool logEnded(int) { return true; }
+    };
+    void reduce(int p) {
+        Recorder recorder{*this};
+        parser_detail::reduce(parser, recorder, p);
     }
     void run() {
         bool tokenActionDue = true;

@@ -6,12 +6,27 @@
 #include "reports/agent_reports.h"
 
 #include <algorithm>
+#include <charconv>
 #include <vector>
 
 #include "base/ascii.h"
 
 const ReportDescription& reportRow(int16_t number) {
     return reportCatalog().at(static_cast<size_t>(number));
+}
+
+std::optional<int16_t> reportNumberOf(std::string_view text) {
+    int number = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, code] = std::from_chars(text.data(), end, number);
+    if (!text.empty() && code == std::errc() && stop == end) {
+        if (number >= 0 && number < reportCount) return static_cast<int16_t>(number);
+        return std::nullopt;
+    }
+    for (const ReportDescription& report : reportCatalog()) {
+        if (report.consoleName == text) return report.number;
+    }
+    return std::nullopt;
 }
 
 void runReport(const ReportRequest& ctx, int16_t number, int16_t sortMode, std::string_view typeFilter) {

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "replay/counts.h"
@@ -55,6 +56,9 @@ struct ReportDescription {
 const std::array<ReportDescription, reportCount>& reportCatalog();
 // The row of report `number`. REQUIRES: 0 <= number < reportCount.
 const ReportDescription& reportRow(int16_t number);
+// The report number of a number 0..reportCount-1 or a console name (the R
+// of R:ITEM); nullopt otherwise.
+std::optional<int16_t> reportNumberOf(std::string_view text);
 
 // Runs report `number` with `sortMode` and `typeFilter` ("*" for all types);
 // writes nothing for a number outside 0..reportCount-1.

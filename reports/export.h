@@ -64,7 +64,7 @@ void appendCsvField(std::string& out, std::string_view field);
 void appendTsvField(std::string& out, std::string_view field);
 void appendJsonString(std::string& out, std::string_view text);
 
-class ExportSink final : public ReportSink {
+class ExportSink final : public LinelessSink {
 public:
     // Progress of a long report goes to `progress` when it is given.
     ExportSink(ExportFormat format, std::string& out, MessageSink* progress = nullptr)
@@ -85,14 +85,7 @@ public:
     // The notices of every report so far, without their framing blanks.
     const std::vector<std::string>& notices() const { return notices_; }
 
-    // The lines are the text report's; an export ignores them.
-    void clearReport() override {}
-    void addLine(std::string_view) override {}
-    void addTaggedLine(std::string_view, int32_t) override {}
-    void replaceLine(int32_t, std::string_view) override {}
-    void repaintReport() override {}
-    void clearTypes() override {}
-    void addTypeLine(std::string_view) override {}
+    // The lines are the text report's; an export ignores them (LinelessSink).
     void setProgress(int32_t position) override {
         if (progress_ != nullptr) progress_->setProgress(position);
     }

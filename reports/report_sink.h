@@ -81,8 +81,8 @@ public:
     virtual void addTypeLine(std::string_view text) = 0;
 };
 
-// Sink that drops everything.
-class NullSink final : public ReportSink {
+// Sink that keeps none of the report's lines (a data export takes the rows).
+class LinelessSink : public ReportSink {
 public:
     void clearReport() override {}
     void addLine(std::string_view) override {}
@@ -91,5 +91,10 @@ public:
     void repaintReport() override {}
     void clearTypes() override {}
     void addTypeLine(std::string_view) override {}
+};
+
+// Sink that drops everything.
+class NullSink final : public LinelessSink {
+public:
     void setProgress(int32_t) override {}
 };

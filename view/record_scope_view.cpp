@@ -2,7 +2,6 @@
 // this Item, Back to the scope before, the scope in the report caption, and
 // Add to Filter with a pattern or an address range.
 #include <algorithm>
-#include <charconv>
 
 #include "reports/item_patterns.h"
 #include "reports/record_scope_items.h"
@@ -13,30 +12,13 @@ namespace {
 
 constexpr char reportSeparator = ':';
 
-// The report of an R:ITEM text: its number or its console name.
-std::optional<int16_t> reportNamed(std::string_view text) {
-    int number = -1;
-    const char* end = text.data() + text.size();
-    const auto [stop, code] = std::from_chars(text.data(), end, number);
-    if (!text.empty() && code == std::errc() && stop == end) {
-        if (number >= 0 && number < reportCount) return static_cast<int16_t>(number);
-        return std::nullopt;
-    }
-    for (const ReportDescription& row : reportCatalog()) {
-        if (row.consoleName == text) return row.number;
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
 std::optional<DayRange> ViewModel::logDays() const {
     const EngineContext& log = session_->log;
     if (!logOpen() || !log.symbols.present()) return std::nullopt;
-    const int16_t dateKind = log.kindTables.kinds.date;
     std::optional<DayRange> days;
-    for (int32_t s = grammarSymbolCount; s < log.symbols.symbolCount; ++s) {
-        if (dateKind == 0 || entry(log.symbols, s).kind != dateKind) continue;
+    for (const int32_t s : symbolsOfKind(log.kindIndex, log.symbols, log.kindTables.kinds.date)) {
         const std::optional<int32_t> day = dayOfDateText(nameOf(log.symbols, s));
         if (!day) continue;
         if (!days) {
@@ -92,7 +74,7 @@ bool ViewModel::reportsForItem() {
 std::string ViewModel::addPatternToFilter(std::string_view text) {
     if (!canDrillDown()) return {};
     const size_t colon = text.find(reportSeparator);
-    const std::optional<int16_t> report = colon == std::string_view::npos ? std::nullopt : reportNamed(text.substr(0, colon));
+    const std::optional<int16_t> report = colon == std::string_view::npos ? std::nullopt : reportNumberOf(text.substr(0, colon));
     if (!report || colon + 1 >= text.size()) {
         return "'" + std::string(text) + "' is not of the form R:ITEM (a report's name, a colon and the item).";
     }
