@@ -52,8 +52,7 @@ public:
         : symbols_(symbols), countBytes_(countBytes), inScope_(inScope), keywords_(keywords) {}
     bool record(const ReplayRecord& record) override {
         const int64_t bytes = sizeBytes(symbols_, record.fields.size);
-        const int64_t amount = countBytes_ ? bytes : 1;
-        countRecord(symbols_, record, amount);
+        countRecord(symbols_, record, countBytes_ ? bytes : 1);
         bytesMoved_ = saturatingAdd(bytesMoved_, bytes);
         if (!inScope_.empty()) markRecord(inScope_, record);
         if (keywords_ != nullptr) countKeywords(record);
