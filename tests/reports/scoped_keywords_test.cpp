@@ -54,18 +54,21 @@ std::string logText() {
 
 using KeywordCounts = std::map<std::string, int64_t>;
 
-// Every word of the kept records, in small letters between apostrophes, once
-// per occurrence.
+// Adds `amount` to the keyword of every word of `words`: the word in small
+// letters between apostrophes, once per occurrence.
+void addKeywords(KeywordCounts& counts, const std::string& words, int64_t amount) {
+    std::istringstream in(words);
+    for (std::string word; in >> word;) {
+        for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        counts["'" + word + "'"] += amount;
+    }
+}
+
 template <typename Keep>
 KeywordCounts keywordsOf(Keep keep) {
     KeywordCounts counts;
     for (const LogRecord& r : records) {
-        if (!keep(r)) continue;
-        std::istringstream words(r.words);
-        for (std::string word; words >> word;) {
-            for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            ++counts["'" + word + "'"];
-        }
+        if (keep(r)) addKeywords(counts, r.words, 1);
     }
     return counts;
 }
@@ -80,7 +83,7 @@ struct SearchLog : TestSession {
         log.history.scope = s;
         accumulate();
     }
-    // The keywords report's items and counts, as listed.
+    // The items of a report and their counts, as its lines list them.
     KeywordCounts listed(int16_t report = reportKeywordsNumber) {
         sink.lines.clear();
         runReport(request(), report, sortByName, "*");
@@ -173,11 +176,7 @@ TEST(ScopedKeywords, UnderAScopeTheFilterLeavesOutTheKeywordsOfTheRecordsItRemov
     // The search phrases of the same records say the same.
     KeywordCounts fromPhrases;
     for (const auto& [phrase, count] : site.listed(reportSearchPhrasesNumber)) {
-        std::istringstream words(phrase.substr(1, phrase.size() - 2));
-        for (std::string word; words >> word;) {
-            for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            fromPhrases["'" + word + "'"] += count;
-        }
+        addKeywords(fromPhrases, phrase.substr(1, phrase.size() - 2), count);
     }
     EXPECT_EQ(fromPhrases, keywordsOf(notB));
 
