@@ -258,6 +258,8 @@ void benchAddressLookup(benchmark::State& state, const BenchLog& log) {
     }
     state.counters["addresses"] = static_cast<double>(addresses);
     state.SetItemsProcessed(state.iterations() * addresses);
+}
+
 // A week in the middle of the log's days, or its one day.
 RecordScope middleWeek(const EngineContext& ctx) {
     constexpr int32_t weekDays = 7;
@@ -292,15 +294,21 @@ RecordScope secondCode(const EngineContext& ctx) {
 }
 
 // A report under a record scope as a user asks for it after the load: the
-// accumulation of the scope's records, then the report.
+// accumulation of the scope's records, then the report. With `firstTime`
+// each iteration also splits the log's search phrases into their keywords
+// again, as the first scope of a load does.
 void benchScoped(benchmark::State& state, const BenchLog& log, RecordScope (*scopeOf)(const EngineContext&),
-                 int16_t number) {
+                 int16_t number, bool firstTime = false) {
     CountingSink sink;
     ReportSession* session = sessionFor(log, sink, state);
     if (session == nullptr) return;
     const RecordScope scope = scopeOf(session->log);
     session->log.history.scope = scope;
     for (auto _ : state) {
+        if (firstTime) {
+            session->log.searchKeywords.restoreLoadCounts(session->log.symbols);
+            session->log.searchKeywords.forgetLog();
+        }
         sink.lines = 0;
         session->accumulate();
         runReport(session->request(sink), number, sortByCount, "*");
@@ -310,6 +318,8 @@ void benchScoped(benchmark::State& state, const BenchLog& log, RecordScope (*sco
     // The session is shared by the benchmarks that follow.
     session->log.history.scope = RecordScope{};
     session->accumulate();
+}
+
 // The four user agent reports as their first asking pays for them: each
 // iteration reads and compiles the patterns afresh, classifies every
 // distinct agent of the log and produces the four reports.
@@ -363,6 +373,10 @@ void registerLog(const BenchLog& log) {
     add("scope/week/visitors", [log](benchmark::State& s) { benchScoped(s, log, middleWeek, reportVisitorsNumber); });
     add("scope/where-code/files", [log](benchmark::State& s) { benchScoped(s, log, secondCode, reportWebFilesNumber); });
     add("scope/where-code/days", [log](benchmark::State& s) { benchScoped(s, log, secondCode, reportDaysNumber); });
+    add("scope/week/keywords", [log](benchmark::State& s) { benchScoped(s, log, middleWeek, reportKeywordsNumber); });
+    add("scope/week/keywords_first_time",
+        [log](benchmark::State& s) { benchScoped(s, log, middleWeek, reportKeywordsNumber, true); });
+    add("scope/where-code/keywords", [log](benchmark::State& s) { benchScoped(s, log, secondCode, reportKeywordsNumber); });
     add("agents_first_time", [log](benchmark::State& s) { benchAgentsCold(s, log); });
 }
 

@@ -2,6 +2,7 @@
 // symbols of its fields, and the totals pass over the counts it left.
 #include "replay/counts.h"
 
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -40,25 +41,53 @@ void markRecord(std::vector<uint8_t>& inScope, const ReplayRecord& record) {
     }
 }
 
+// What one occurrence of a keyword adds to its count.
+constexpr int64_t keywordOccurrence = 1;
+
 class Counter final : public RecordHandler {
 public:
-    // `inScope` empty: no scope, nothing is marked.
-    Counter(SymbolTable& symbols, bool countBytes, std::vector<uint8_t>& inScope)
-        : symbols_(symbols), countBytes_(countBytes), inScope_(inScope) {}
+    // `inScope` empty: no scope, nothing is marked. `keywords` nullptr: no
+    // keyword is counted.
+    Counter(SymbolTable& symbols, bool countBytes, std::vector<uint8_t>& inScope, const SearchKeywords* keywords)
+        : symbols_(symbols), countBytes_(countBytes), inScope_(inScope), keywords_(keywords) {}
     bool record(const ReplayRecord& record) override {
         const int64_t bytes = sizeBytes(symbols_, record.fields.size);
         countRecord(symbols_, record, countBytes_ ? bytes : 1);
         bytesMoved_ = saturatingAdd(bytesMoved_, bytes);
         if (!inScope_.empty()) markRecord(inScope_, record);
+        if (keywords_ != nullptr) countKeywords(record);
         return true;
     }
     // The bytes of every record handed over, filtered or not.
     int64_t bytesMoved() const { return bytesMoved_; }
 
 private:
+    // The keywords of the record's phrase, by the filter rule of its fields.
+    // A keyword counts occurrences in either count mode, as the load counts
+    // them. Runs of records share a phrase, so the last one's keywords are
+    // kept.
+    void countKeywords(const ReplayRecord& record) {
+        const int32_t phrase = record.fields.search;
+        if (phrase <= 0) return;
+        if (phrase != lastPhrase_) {
+            lastPhrase_ = phrase;
+            phraseKeywords_ = keywords_->keywordsOf(phrase);
+        }
+        SymbolEntry* entries = symbols_.entries.get();
+        for (const int32_t k : phraseKeywords_) {
+            int64_t& count = entries[k].count;
+            if (!inScope_.empty()) inScope_[static_cast<size_t>(k)] = 1;
+            if (record.filtered && count >= 0) continue;
+            count = saturatingAdd(count, keywordOccurrence);
+        }
+    }
+
     SymbolTable& symbols_;
     bool countBytes_;
     std::vector<uint8_t>& inScope_;
+    const SearchKeywords* keywords_;
+    int32_t lastPhrase_ = 0;
+    std::span<const int32_t> phraseKeywords_;
     int64_t bytesMoved_ = 0;
 };
 
@@ -130,15 +159,27 @@ ReportTotals totalsPass(SymbolTable& symbols, const KindTables& kinds, bool filt
 }  // namespace
 
 ReportTotals accumulate(SymbolTable& symbols, const KindTables& kinds, const History& history,
-                        bool countBytes, bool filterOn, const AgentColumn* agents) {
+                        bool countBytes, bool filterOn, const AgentColumn* agents,
+                        const SearchKeywords* keywords) {
     if (!symbols.present()) return {};
     clearCountsForAccumulation(symbols, kinds.kinds);
     const bool scoped = history.scope.active();
+    // The load counted the keywords of the whole log; a scope counts its own.
+    const SearchKeywords* scopedKeywords = scoped ? keywords : nullptr;
+    if (keywords != nullptr && !scoped) keywords->restoreLoadCounts(symbols);
+    if (scopedKeywords != nullptr) {
+        for (const int32_t k : scopedKeywords->keywords()) entry(symbols, k).count = clearedCount(entry(symbols, k).count);
+    }
     std::vector<uint8_t> inScope(scoped ? static_cast<size_t>(symbols.symbolCount) : 0, 0);
-    Counter counter(symbols, countBytes, inScope);
+    Counter counter(symbols, countBytes, inScope, scopedKeywords);
     ReplayCursor cursor;
     replay({symbols, kinds, history, filterOn, agents}, Selection{}, cursor, counter);
     restoreFilterMarks(symbols, kinds.kinds, true);
+    if (scopedKeywords != nullptr) {
+        for (const int32_t k : scopedKeywords->keywords()) {
+            entry(symbols, k).count = restoredFilterMark(entry(symbols, k).count);
+        }
+    }
     ReportTotals totals = totalsPass(symbols, kinds, filterOn, std::move(inScope));
     // The sizes' counts are the whole log's: under a scope the bytes are
     // those of the records the walk handed over.

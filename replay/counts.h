@@ -7,11 +7,18 @@
 //   keywords (whose counts are the load's) from a full walk: an unfiltered
 //   record counts for the twelve symbols of its fields, a filtered one only
 //   for its filtered symbols. Filter marks survive (symbols/symbol_table.h).
+// - Keywords, given the load's search keywords (symbols/search_keywords.h,
+//   made for this load): under a scope a record of the scope adds one to
+//   the keyword of every word of its search phrase, once per occurrence (in
+//   either count mode: a keyword counts occurrences, as the load counts
+//   them), by the same filter rule as for its fields; without a scope the
+//   keywords get back the load's counts. Without them the keywords keep
+//   whatever counts they hold.
 // - It also rebuilds the member counters of the types (the links of file
 //   types, domain types and countries) and returns the totals.
 // - It counts the records of the history's scope only. Under a scope it
 //   marks in `inScope` every symbol a record of the scope carries (filtered
-//   records too), and the days are the days such a record is on and the
+//   records too; with the search keywords its phrase's keywords as well), and the days are the days such a record is on and the
 //   bytes transferred those of its records (filtered ones included, as
 //   without a scope); without one `inScope` stays empty.
 // - Without a loaded table it changes nothing and returns empty totals.
@@ -22,6 +29,7 @@
 
 #include "symbols/agent_column.h"
 #include "symbols/history.h"
+#include "symbols/search_keywords.h"
 #include "symbols/symbol_table.h"
 #include "symbols/vocabulary.h"
 
@@ -40,6 +48,8 @@ struct ReportTotals {
 };
 
 // `agents`: the log's agent column, whose filtered agents filter their
-// records (nullptr: no agent filters a record).
+// records (nullptr: no agent filters a record). `keywords`: the load's
+// search keywords (nullptr: the keywords' counts are left alone).
 ReportTotals accumulate(SymbolTable& symbols, const KindTables& kinds, const History& history,
-                        bool countBytes, bool filterOn, const AgentColumn* agents = nullptr);
+                        bool countBytes, bool filterOn, const AgentColumn* agents = nullptr,
+                        const SearchKeywords* keywords = nullptr);

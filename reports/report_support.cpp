@@ -64,8 +64,12 @@ std::string_view countWord(const ReportSettings& settings) {
 
 ReportTotals accumulateFor(EngineContext& log, const ReportSettings& settings) {
     markFilteredAgents(log.agents, log.symbols);
+    // The keywords of each phrase are found the first time a scope needs them.
+    if (log.history.scope.active() && !log.searchKeywords.made()) {
+        log.searchKeywords.make(log.symbols, log.kindTables.kinds, log.kindIndex);
+    }
     ReportTotals totals = accumulate(log.symbols, log.kindTables, log.history, settings.countBytes != 0,
-                                     settings.filterOn != 0, &log.agents);
+                                     settings.filterOn != 0, &log.agents, &log.searchKeywords);
     totals.agents = log.agents.count();
     return totals;
 }
@@ -86,8 +90,5 @@ bool outsideScope(const ReportRequest& r, int32_t symbol) {
     const std::vector<uint8_t>& inScope = r.totals.inScope;
     if (inScope.empty()) return false;
     if (symbol < 0 || static_cast<size_t>(symbol) >= inScope.size()) return true;
-    // Keywords carry the load's counts, which no walk rebuilds: they are the
-    // whole log's under a scope too.
-    if (entry(r.log.symbols, symbol).kind == r.log.kindTables.kinds.keyword) return false;
     return inScope[static_cast<size_t>(symbol)] == 0;
 }

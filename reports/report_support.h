@@ -57,6 +57,6 @@ bool isDashOf(const ReportRequest& r, int32_t symbol, int16_t kind);
 // record scope also not without a record in it (an hour is always listed).
 bool listedPlain(const ReportRequest& r, int32_t symbol, int16_t kind);
 // Under a record scope an item none of whose records is in the scope is not
-// listed: true for such an item (by the marks of the last accumulation).
-// Keywords, whose counts are the load's, are never outside.
+// listed: true for such an item (by the marks of the last accumulation; a
+// keyword is in the scope when a record of the scope has a phrase with it).
 bool outsideScope(const ReportRequest& r, int32_t symbol);

@@ -43,6 +43,7 @@
 #include "symbols/filter_file.h"
 #include "symbols/history.h"
 #include "symbols/kind_index.h"
+#include "symbols/search_keywords.h"
 #include "symbols/symbol_table.h"
 #include "symbols/vocabulary.h"
 
@@ -100,6 +101,7 @@ struct EngineContext {
     FilterFileState filterFile;
     LoadStatistics load;
     AddressCountries addressCountries;  // read when a report first needs them
+    SearchKeywords searchKeywords;      // made when a report first counts keywords under a scope
     // The line reader of the next load (logread/line_path.h), and where the
     // tests and the fuzz target have every field-handler call written down
     // (none: not traced).

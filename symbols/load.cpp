@@ -248,6 +248,7 @@ int run(EngineContext& ctx, int argc, const char* const* argv, FILE* dumpStream)
     ctx.diagnostics.clear();
     // The countries of the last log's addresses go with its table.
     ctx.addressCountries.forgetLog();
+    ctx.searchKeywords.forgetLog();
     if (ctx.loaded) {
         closeSequence(ctx);
         ctx.loaded = false;
@@ -267,6 +268,7 @@ int run(EngineContext& ctx, int argc, const char* const* argv, FILE* dumpStream)
 
 int close(EngineContext& ctx) {
     ctx.addressCountries.forgetLog();
+    ctx.searchKeywords.forgetLog();
     if (ctx.loaded) {
         closeSequence(ctx);
         ctx.loaded = false;

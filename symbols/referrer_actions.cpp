@@ -5,6 +5,7 @@
 
 #include "logread/scanner.h"
 #include "symbols/field_action_support.h"
+#include "symbols/search_keywords.h"
 
 namespace field_actions {
 
@@ -95,7 +96,7 @@ ActionResult search(Action& a) {
     // The phrase is gathered behind the keyword text in the scratch area.
     std::string& scratch = ctx.nameScratch;
     scratch.clear();
-    scratch.push_back('[');
+    scratch.push_back(phraseOpen);
     const size_t phraseEnd = static_cast<size_t>(end - start) + 2;
     scratch.resize(phraseEnd + 1);
     size_t phraseLength = 1;
@@ -106,13 +107,13 @@ ActionResult search(Action& a) {
         const std::string_view word = ctx.token.text();
         std::memcpy(scratch.data() + phraseLength, word.data(), word.size());
         phraseLength += word.size();
-        scratch[phraseLength++] = ' ';
+        scratch[phraseLength++] = phraseWordSeparator;
         anyWord = true;
         // The keyword's text is built after the phrase, in the same area.
         const size_t keywordAt = scratch.size();
-        scratch.push_back('\'');
+        scratch.push_back(keywordQuote);
         scratch.append(word);
-        scratch.push_back('\'');
+        scratch.push_back(keywordQuote);
         const int32_t k = findOrInsertFolded(ctx.symbols, std::string_view(scratch).substr(keywordAt));
         scratch.resize(keywordAt);
         if (a.isNew(k)) {
@@ -125,7 +126,7 @@ ActionResult search(Action& a) {
     ctx.token.start = start;
     ctx.token.end = end;
     if (!anyWord) return a.dedupeAppend(lastSearch, searchDash);
-    scratch[phraseLength - 1] = ']';
+    scratch[phraseLength - 1] = phraseClose;
     return a.classifyAppend(lastSearch, findOrInsert(ctx.symbols, std::string_view(scratch.data(), phraseLength)), a.kind(0));
 }
 

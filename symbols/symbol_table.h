@@ -127,3 +127,10 @@ int64_t countMagnitude(int64_t count);
 // count + amount (amount >= 0) without overflow: the magnitude saturates at
 // INT64_MAX and a filtered count being built up (INT64_MIN + n) at -1.
 int64_t saturatingAdd(int64_t count, int64_t amount);
+// The count a walk that builds counts starts a symbol from: 0, or
+// filteredZero for a filtered one.
+inline int64_t clearedCount(int64_t count) { return count > 0 ? 0 : count < 0 ? filteredZero : count; }
+// The count after such a walk: filteredZero + n becomes -n.
+inline int64_t restoredFilterMark(int64_t count) {
+    return count < 0 && count != filteredZero ? -(count - filteredZero) : count;
+}

@@ -130,9 +130,7 @@ void restoreFilterMarks(SymbolTable& table, const KindNumbers& kinds, bool accum
     for (int32_t i = grammarSymbolCount; i < table.symbolCount; ++i) {
         SymbolEntry& e = table.entries[static_cast<size_t>(i)];
         if (accumulatedKindsOnly && keepsParseCount(kinds, e.kind)) continue;
-        if (e.count < 0 && e.count != filteredZero) {
-            e.count = -(e.count - filteredZero);
-        }
+        e.count = restoredFilterMark(e.count);
     }
 }
 
@@ -141,11 +139,7 @@ void clearCountsForAccumulation(SymbolTable& table, const KindNumbers& kinds) {
         SymbolEntry& e = table.entries[static_cast<size_t>(i)];
         if (keepsParseCount(kinds, e.kind)) continue;
         if (e.kind == kinds.fileType || e.kind == kinds.domType || e.kind == kinds.country) e.link = 0;
-        if (e.count > 0) {
-            e.count = 0;
-        } else if (e.count < 0) {
-            e.count = filteredZero;
-        }
+        e.count = clearedCount(e.count);
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include "reports/agent_reports.h"
 #include "reports/drill_down.h"
+#include "symbols/search_keywords.h"
 #include "view/report_table.h"
 #include "view/view_model.h"
 #include "view/wait_cursor.h"
@@ -17,8 +18,6 @@
 namespace {
 
 constexpr std::string_view doubleSpace = "  ";
-constexpr char phraseOpen = '[';
-constexpr char phraseClose = ']';
 
 // The text from `start` up to, not including, the first space after its first
 // character; to the end when there is none.

@@ -2,7 +2,7 @@
 // runs it: the usage errors of malformed dates and address ranges (status 2),
 // items and patterns the log does not have (status 1, the filter file left
 // as it was), the filter file after a pattern edit, and reports restricted
-// by --from, --until and --where.
+// by --from, --until and --where (the keywords report too).
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -148,6 +148,23 @@ TEST(ZembratReportScope, ReportsCountOnlyTheRecordsOfTheScope) {
     EXPECT_NE(none.out.find("\n Date range:             until 28/Feb/2021 \n Records with:           visitors:proxy.aol.com \n \n"),
               std::string::npos)
         << none.out;
+
+    // The keywords of the second day's two phrases, [widgets bonn] and
+    // [Cheap Widgets]; in --all as well.
+    const std::string secondDayKeywords =
+        " \n 'widgets'          2  |]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]\n 'cheap'            1  |]]]]]]]]]]]]]]]\n"
+        " 'bonn'             1  |]]]]]]]]]]]]]]]\n \n 3 items,             4 hits, filter is on.\n \n";
+    const Outcome keywords = run(folder.dir.path(), {"--from", "2021-03-02", "--report", "keywords"});
+    EXPECT_EQ(keywords.status, 0) << keywords.err;
+    EXPECT_EQ(keywords.out, secondDayKeywords);
+    const Outcome all = run(folder.dir.path(), {"--from", "2021-03-02", "--all"});
+    EXPECT_EQ(all.status, 0) << all.err;
+    EXPECT_NE(all.out.find("Individual Search Keywords\n==========================\n" + secondDayKeywords),
+              std::string::npos)
+        << all.out;
+    const Outcome visitor = run(folder.dir.path(), {"--where", "visitors:www.example.de", "--report", "keywords"});
+    EXPECT_EQ(visitor.status, 0) << visitor.err;
+    EXPECT_NE(visitor.out.find(" 2 items,             2 hits"), std::string::npos) << visitor.out;
 
     const Outcome missing = run(folder.dir.path(), {"--where", "codes:418"});
     EXPECT_EQ(missing.status, 1);

@@ -94,6 +94,44 @@ TEST_F(viewScope, ReportsForThisItemCountThatItemsRecordsAndBackLeadsOutOfADrill
     EXPECT_FALSE(view.commandState(CommandId::reportsForItem).enabled);
 }
 
+TEST_F(viewScope, TheKeywordsOfAnItemsRecordsAgreeInTheNamesPaneAndTheReport) {
+    // site.log's phrase [Foo BAR] is on two records of 02/Jan, one of them
+    // for /img/logo.gif, which 03/Jan's records ask for twice more without
+    // a phrase; [zembrat] is on one record of 03/Jan.
+    openSite();
+    const auto keywordLines = [this] {
+        std::vector<std::string> lines;
+        for (const std::string& text : textsOf(report())) {
+            if (text.rfind(" '", 0) == 0) lines.push_back(text.substr(0, text.find('|')));
+        }
+        return lines;
+    };
+    EXPECT_EQ(names().lineText(reportKeywordsNumber), "Keywords\t3");
+    choose(reportKeywordsNumber);
+    const std::vector<std::string> everyKeyword = keywordLines();
+    EXPECT_EQ(everyKeyword, (std::vector<std::string>{" 'foo'              2  ", " 'bar'              2  ", " 'zembrat'          1  "}));
+
+    choose(reportWebFilesNumber);
+    selectLine(" /img/logo.gif");
+    command(CommandId::reportsForItem);
+    EXPECT_EQ(names().lineText(reportKeywordsNumber), "Keywords\t2");
+    choose(reportKeywordsNumber);
+    EXPECT_EQ(report().caption, "Individual Search Keywords  [files:/img/logo.gif]");
+    EXPECT_EQ(keywordLines(), (std::vector<std::string>{" 'foo'              1  ", " 'bar'              1  "}));
+
+    // With a day on which that file was asked for without a phrase: none in
+    // either pane.
+    host.dateRangeAnswer = DayRange{day("2000-01-03"), day("2000-01-03")};
+    command(CommandId::dateRange);
+    EXPECT_EQ(names().lineText(reportKeywordsNumber), "Keywords\t0");
+    EXPECT_EQ(keywordLines(), std::vector<std::string>{});
+
+    command(CommandId::back);
+    command(CommandId::back);
+    EXPECT_EQ(names().lineText(reportKeywordsNumber), "Keywords\t3");
+    EXPECT_EQ(keywordLines(), everyKeyword);
+}
+
 TEST_F(viewScope, ANewLogStartsWithoutTheScopeOfTheLastOne) {
     openSite();
     host.dateRangeAnswer = DayRange{day("2000-01-03"), day("2000-01-03")};
