@@ -1,6 +1,6 @@
 // The field actions of the referrer and its query: the referring site (or
 // newsgroup) and, behind a gate of unfiltered visitor and site, the search
-// phrase and its keywords.
+// phrase and its keywords (a record behind a closed gate has no phrase).
 #include <cstring>
 
 #include "logread/scanner.h"
@@ -87,7 +87,10 @@ ActionResult search(Action& a) {
     if (a.lookaheadFirst() == lineFeed || start == end || *start != '?') {
         return a.dedupeAppend(lastSearch, searchDash);
     }
-    if (!gateOpen(ctx)) return ActionResult::nothingToCount;
+    // Behind a closed gate the phrase is not recorded: the record stores
+    // that it has none, or it would carry on the previous record's phrase
+    // (which a report with the filter off would count for it).
+    if (!gateOpen(ctx)) return a.dedupeAppend(lastSearch, searchDash);
     keepOriginalByte(ctx.input.reader, start);
     keepOriginalByte(ctx.input.reader, end - 1);
     start[0] = '&';

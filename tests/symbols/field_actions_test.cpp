@@ -209,6 +209,26 @@ TEST(FieldActions, SearchFromAFilteredClientIsNotRecorded) {
     close(ctx);
 }
 
+TEST(FieldActions, ARecordBehindAClosedSearchGateHasNoPhrase) {
+    // The filtered client's record must not carry on the phrase of the
+    // record before it: with the filter off it would be counted for it.
+    TempDir dir;
+    dir.write("Zembrat.dat", "blocked.example\n");
+    EngineContext ctx;
+    const std::string head = " - - [10/Oct/1999:13:55:36 -0700] \"GET / HTTP/1.0\" 200 5 \"http://s.example/?q=";
+    loadLog(ctx, dir, "open.example" + head + "alpha\" \"A\"\n" + "blocked.example" + head + "beta\" \"A\"\n" +
+                          "open.example" + head + "alpha\" \"A\"\n");
+    ASSERT_EQ(ctx.error(), "");
+    const auto h = historyText(ctx);
+    const auto blocked = std::find(h.begin(), h.end(), "{Client} blocked.example");
+    ASSERT_NE(blocked, h.end());
+    EXPECT_EQ(std::vector<std::string>(blocked, blocked + 3),
+              (std::vector<std::string>{"{Client} blocked.example", "{Search} -", "{Time} :55:36"}));
+    EXPECT_EQ(std::count(h.begin(), h.end(), "{Search} [alpha]"), 2) << "the third record states its phrase again";
+    EXPECT_LT(symbolOf(ctx, "[beta]", "{Search}"), 0);
+    close(ctx);
+}
+
 TEST(FieldActions, RequestPathAndReferringSiteKeepTheirKinds) {
     TempDir dir;
     EngineContext ctx;
