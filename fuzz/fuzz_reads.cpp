@@ -54,9 +54,9 @@ LoadOutcome loadOnly(const fs::path& log, const EngineLimits& limits, ClientFiel
 
 // The log, gzip-compressed, reads exactly as the log itself: the reader's
 // refills, CR LF folding, overlong lines and 0x1A end, fed by zlib. (A log
-// that is itself compressed would be decompressed only once.)
-// With the visitor from X-Forwarded-For the first lines choose among the
-// layouts with that field, or none fits.
+// that is itself compressed would be decompressed only once.) With the
+// visitor from X-Forwarded-For the first lines choose among the layouts with
+// that field, or none fits.
 void gzipReadsAlike(const uint8_t* data, size_t size, ClientField client) {
     if (size == 0 || startsCompressed(data, size)) return;
     const fs::path plain = scratchFolder() / "plain.log";
@@ -160,7 +160,6 @@ void rangeFileChecks(const uint8_t* data, size_t size) {
         }
     }
 }
-
 
 // The comparisons a fuzzing run chooses among.
 enum class Comparison { gzip, gzipForwarded, twoFiles };
