@@ -12,29 +12,36 @@
 // to page, and that the log file is never written. The same context then
 // loads the log a second time, reading back the filter file that the first
 // close wrote. Content in gzip or zstd is decompressed by the load (seeds of
-// both are in the corpus, so zlib's and libzstd's error paths are met), and
-// every input that is not compressed is also read gzip-compressed, which must
-// count the same lines, bad lines and first rejected line as the plain file
-// (also with the visitor taken from X-Forwarded-For);
-// cut at a line end into two files read as one log, it counts the same lines
-// and bad lines (in whichever order their time stamps put the two). Last, the
-// input is read as an address range file. The first lines choose the
-// layout, so seeds of each layout (a virtual host, fields after the agent,
-// no identity, ISO time stamps, escaped quotes) reach the format mapping.
+// both are in the corpus, so zlib's and libzstd's error paths are met). The
+// first lines choose the layout, so seeds of each layout (a virtual host,
+// fields after the agent, no identity, ISO time stamps, escaped quotes) reach
+// the format mapping. The other ways of reading a log (gzip-compressed, cut
+// into two files, as an address range file) are fuzz_reads' part.
+//
+// The reports are cut into parts (Pass), each after the steps that set up
+// its state (filter edits, the robots filtered, the count in bytes), and a
+// fuzzing run loads the log into growing or into fixed tables and produces
+// the reports of one part: both chosen by the input's length, which most
+// mutations keep, so an input that reached something new is worked on under
+// the same part. The replay of the seeds in the tests runs every part under
+// both kinds of tables. The user agents are classified by a small pattern
+// file of the fuzzer's own (agent_patterns.yaml), compiled once when the
+// fuzzer starts.
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "fuzz_support.h"
+#include "reports/agent_classes.h"
 #include "reports/agent_reports.h"
 #include "reports/catalog.h"
 #include "reports/item_patterns.h"
 #include "reports/record_scope_items.h"
 #include "reports/report_session.h"
-#include "symbols/address_ranges.h"
 
 namespace {
 
@@ -72,8 +79,6 @@ constexpr int32_t pageLengths[] = {1, 3};
 constexpr int16_t sortModes[] = {sortByCount, sortByName, sortByReversedName};
 // Items picked per report that has a history.
 constexpr int itemsPerReport = 2;
-// Bytes of an input whose words are looked up as addresses.
-constexpr size_t rangeLookupBytes = 4096;
 // The layout pass: the top items shown, and a fixed name column narrower
 // than most names, dates with their weekday and descriptions, so that they
 // are cut (and their lines tagged).
@@ -81,6 +86,23 @@ constexpr int16_t topItemsShown = 3;
 constexpr int16_t narrowColumn = 10;
 // A type filter no symbol has: the reports that take one list nothing.
 constexpr std::string_view absentType = "no.such.type";
+
+// The parts of the reports, in the order a load goes through them.
+enum Pass : uint32_t {
+    passSummaries = 1u << 0,   // every summary report in every sort mode, the types lists, the first line as a question
+    passHistories = 1u << 1,   // the histories and trackings of the picked items
+    passAgents = 1u << 2,      // the items of the agent reports, and every robot under the filter
+    passFiltered = 1u << 3,    // reports, histories and trackings after the filter edits
+    passScoped = 1u << 4,      // every report under a record scope
+    passBytes = 1u << 5,       // every summary report in bytes, the filter off
+    passLayout = 1u << 6,      // the top items, a narrow column, type filters; histories in bytes; the second load
+};
+constexpr uint32_t passCount = 7;
+constexpr uint32_t everyPass = (1u << passCount) - 1;
+
+// Whether `passes` asks for a part after `pass`: the steps that set up the
+// later parts' state are left out when none is asked for.
+bool laterPassAsked(uint32_t passes, Pass pass) { return (passes & ~((pass << 1) - 1)) != 0; }
 
 void checkNoError(const ReportSession& session, std::string_view what) {
     fuzzCheck(!session.log.failed(), what);
@@ -109,6 +131,20 @@ const fs::path& addressRangesFolder() {
         return made;
     }();
     return folder;
+}
+
+// A context's address countries with the fuzzer's range files read: they
+// never change, so every load starts from this copy rather than reading them
+// again, as a context keeps its ranges from one log to the next (the
+// countries of each log are still looked up afresh).
+const AddressCountries& addressCountriesOfRanges() {
+    static const AddressCountries read = [] {
+        AddressCountries made;
+        made.setFolder(addressRangesFolder().string());
+        made.problems();
+        return made;
+    }();
+    return read;
 }
 
 // Every visitor known only by address has a country (or the dash of none),
@@ -314,7 +350,7 @@ void scopedReports(ReportSession& ctx, CheckingSink& sink, const std::vector<Ite
 }
 
 // The first item of each user agent report: its history, its tracking, and
-// it under the filter and out again; then every robot at once.
+// it under the filter and out again.
 void agentDrillDown(ReportSession& ctx, CheckingSink& sink) {
     classifyAgents(ctx.log);
     const AgentColumn& column = ctx.log.agents;
@@ -339,8 +375,15 @@ void agentDrillDown(ReportSession& ctx, CheckingSink& sink) {
         runReport(ctx.request(sink), number, sortByName, "*");
         editAgentFilter(ctx.log, number, text, 1, false);
     }
+}
+
+// Every robot under the filter: the state the later parts start from.
+void filterEveryRobot(ReportSession& ctx) {
     editAgentFilter(ctx.log, reportRobotsNumber, allRobotsItem, 0, true);
     reaccumulate(ctx);
+}
+
+void reportsWithEveryRobotFiltered(ReportSession& ctx, CheckingSink& sink) {
     for (const int16_t number : {reportGeneral, reportRobotsNumber}) {
         sink.begin();
         runReport(ctx.request(sink), number, sortByCount, "*");
@@ -348,36 +391,49 @@ void agentDrillDown(ReportSession& ctx, CheckingSink& sink) {
     }
 }
 
-void everything(ReportSession& ctx, CheckingSink& sink, std::string_view input) {
+// The parts of `passes`, each after the steps that set up its state.
+void everything(ReportSession& ctx, CheckingSink& sink, std::string_view input, uint32_t passes) {
+    const auto asked = [passes](Pass pass) { return (passes & pass) != 0; };
     reaccumulate(ctx);
-    allSummaryReports(ctx, sink);
+    if (asked(passSummaries)) {
+        allSummaryReports(ctx, sink);
+        firstLineAsQuestion(ctx, input);
+    }
     const std::vector<Item> items = pickItems(ctx.log);
-    drillDown(ctx, sink, items);
-    agentDrillDown(ctx, sink);
+    if (asked(passHistories)) drillDown(ctx, sink, items);
+    if (!laterPassAsked(passes, passHistories)) return;
+    if (asked(passAgents)) agentDrillDown(ctx, sink);
+    filterEveryRobot(ctx);
+    if (asked(passAgents)) reportsWithEveryRobotFiltered(ctx, sink);
+    if (!laterPassAsked(passes, passAgents)) return;
 
     // Put every picked item under the filter, then look again.
     for (const Item& item : items) {
         addReportItemToFilter(ctx.log, item.report, nameOf(ctx.log.symbols, item.symbol), item.symbol);
     }
     reaccumulate(ctx);
-    for (const int16_t number : {reportGeneral, reportVisitorsNumber, reportFilterListNumber, reportAddressCountriesNumber}) {
-        sink.begin();
-        runReport(ctx.request(sink), number, sortByCount, "*");
-        checkNoError(ctx, "a report after filter edits left an error");
+    if (asked(passFiltered)) {
+        for (const int16_t number : {reportGeneral, reportVisitorsNumber, reportFilterListNumber, reportAddressCountriesNumber}) {
+            sink.begin();
+            runReport(ctx.request(sink), number, sortByCount, "*");
+            checkNoError(ctx, "a report after filter edits left an error");
+        }
+        drillDown(ctx, sink, {items.begin(), items.begin() + std::min<size_t>(items.size(), 3)});
     }
-    drillDown(ctx, sink, {items.begin(), items.begin() + std::min<size_t>(items.size(), 3)});
-    scopedReports(ctx, sink, items);
-    firstLineAsQuestion(ctx, input);
+    if (asked(passScoped)) scopedReports(ctx, sink, items);
     // The history of a filtered item, asked for from the filter list.
-    if (!items.empty()) wholeHistory(ctx, sink, {reportFilterListNumber, items.front().symbol}, 1);
+    if (asked(passFiltered) && !items.empty()) wholeHistory(ctx, sink, {reportFilterListNumber, items.front().symbol}, 1);
+    if (!laterPassAsked(passes, passScoped)) return;
 
     // Bytes, with the filter off.
     ctx.settings.countBytes = 1;
     ctx.settings.filterOn = 0;
     reaccumulate(ctx);
-    allSummaryReports(ctx, sink);
-    layoutPass(ctx, sink, items);
-    drillDown(ctx, sink, {items.begin(), items.begin() + std::min<size_t>(items.size(), 3)});
+    if (asked(passBytes)) allSummaryReports(ctx, sink);
+    if (asked(passLayout)) {
+        layoutPass(ctx, sink, items);
+        drillDown(ctx, sink, {items.begin(), items.begin() + std::min<size_t>(items.size(), 3)});
+    }
 
     // Take half of them out of the filter again; the close writes the rest.
     for (size_t i = 0; i < items.size(); i += 2) {
@@ -405,26 +461,7 @@ void secondLoad(ReportSession& ctx, CheckingSink& sink) {
     drillDown(ctx, sink, {items.begin(), items.begin() + std::min<size_t>(items.size(), 2)});
 }
 
-// Small capacities under which a log of a few kilobytes refills the window,
-// meets overlong lines and, when they are fixed, fills the symbol table, the
-// history, the report lists and the tracking's day list; when they grow, it
-// makes every table grow. Small tables also keep a run cheap: the default
-// sizes cost megabytes of cleared memory per load.
-EngineLimits smallLimits(bool fixed) {
-    EngineLimits l;
-    l.maxSymbols = 440;  // 349 preloaded
-    l.nameSpaceBytes = 2500;
-    l.hashSlots = 880;
-    l.historyItems = 100;
-    l.windowBytes = 600;
-    l.refillMargin = 100;
-    l.reportListEntries = 30;
-    l.dayListDays = 3;
-    l.fixed = fixed;
-    return l;
-}
-
-void loadAndReport(const uint8_t* data, size_t size, const EngineLimits& limits) {
+void loadAndReport(const uint8_t* data, size_t size, const EngineLimits& limits, uint32_t passes) {
     const fs::path log = scratchFolder() / "access.log";
     removeFile(scratchFolder() / std::string(filterFileName));
     writeBytes(log, data, size);
@@ -434,7 +471,7 @@ void loadAndReport(const uint8_t* data, size_t size, const EngineLimits& limits)
     CheckingSink sink(*ctx);
     ctx->diagnostics.sink = &sink;
     ctx->configuredLimits = limits;
-    ctx->addressCountries.setFolder(addressRangesFolder().string());
+    ctx->addressCountries = addressCountriesOfRanges();
     const std::string path = log.string();
     const char* argv[] = {"zembrat", path.c_str()};
     run(*ctx, 2, argv);
@@ -442,19 +479,21 @@ void loadAndReport(const uint8_t* data, size_t size, const EngineLimits& limits)
         fuzzCheck(acceptedLoadFailure(ctx->error()), "the load failed with an unexpected message");
         fuzzCheck(size > 0 || ctx->error() == acceptedLoadMessages[0], "an empty log was not refused");
     } else {
-        everything(*session, sink, {reinterpret_cast<const char*>(data), size});
+        everything(*session, sink, {reinterpret_cast<const char*>(data), size}, passes);
         // The same context loads the log again, as the desktop program does
         // with the next log: run() closes this load first (writing the filter
         // file, which the new load reads back). A history asked to continue
         // where a page of the last load stopped must not trip over it.
-        session->settings = ReportSettings{};
-        run(*ctx, 2, argv);
-        // The filtered names come first in the second load and may take
-        // symbols that the first load shared, so a full table is possible.
-        if (ctx->failed()) {
-            fuzzCheck(acceptedLoadFailure(ctx->error()), "the second load failed with an unexpected message");
-        } else {
-            secondLoad(*session, sink);
+        if ((passes & passLayout) != 0) {
+            session->settings = ReportSettings{};
+            run(*ctx, 2, argv);
+            // The filtered names come first in the second load and may take
+            // symbols that the first load shared, so a full table is possible.
+            if (ctx->failed()) {
+                fuzzCheck(acceptedLoadFailure(ctx->error()), "the second load failed with an unexpected message");
+            } else {
+                secondLoad(*session, sink);
+            }
         }
     }
     close(*ctx);
@@ -463,144 +502,33 @@ void loadAndReport(const uint8_t* data, size_t size, const EngineLimits& limits)
               "the log file was changed");
 }
 
-// What a load counted of the log, and how it ended.
-struct LoadOutcome {
-    int32_t records, bad, overlong, firstRejected;
-    std::string firstText, error;
-    bool operator==(const LoadOutcome&) const = default;
-};
-
-LoadOutcome loadOnly(const fs::path& log, const EngineLimits& limits, ClientField client = ClientField::connectingAddress) {
-    auto ctx = std::make_unique<EngineContext>();
-    ctx->configuredLimits = limits;
-    ctx->layoutRequest.client = client;
-    const std::string path = log.string();
-    const char* argv[] = {"zembrat", path.c_str()};
-    run(*ctx, 2, argv);
-    const LoadStatistics& l = ctx->load;
-    // The messages name the file; the two files differ in name only.
-    std::string error(ctx->error());
-    if (const size_t at = error.find(path); at != std::string::npos) error.erase(at, path.size());
-    LoadOutcome outcome{l.recordCount, l.badRecordCount, l.overlongLines, l.firstRejectedLine, l.firstRejectedText, error};
-    close(*ctx);
-    return outcome;
-}
-
-// The log, gzip-compressed, reads exactly as the log itself: the reader's
-// refills, CR LF folding, overlong lines and 0x1A end, fed by zlib. (A log
-// that is itself compressed would be decompressed only once.)
-void gzipReadsAlike(const uint8_t* data, size_t size) {
-    if (size == 0 || startsCompressed(data, size)) return;
-    const fs::path plain = scratchFolder() / "plain.log";
-    const fs::path packed = scratchFolder() / "packed.log";
-    writeBytes(plain, data, size);
-    const std::string gzip = gzipBytes(data, size);
-    writeBytes(packed, reinterpret_cast<const uint8_t*>(gzip.data()), gzip.size());
-    const LoadOutcome expected = loadOnly(plain, smallLimits(true));
-    fuzzCheck(loadOnly(packed, smallLimits(true)) == expected, "the gzip of a log read otherwise than the log");
-    // The visitor from X-Forwarded-For: the first lines choose among the
-    // layouts with that field, or none fits.
-    const LoadOutcome forwarded = loadOnly(plain, smallLimits(true), ClientField::forwardedFor);
-    fuzzCheck(loadOnly(packed, smallLimits(true), ClientField::forwardedFor) == forwarded,
-              "the gzip of a log read otherwise than the log with the forwarded-for client");
-    removeFile(scratchFolder() / std::string(filterFileName));
-}
-
-// The log cut into two files at the first line end after its middle, read
-// as one log: the reader goes from one file to the next at a line end, so
-// every line and every bad line is counted as in the two files alone (each
-// file's layout is chosen from its own first lines), and as in the whole
-// when the files' bad lines add up to the whole's. The log must end
-// with a line end: the time stamps may put the second file first, and a last
-// line read up to the end of the log is not always read as it is up to its
-// line feed. A 0x1A, which ends only its own file, would end the whole log
-// early.
-void twoFilesReadAlike(const uint8_t* data, size_t size) {
-    if (size == 0 || data[size - 1] != '\n' || startsCompressed(data, size) || std::memchr(data, 0x1A, size) != nullptr) {
-        return;
-    }
-    const auto* lineEnd = static_cast<const uint8_t*>(std::memchr(data + size / 2, '\n', size - size / 2));
-    if (lineEnd == nullptr || lineEnd + 1 == data + size) return;
-    const size_t cut = static_cast<size_t>(lineEnd + 1 - data);
-    const fs::path whole = scratchFolder() / "whole.log";
-    const fs::path first = scratchFolder() / "first.log";
-    const fs::path second = scratchFolder() / "second.log";
-    writeBytes(whole, data, size);
-    writeBytes(first, data, cut);
-    writeBytes(second, data + cut, size - cut);
-    const auto counted = [](const fs::path& log, const std::vector<std::string>& more) {
-        auto ctx = std::make_unique<EngineContext>();
-        ctx->configuredLimits = smallLimits(false);
-        ctx->moreLogs = more;
-        const std::string path = log.string();
-        const char* argv[] = {"zembrat", path.c_str()};
-        run(*ctx, 2, argv);
-        const std::array<int32_t, 3> counts{ctx->load.lineCount(), ctx->load.badRecordCount, ctx->failed() ? 1 : 0};
-        close(*ctx);
-        return counts;
-    };
-    // Each file's first lines choose its own layout, so the two files read
-    // as one count what each counts alone; where both keep the layout of
-    // the whole (the same lines fit it), that is also what the whole counts.
-    const auto together = counted(first, {second.string()});
-    const auto firstAlone = counted(first, {});
-    const auto secondAlone = counted(second, {});
-    if (firstAlone[2] == 0 && secondAlone[2] == 0) {
-        fuzzCheck(together[0] == firstAlone[0] + secondAlone[0] && together[1] == firstAlone[1] + secondAlone[1] &&
-                      together[2] == 0,
-                  "a log cut in two at a line end read otherwise than its two files alone");
-    }
-    const auto wholeCounts = counted(whole, {});
-    if (firstAlone[2] == 0 && secondAlone[2] == 0 && firstAlone[1] + secondAlone[1] == wholeCounts[1]) {
-        fuzzCheck(together == wholeCounts, "a log cut in two at a line end read otherwise than the whole");
-    }
-    removeFile(scratchFolder() / std::string(filterFileName));
-}
-
-// The input read as an address range file, of either kind: a text that
-// parses gives sorted ranges, each from its first to its last address, and
-// every range's first and last address finds a range; one that does not
-// parses to no range and a message.
-template <typename Range, typename Parse>
-void rangeFileReadsWhole(std::string_view text, Parse parse) {
-    std::vector<Range> ranges;
-    std::string problem;
-    if (!parse(text, "fuzz", ranges, problem)) {
-        fuzzCheck(ranges.empty() && !problem.empty(), "a range file that failed left ranges or no message");
-        return;
-    }
-    fuzzCheck(problem.empty(), "a range file that was read left a message");
-    for (size_t i = 0; i < ranges.size(); ++i) {
-        fuzzCheck(!(ranges[i].last < ranges[i].first), "a range ends before it starts");
-        fuzzCheck(i == 0 || !(ranges[i].first < ranges[i - 1].first), "the ranges are not sorted");
-    }
-}
-
-void rangeFileChecks(const uint8_t* data, size_t size) {
-    const std::string_view text(reinterpret_cast<const char*>(data), size);
-    rangeFileReadsWhole<Ipv4Range>(text, parseIpv4Ranges);
-    rangeFileReadsWhole<Ipv6Range>(text, parseIpv6Ranges);
-    AddressRanges ranges;
-    std::string problem;
-    parseIpv4Ranges(text, "fuzz", ranges.v4, problem);
-    parseIpv6Ranges(text, "fuzz", ranges.v6, problem);
-    // The input's words as addresses: any text is looked up without harm.
-    size_t start = 0;
-    for (size_t i = 0; i <= text.size() && i < rangeLookupBytes; ++i) {
-        if (i == text.size() || text[i] == ',' || text[i] == '\n' || text[i] == ' ') {
-            countryOfAddress(ranges, text.substr(start, i - start));
-            start = i + 1;
-        }
-    }
+// The fuzzer's pattern file (agent_patterns.yaml beside this file) unless
+// the environment names another.
+void useFuzzAgentPatterns() {
+#ifdef ZEMBRAT_FUZZ_AGENT_PATTERNS
+    ::setenv(std::string(agentPatternsVariable).c_str(), ZEMBRAT_FUZZ_AGENT_PATTERNS, 0);
+#endif
 }
 
 }  // namespace
 
+// Compiles the agent patterns before the first run, so that no run pays for
+// them (and their compile threads are done before any run starts).
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
+    useFuzzAgentPatterns();
+    fuzzCheck(sharedAgentClassifier().ok(), sharedAgentClassifier().problem());
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    loadAndReport(data, size, smallLimits(false));
-    loadAndReport(data, size, smallLimits(true));
-    gzipReadsAlike(data, size);
-    twoFilesReadAlike(data, size);
-    rangeFileChecks(data, size);
+    const size_t choice = size % (2 * passCount);
+    loadAndReport(data, size, smallLimits(choice >= passCount), 1u << (choice % passCount));
+    return 0;
+}
+
+// Every part under both kinds of tables, for the replay of the seeds.
+extern "C" int fuzzLogEveryPass(const uint8_t* data, size_t size) {
+    loadAndReport(data, size, smallLimits(false), everyPass);
+    loadAndReport(data, size, smallLimits(true), everyPass);
     return 0;
 }

@@ -1,5 +1,5 @@
-// The checking sink, the scratch folder and the small file helpers that the
-// fuzz targets share (see fuzz_support.h).
+// The checking sink, the scratch folder, the small tables and the small file
+// helpers that the fuzz targets share (see fuzz_support.h).
 #include "fuzz_support.h"
 
 #include <cstdio>
@@ -62,6 +62,20 @@ std::string readBytes(const fs::path& path) {
 void removeFile(const fs::path& path) {
     std::error_code ec;
     fs::remove(path, ec);
+}
+
+EngineLimits smallLimits(bool fixed) {
+    EngineLimits l;
+    l.maxSymbols = 440;  // 349 preloaded
+    l.nameSpaceBytes = 2500;
+    l.hashSlots = 880;
+    l.historyItems = 100;
+    l.windowBytes = 600;
+    l.refillMargin = 100;
+    l.reportListEntries = 30;
+    l.dayListDays = 3;
+    l.fixed = fixed;
+    return l;
 }
 
 bool CheckingSink::pageWasCut() const {

@@ -1,6 +1,6 @@
 // Shared by the fuzz targets: a report sink that checks what the engine
 // promises of every call it makes, a scratch folder for the files a target
-// writes, and a failure path that names the broken promise and aborts, so
+// writes, the small tables the log targets load with, and a failure path that names the broken promise and aborts, so
 // that libFuzzer keeps the input that broke it.
 #pragma once
 
@@ -30,6 +30,13 @@ void removeFile(const std::filesystem::path& path);
 // with the gzip or zstd magic.
 std::string gzipBytes(const uint8_t* data, size_t size);
 bool startsCompressed(const uint8_t* data, size_t size);
+
+// Small capacities under which a log of a few kilobytes refills the window,
+// meets overlong lines and, when they are fixed, fills the symbol table, the
+// history, the report lists and the tracking's day list; when they grow, it
+// makes every table grow. Small tables also keep a run cheap: the default
+// sizes cost megabytes of cleared memory per load.
+EngineLimits smallLimits(bool fixed);
 
 // Checks every sink call against the engine's contract: no line carries a
 // line feed, replaceLine names a line of the report being written, tags are

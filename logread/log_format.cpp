@@ -626,6 +626,29 @@ int fittingLines(const LogFormat& format, const std::vector<std::string_view>& l
 
 std::string presetDescription(const LogFormat& format) { return format.name + " (" + format.text + ")"; }
 
+// The presets the detection tries, and the two layouts the built-in grammar
+// reads, compiled once: every log file's first lines are held against them.
+struct DetectionFormats {
+    std::vector<LogFormat> tried;
+    LogFormat combined, hosted;
+};
+
+const DetectionFormats& detectionFormats() {
+    static const DetectionFormats formats = [] {
+        DetectionFormats made;
+        std::string ignored;
+        for (const FormatPreset& preset : formatPresets) {
+            if (!preset.detected) continue;
+            LogFormat format;
+            if (compileLogFormat(preset.name, format, ignored)) made.tried.push_back(std::move(format));
+        }
+        compileLogFormat("combined", made.combined, ignored);
+        compileLogFormat("vhost_combined", made.hosted, ignored);
+        return made;
+    }();
+    return formats;
+}
+
 }  // namespace
 
 LayoutChoice chooseLayout(const LayoutRequest& request, std::string_view firstBytes) {
@@ -646,18 +669,15 @@ LayoutChoice chooseLayout(const LayoutRequest& request, std::string_view firstBy
         return choice;
     }
     const std::vector<std::string_view> lines = sampleLines(firstBytes);
+    const DetectionFormats& formats = detectionFormats();
     int best = 0;
-    LogFormat bestFormat;
-    std::string ignored;
-    for (const FormatPreset& preset : formatPresets) {
-        if (!preset.detected) continue;
-        LogFormat format;
-        if (!compileLogFormat(preset.name, format, ignored)) continue;
+    const LogFormat* bestFormat = nullptr;
+    for (const LogFormat& format : formats.tried) {
         if (forwarded && !format.has(FieldRole::forwardedFor)) continue;
         const int fit = fittingLines(format, lines);
         if (fit > best) {
             best = fit;
-            bestFormat = std::move(format);
+            bestFormat = &format;
         }
     }
     if (forwarded) {
@@ -667,24 +687,20 @@ LayoutChoice chooseLayout(const LayoutRequest& request, std::string_view firstBy
             return choice;
         }
         choice.mapped = true;
-        choice.told = presetDescription(bestFormat);
-        choice.format = std::move(bestFormat);
+        choice.told = presetDescription(*bestFormat);
+        choice.format = *bestFormat;
         return choice;
     }
     // The built-in grammar reads its own layouts (with a virtual host or
     // fields after the agent) unless a preset fits more sampled lines.
-    LogFormat combined;
-    compileLogFormat("combined", combined, ignored);
-    LogFormat hosted;
-    compileLogFormat("vhost_combined", hosted, ignored);
     choice.native = detectLayout(firstBytes);
-    const int native = std::max(fittingLines(combined, lines), fittingLines(hosted, lines));
+    const int native = std::max(fittingLines(formats.combined, lines), fittingLines(formats.hosted, lines));
     if (best > native) {
         choice.mapped = true;
-        choice.told = presetDescription(bestFormat);
-        choice.format = std::move(bestFormat);
+        choice.told = presetDescription(*bestFormat);
+        choice.format = *bestFormat;
         return choice;
     }
-    if (choice.native.prefixFields > 0) choice.told = presetDescription(hosted);
+    if (choice.native.prefixFields > 0) choice.told = presetDescription(formats.hosted);
     return choice;
 }
