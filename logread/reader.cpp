@@ -193,6 +193,18 @@ bool skipRestOfLine(LogInput& ctx, bool& foundLineEnd) {
     return true;
 }
 
+// A stream of unknown length tells its end only to a read that comes back
+// short. Asks it for one more byte (given back at once) and says whether it
+// has more, so that a last line that just fits the window is read as it is
+// from a file whose length is known. False on a read error too (`failed`).
+bool streamHasMore(LogReader& reader, bool& failed) {
+    uint8_t probe = 0;
+    const int64_t got = pull(reader, &probe, 1);
+    failed = got < 0;
+    if (got > 0) unpull(reader, &probe, got);
+    return got > 0;
+}
+
 // Reads content into the window at `offset` for up to `length` bytes and sets
 // the end of the content, the refill limit and, after the last chunk (or once a
 // 0x1A byte has ended the content), the two end marks. `scanFrom` is where the scanner goes on; a line starting there
@@ -220,6 +232,14 @@ void readChunk(LogInput& ctx, int64_t offset, int64_t length, uint8_t* scanFrom)
     // Make sure that every line the scanner will enter ends inside the window.
     while (fileHasMore(reader) &&
            std::memchr(scanFrom, lineFeed, static_cast<size_t>(end - scanFrom)) == nullptr) {
+        bool probeFailed = false;
+        if (!reader.pulledLengthKnown && !streamHasMore(reader, probeFailed)) {
+            if (probeFailed) {
+                readError(ctx);
+                return;
+            }
+            break;  // the stream ended: its last line fits
+        }
         bool foundLineEnd = false;
         reader.consumedBytes += end - scanFrom;
         if (!skipRestOfLine(ctx, foundLineEnd)) {

@@ -356,6 +356,31 @@ std::ostream& operator<<(std::ostream& out, const SourceLoad& l) {
                << " bytes, first rejected " << l.firstRejected << " '" << l.firstText << "', error '" << l.error << "'";
 }
 
+TEST(ReaderSources, ALastLineThatJustFitsTheWindowIsReadAsItIsFromAStream) {
+    // After the first line's refill the window holds its last token and line
+    // end ("2326\n") and the last line, which has no line end: of these
+    // lengths it just fits, and a stream, which learns of its end only when a
+    // read comes back short, must not take it for an overlong line.
+    const int64_t window = EngineLimits{}.windowBytes;
+    const int64_t kept = 5;
+    struct Edge {
+        int64_t lastLine;
+        int32_t overlong;
+    };
+    for (const Edge edge : {Edge{window - kept - 1, 0}, Edge{window - kept, 0}, Edge{window - kept + 1, 1}}) {
+        std::string last = lineOfLength(static_cast<size_t>(edge.lastLine) + 1, 1);
+        last.pop_back();
+        const std::string content = lineOfLength(100, 0) + last;
+        const SourceLoad plain = loadFrom(content, Source::plain);
+        EXPECT_EQ(plain.overlong, edge.overlong) << "last line of " << edge.lastLine << " bytes";
+        for (const Source source : {Source::gzip, Source::zstd, Source::standardInput}) {
+            SourceLoad read = loadFrom(content, source);
+            read.fileSize = plain.fileSize;
+            EXPECT_EQ(read, plain) << "last line of " << edge.lastLine << " bytes, source " << static_cast<int>(source);
+        }
+    }
+}
+
 TEST(ReaderSources, EverySourceReadsTheWindowsEdgesAlike) {
     // The reader pulls from its source: every refill rule, the CR LF pair
     // split across reads, overlong lines read past (with bytes given back to
