@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +23,7 @@
 #include "symbols/dumps.h"
 #include "symbols/engine_context.h"
 #include "symbols/field_actions.h"
+#include "symbols/load_pipeline.h"
 
 namespace {
 
@@ -219,6 +221,8 @@ void loadSequence(EngineContext& ctx, int argc, const char* const* argv, FILE* d
     if (ctx.fieldTrace != nullptr) {
         TracingHandler<FieldLoader> tracing{loader, input, *ctx.fieldTrace};
         parseWith(input, tracing, ctx.load.linePath, ctx.load);
+    } else if (ctx.loadThreads > 1 && !ctx.limits.fixed) {
+        pipelinedParse(input, loader, ctx.load.linePath, pipelineBatchBytes(), ctx.load.fastLines);
     } else {
         parseWith(input, loader, ctx.load.linePath, ctx.load);
     }
@@ -236,6 +240,11 @@ void loadSequence(EngineContext& ctx, int argc, const char* const* argv, FILE* d
 }
 
 }  // namespace
+
+int32_t defaultLoadThreads() {
+    const auto cores = static_cast<int32_t>(std::thread::hardware_concurrency());
+    return std::clamp(cores, int32_t{1}, maxLoadThreads);
+}
 
 void recordLoadTime(LoadStatistics& load, int64_t elapsedMilliseconds) {
     const int64_t hundredths = elapsedMilliseconds * 100 / 1000;
