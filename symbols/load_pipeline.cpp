@@ -1,7 +1,6 @@
 // The pipelined load: the reading thread's recording field handler, the
 // bounded queue of batches between the two threads, and the loading thread's
-// replay of the calls through the field actions, with cache hints for the
-// symbol lookups a few calls ahead.
+// replay of the calls through the field actions.
 #include "symbols/load_pipeline.h"
 
 #include <algorithm>
@@ -21,7 +20,6 @@
 
 #include "logread/fast_lines.h"
 #include "logread/parser.h"
-#include "symbols/symbol_table.h"
 
 namespace {
 
@@ -30,14 +28,12 @@ namespace {
 struct PipelineEvent {
     enum Kind : uint8_t { field, lineRejected, logEnded, messageLine, progress, streamProgress };
     Kind kind = field;
-    bool hinted = false;      // `hash` is that of the name the action will look up first
     uint8_t production = 0;
     FieldAction action = FieldAction::none;
     uint32_t tokenStart = 0;  // a message: its index; progress: its value (low half)
     uint32_t tokenEnd = 0;    // progress: its value (high half)
     uint32_t lookaheadStart = 0;
     uint32_t scanPosition = 0;
-    uint32_t hash = 0;
 };
 
 // The bytes of the batch start with one byte of padding, so that the byte
@@ -62,6 +58,8 @@ struct Batch {
 // copies no bytes but tells progress).
 constexpr size_t eventsPerBatchByte = 8;
 constexpr size_t smallestBatchEvents = 64;
+// How much of the window's content one copy takes beyond what a call needs.
+constexpr std::ptrdiff_t copyAheadBytes = 4096;
 
 // The batches between the threads: full ones in file order, free ones for
 // reuse, each in a ring of fixed size, so that handing a batch over never
@@ -126,39 +124,6 @@ private:
     bool stopped_ = false;
 };
 
-// The name the action looks up first, where it is the token's text or a
-// plain part of it, so that its hash can travel with the call. A wrong
-// guess costs only a useless cache hint.
-bool firstLookupHint(FieldAction action, const TokenRange& token, uint32_t& hash) {
-    const std::string_view text = token.text();
-    switch (action) {
-    case FieldAction::clientAddress:
-    case FieldAction::clientHostName:
-    case FieldAction::statusCode:
-        hash = hashName(text);
-        return true;
-    case FieldAction::size:
-        // The number with the byte before it.
-        if (text.empty() || text[0] == '-') return false;
-        hash = hashName({reinterpret_cast<const char*>(token.start - 1), text.size() + 1});
-        return true;
-    case FieldAction::request: {
-        // The path between the method and the protocol.
-        const size_t space = text.find(' ', 1);
-        if (space == std::string_view::npos) return false;
-        std::string_view path = text.substr(space + 1);
-        if (!path.empty() && path.back() == '"') path.remove_suffix(1);
-        path = path.substr(0, path.find(' ', 1));
-        if (path.size() <= 1) return false;
-        if (path.back() == '/') path.remove_suffix(1);
-        hash = hashName(path);
-        return true;
-    }
-    default:
-        return false;
-    }
-}
-
 // The reading thread's field handler: it notes each call with the window
 // bytes the field actions read, copied into the batch as one run per stretch
 // of the window, so that the edits an action makes are seen by the calls
@@ -187,7 +152,6 @@ public:
             e.tokenEnd = offsetOf(token.end);
             e.lookaheadStart = offsetOf(scanner.tokenStart);
             e.scanPosition = offsetOf(scanner.scanPosition);
-            e.hinted = firstLookupHint(action, token, e.hash);
         }
         batch_->events.push_back(e);
         atLineBoundary_ = action == FieldAction::endOfRecord;
@@ -232,6 +196,7 @@ private:
             queue_.putFull(std::move(batch_));
             batch_ = queue_.takeFree();
             runStart_ = -1;
+            runEnd_ = -1;
             if (!batch_) return false;
         }
         return true;
@@ -255,8 +220,10 @@ private:
 
     // Makes the window's bytes [lo, hi) part of the batch's current run:
     // the run goes on when they join or overlap it, else a new one starts.
-    // Bytes past the window's content are copied but not kept as part of the
-    // run, so that the content read there later replaces them.
+    // A copy takes up to copyAheadBytes more of the content's whole lines,
+    // so that most calls find their bytes copied already. Bytes past the window's content
+    // are copied but not kept as part of the run, so that the content read
+    // there later replaces them.
     bool copyWindow(uint8_t* lo, uint8_t* hi) {
         const LogReader& reader = input_.reader;
         uint8_t* const base = reader.buffer.get();
@@ -265,6 +232,7 @@ private:
         hi = std::clamp(hi, lo, limit);
         const int64_t from = positionOf(lo);
         const int64_t to = positionOf(hi);
+        if (runStart_ >= 0 && from >= runStart_ && to <= runEnd_) return true;
         std::vector<uint8_t>& bytes = batch_->bytes;
         if (runStart_ < 0 || from < runStart_ || from > runEnd_) {
             runStart_ = from;
@@ -272,11 +240,14 @@ private:
             runOffset_ = static_cast<int64_t>(bytes.size());
         }
         bytes.resize(static_cast<size_t>(runOffset_ + (runEnd_ - runStart_)));
-        if (to > runEnd_) {
-            const uint8_t* const copyFrom = base + (runEnd_ - reader.windowShift);
-            bytes.insert(bytes.end(), copyFrom, static_cast<const uint8_t*>(hi));
-        }
-        runEnd_ = std::max(runEnd_, std::min(to, positionOf(reader.contentEnd)));
+        uint8_t* const copyFrom = base + (runEnd_ - reader.windowShift);
+        uint8_t* const contentEnd = std::max(reader.contentEnd, copyFrom);
+        // Ahead only over whole lines: the reader may still replace a line
+        // that does not end in the window (an overlong one) by its mark.
+        uint8_t* const settled = std::min(contentEnd, reader.refillLimit + 1);
+        uint8_t* const copyTo = std::max({hi, copyFrom, std::min(settled, hi + copyAheadBytes)});
+        bytes.insert(bytes.end(), static_cast<const uint8_t*>(copyFrom), static_cast<const uint8_t*>(copyTo));
+        runEnd_ = std::max(runEnd_, std::min(positionOf(copyTo), positionOf(contentEnd)));
         return bytes.size() <= UINT32_MAX;
     }
 
@@ -293,44 +264,13 @@ private:
     int64_t runOffset_ = 0;
 };
 
-// How many calls ahead the loading thread hints a lookup's first slot, the
-// symbol in it and that symbol's name: each hint reads what the one before
-// it brought into the cache.
-constexpr size_t slotHintDistance = 48;
-constexpr size_t entryHintDistance = 24;
-constexpr size_t nameHintDistance = 8;
-
-void hint(const SymbolTable& table, const PipelineEvent& e, size_t stage) {
-    if (!e.hinted) return;
-    const int32_t* const slot = &table.slots[e.hash % static_cast<uint32_t>(table.hashSlots)];
-    if (stage == slotHintDistance) {
-        __builtin_prefetch(slot);
-        return;
-    }
-    const int32_t index = *slot;
-    if (index < 0) return;
-    const SymbolEntry* const entry = &table.entries[static_cast<size_t>(index)];
-    if (stage == entryHintDistance) {
-        __builtin_prefetch(entry);
-    } else {
-        __builtin_prefetch(entry->name);
-    }
-}
-
 // Replays one batch through the field actions. False when a field action
 // failed: the load stops there.
 bool replay(const Batch& batch, LogInput& input, FieldLoader& loader, Diagnostics& diagnostics) {
     uint8_t* const base = const_cast<uint8_t*>(batch.bytes.data());
     const std::vector<PipelineEvent>& events = batch.events;
     const size_t count = events.size();
-    const SymbolTable& table = loader.symbols;
-    for (size_t ahead = 0; ahead < std::min(count, slotHintDistance); ++ahead) {
-        hint(table, events[ahead], slotHintDistance);
-    }
     for (size_t i = 0; i < count; ++i) {
-        if (i + slotHintDistance < count) hint(table, events[i + slotHintDistance], slotHintDistance);
-        if (i + entryHintDistance < count) hint(table, events[i + entryHintDistance], entryHintDistance);
-        if (i + nameHintDistance < count) hint(table, events[i + nameHintDistance], nameHintDistance);
         const PipelineEvent& e = events[i];
         switch (e.kind) {
         case PipelineEvent::field:
