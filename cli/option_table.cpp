@@ -244,7 +244,7 @@ const std::array<OptionSpec, 33> options{{
     {"format",        "text|tsv|csv|json", "output format of a report, history or tracking (default text)", setFormat},
     {"records",       "",              "print every record the filter leaves, one per line (needs --format)", setRecords},
     {"limits",        "grow|fixed",    "tables grow as the log needs (default), or keep fixed sizes", setLimits},
-    {"threads",       "N",             "threads of the load, 1 to 8 (default: the cores there are, at most 8; 1: one thread)", setThreads},
+    {"threads",       "N",             "threads of the load, 1 to 8 (default: the cores it may run on, at most 8; 1: one thread)", setThreads},
     {"geoip-dir",     "DIR",           "read the address ranges of report addresscountries from DIR/geoip and DIR/geoip6 (default /usr/share/tor)", setGeoipDir},
     {"log-format",    "FORMAT",        "read the lines through FORMAT: an Apache LogFormat or nginx log_format string, or a preset (below)", setLogFormat},
     {"client",        "address|x-forwarded-for", "the visitor: the connecting address (default) or the first public one of X-Forwarded-For", setClient},

@@ -117,8 +117,8 @@ struct EngineContext {
     std::string_view error() const { return diagnostics.error(); }
 };
 
-// The threads a load takes by default: the processor's cores, at most
-// maxLoadThreads (at least 1).
+// The threads a load takes by default: the cores the process may run on, at
+// most maxLoadThreads (at least 1).
 inline constexpr int32_t maxLoadThreads = 8;
 int32_t defaultLoadThreads();
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -242,7 +243,13 @@ void loadSequence(EngineContext& ctx, int argc, const char* const* argv, FILE* d
 }  // namespace
 
 int32_t defaultLoadThreads() {
-    const auto cores = static_cast<int32_t>(std::thread::hardware_concurrency());
+    // The cores this process may run on (taskset, a container's share), not
+    // all the machine has: on one core a second thread only takes turns.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    const int32_t cores = ::sched_getaffinity(0, sizeof allowed, &allowed) == 0
+                              ? static_cast<int32_t>(CPU_COUNT(&allowed))
+                              : static_cast<int32_t>(std::thread::hardware_concurrency());
     return std::clamp(cores, int32_t{1}, maxLoadThreads);
 }
 
