@@ -156,14 +156,15 @@ std::string joined(const std::vector<std::string>& lines, std::string_view lineE
 TEST(PipelinedLoad, OddLogsLoadAsOnOneThread) {
     const std::vector<std::string> lines = exampleLines(300);
     // Rejected, empty and overlong lines among good ones, first and last too.
+    const size_t overlong = static_cast<size_t>(EngineLimits{}.windowBytes) + 5000;
     std::vector<std::string> odd{"not a log line"};
     for (size_t i = 0; i < lines.size(); ++i) {
         odd.push_back(lines[i]);
         if (i % 37 == 5) odd.push_back("rejected " + std::to_string(i));
         if (i % 41 == 9) odd.emplace_back();
-        if (i % 97 == 13) odd.push_back(std::string(70000, 'x'));
+        if (i % 97 == 13) odd.push_back(std::string(overlong, 'x'));
     }
-    odd.push_back(std::string(70000, 'y'));
+    odd.push_back(std::string(overlong, 'y'));
     const std::vector<std::string> head(lines.begin(), lines.begin() + 100);
     const std::vector<std::string> tail(lines.begin() + 100, lines.end());
     std::vector<std::string> hosted;
