@@ -221,9 +221,9 @@ private:
     // Makes the window's bytes [lo, hi) part of the batch's current run:
     // the run goes on when they join or overlap it, else a new one starts.
     // A copy takes up to copyAheadBytes more of the content's whole lines,
-    // so that most calls find their bytes copied already. Bytes past the window's content
-    // are copied but not kept as part of the run, so that the content read
-    // there later replaces them.
+    // so that most calls find their bytes copied already. Bytes past the
+    // window's content are copied but not kept as part of the run, so that
+    // the content read there later replaces them.
     bool copyWindow(uint8_t* lo, uint8_t* hi) {
         const LogReader& reader = input_.reader;
         uint8_t* const base = reader.buffer.get();
@@ -244,8 +244,9 @@ private:
         uint8_t* const contentEnd = std::max(reader.contentEnd, copyFrom);
         // Ahead only over whole lines: the reader may still replace a line
         // that does not end in the window (an overlong one) by its mark.
-        uint8_t* const settled = std::min(contentEnd, reader.refillLimit + 1);
-        uint8_t* const copyTo = std::max({hi, copyFrom, std::min(settled, hi + copyAheadBytes)});
+        const std::ptrdiff_t ahead =
+            std::clamp<std::ptrdiff_t>(std::min(contentEnd, reader.refillLimit + 1) - hi, 0, copyAheadBytes);
+        uint8_t* const copyTo = std::max(hi + ahead, copyFrom);
         bytes.insert(bytes.end(), static_cast<const uint8_t*>(copyFrom), static_cast<const uint8_t*>(copyTo));
         runEnd_ = std::max(runEnd_, std::min(positionOf(copyTo), positionOf(contentEnd)));
         return bytes.size() <= UINT32_MAX;
