@@ -26,6 +26,8 @@ int main(int argc, char* argv[]) {
     }
     MainWindow window;
     window.reportView()->view().engine().configuredLimits.fixed = parsed.fixedLimits;
+    // A large log loads on a thread of its own beside the window's.
+    window.reportView()->view().engine().loadThreads = defaultLoadThreads();
     if (!parsed.filterFilePath.empty()) {
         window.reportView()->view().engine().filterFilePath = absoluteLogPath(parsed.filterFilePath);
     }

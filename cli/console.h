@@ -89,6 +89,7 @@ struct CliOptions {
     std::vector<FilterEdit> filterEdits;   // in command-line order
     std::vector<std::string> engineWords;  // option words for run()
     bool fixedLimits = false;              // --limits fixed
+    int32_t threads = 0;                   // --threads; 0: the default (defaultLoadThreads)
     bool noSave = false;                   // --no-save: the filter file is never written
     ExportFormat format = ExportFormat::text;  // --format
     bool records = false;                  // --records: every record, one per line

@@ -371,6 +371,7 @@ int runConsoleProgram(const CliOptions& o, FILE* out, FILE* err) {
     EngineContext* ctx = &session->log;
     ctx->diagnostics.sink = &sink;
     ctx->configuredLimits.fixed = o.fixedLimits;
+    ctx->loadThreads = o.threads > 0 ? o.threads : defaultLoadThreads();
     if (!o.geoipDir.empty()) ctx->addressCountries.setFolder(o.geoipDir);
     ctx->layoutRequest = o.layout;
 

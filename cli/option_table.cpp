@@ -4,6 +4,7 @@
 #include "cli/option_table.h"
 
 #include "reports/item_patterns.h"
+#include "symbols/engine_context.h"
 #include "symbols/record_scope.h"
 
 #include <array>
@@ -129,6 +130,9 @@ std::string setLength(CliOptions& o, std::string_view v) {
 }
 std::string setAllPages(CliOptions& o, std::string_view) { o.allPages = true; return {}; }
 std::string setAgents(CliOptions& o, std::string_view) { o.settings.showAgents = 1; return {}; }
+std::string setThreads(CliOptions& o, std::string_view v) {
+    return parseNumber("threads", v, 1, maxLoadThreads, o.threads);
+}
 std::string setLimits(CliOptions& o, std::string_view v) {
     int16_t fixed = 0;
     const std::string error = parseChoice("limits", v, limitChoices, fixed);
@@ -212,7 +216,7 @@ std::string setGeoipDir(CliOptions& o, std::string_view v) {
 }
 
 // name            argument            help
-const std::array<OptionSpec, 32> options{{
+const std::array<OptionSpec, 33> options{{
     {"report",        "R",             "print report R: a number 0..21 or a name (below); default general", setReport},
     {"all",           "",              "print every report in order, each under its caption", setAll},
     {"count",         "hits|bytes",    "what the totals count (default hits)", setCount},
@@ -240,6 +244,7 @@ const std::array<OptionSpec, 32> options{{
     {"format",        "text|tsv|csv|json", "output format of a report, history or tracking (default text)", setFormat},
     {"records",       "",              "print every record the filter leaves, one per line (needs --format)", setRecords},
     {"limits",        "grow|fixed",    "tables grow as the log needs (default), or keep fixed sizes", setLimits},
+    {"threads",       "N",             "threads of the load, 1 to 8 (default: the cores it may run on, at most 8; 1: one thread)", setThreads},
     {"geoip-dir",     "DIR",           "read the address ranges of report addresscountries from DIR/geoip and DIR/geoip6 (default /usr/share/tor)", setGeoipDir},
     {"log-format",    "FORMAT",        "read the lines through FORMAT: an Apache LogFormat or nginx log_format string, or a preset (below)", setLogFormat},
     {"client",        "address|x-forwarded-for", "the visitor: the connecting address (default) or the first public one of X-Forwarded-For", setClient},

@@ -3,8 +3,12 @@
 // processor has it), each with every field-handler call written down; the
 // calls (action, production, current token, lookahead, line counts), the
 // load's outcome, its counts and its history must be the same on every path.
+// The default path also loads pipelined (symbols/load_pipeline.h), with a
+// batch edge after every line: its outcome, counts and history must be the
+// reference's too.
 // Good lines follow the input, more than the fast path reads ahead, so that
 // every line of the input is one it may take.
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +17,7 @@
 #include "logread/fast_lines.h"
 #include "logread/field_trace.h"
 #include "logread/line_path.h"
+#include "symbols/load_pipeline.h"
 
 namespace {
 
@@ -25,11 +30,14 @@ struct Outcome {
     std::vector<int32_t> history;
 };
 
-std::unique_ptr<Outcome> loadOn(const fs::path& log, LinePath path) {
+// Loads `log` on `path`, traced; or, when `threads` is above 1, pipelined
+// (a traced load is not).
+std::unique_ptr<Outcome> loadOn(const fs::path& log, LinePath path, int32_t threads = 1) {
     auto out = std::make_unique<Outcome>();
     auto ctx = std::make_unique<EngineContext>();
     ctx->linePath = path;
-    ctx->fieldTrace = &out->trace;
+    ctx->loadThreads = threads;
+    if (threads == 1) ctx->fieldTrace = &out->trace;
     const std::string name = log.string();
     const char* argv[] = {"zembrat", name.c_str()};
     run(*ctx, 2, argv);
@@ -70,6 +78,26 @@ void compare(const Outcome& reference, const Outcome& fast) {
     fuzzCheck(fast.history == reference.history, "the fast path leaves another history");
 }
 
+void comparePipelined(const Outcome& one, const Outcome& pipelined) {
+    fuzzCheck(pipelined.error == one.error, "the pipelined load ends with another message");
+    fuzzCheck(pipelined.load.recordCount == one.load.recordCount &&
+                  pipelined.load.badRecordCount == one.load.badRecordCount &&
+                  pipelined.load.emptyLines == one.load.emptyLines &&
+                  pipelined.load.overlongLines == one.load.overlongLines &&
+                  pipelined.load.fastLines == one.load.fastLines,
+              "the pipelined load counts other lines");
+    fuzzCheck(pipelined.load.firstRejectedLine == one.load.firstRejectedLine &&
+                  pipelined.load.firstRejectedText == one.load.firstRejectedText &&
+                  pipelined.load.lastRejectedLine == one.load.lastRejectedLine,
+              "the pipelined load tells another rejected line");
+    fuzzCheck(pipelined.load.symbolSpaceUsed == one.load.symbolSpaceUsed &&
+                  pipelined.load.historySpaceUsed == one.load.historySpaceUsed,
+              "the pipelined load uses other space");
+    fuzzCheck(pipelined.history == one.history, "the pipelined load leaves another history");
+}
+
+constexpr int32_t pipelinedThreads = 2;
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -79,6 +107,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     writeBytes(log, reinterpret_cast<const uint8_t*>(content.data()), content.size());
     const std::unique_ptr<Outcome> reference = loadOn(log, LinePath::reference);
     fuzzCheck(reference->load.fastLines == 0, "the reference path took a line itself");
+    static const bool everyLineABatch = ::setenv(std::string(pipelineBatchVariable).c_str(), "1", 1) == 0;
+    fuzzCheck(everyLineABatch, "the batch size could not be set");
+    comparePipelined(*loadOn(log, LinePath::automatic), *loadOn(log, LinePath::automatic, pipelinedThreads));
     for (const LinePath path : {LinePath::sse2, LinePath::avx2}) {
         LinePath resolved = LinePath::reference;
         if (!resolveLinePath(path, resolved) || resolved != path) continue;

@@ -70,6 +70,10 @@ struct LogReader {
     int64_t remainingBytes = 0;      // file bytes not yet read (a stream: a large stand-in until its end)
     int64_t consumedBytes = 0;       // content bytes up to the last line end
     int64_t pulledBytes = 0;         // bytes taken from the source
+    // How far refills have moved the window's content towards its start, in
+    // all: a byte at `p` is content byte (p - buffer) + windowShift of the
+    // whole read, which a reader of the window on another thread follows.
+    int64_t windowShift = 0;
     std::string fileName;            // the first file
     std::unique_ptr<ByteSource> source;  // none once the content is read
     SourceKind sourceKind = SourceKind::regularFile;   // of the first file

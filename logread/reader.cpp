@@ -315,6 +315,7 @@ std::ptrdiff_t refill(LogInput& ctx, uint8_t* scanPosition) {
     const std::ptrdiff_t keep = reader.contentEnd - keepFrom;
     std::memmove(base, keepFrom, static_cast<size_t>(keep));
     reader.contentEnd -= moved;
+    reader.windowShift += moved;
     readChunk(ctx, keep, reader.bufferBytes - keep, scanPosition - moved);
     return moved;
 }
@@ -423,6 +424,7 @@ void openReader(LogInput& ctx, std::span<const std::string> paths) {
     reader.overlongLines = 0;
     reader.consumedBytes = 0;
     reader.pulledBytes = 0;
+    reader.windowShift = 0;
     reader.firstRejectedLine = 0;
     reader.firstRejectedText.clear();
     reader.lastRejectedLine = 0;

@@ -22,8 +22,10 @@
 //   the load before anything is read.
 // - The a, s and t option words dump the symbols to `dumpStream` after the
 //   parse (none: not written).
-// - The engine is single-threaded and not reentrant; each front end owns its
-//   context.
+// - The engine is not reentrant; each front end owns its context. A load
+//   with loadThreads above 1 reads the log on a thread of its own; the
+//   context is touched by the calling thread only, and the load's results
+//   are the same as with one thread.
 #pragma once
 
 #include <algorithm>
@@ -107,10 +109,20 @@ struct EngineContext {
     // (none: not traced).
     LinePath linePath = LinePath::automatic;
     FieldTrace* fieldTrace = nullptr;
+    // Threads the next load may use: 1 reads and applies the fields on the
+    // calling thread; more read the log on a thread of its own ahead of the
+    // field actions (symbols/load_pipeline.h). A traced load and one with
+    // fixed limits are read on one thread.
+    int32_t loadThreads = 1;
 
     bool failed() const { return diagnostics.failed(); }
     std::string_view error() const { return diagnostics.error(); }
 };
+
+// The threads a load takes by default: the cores the process may run on, at
+// most maxLoadThreads (at least 1).
+inline constexpr int32_t maxLoadThreads = 8;
+int32_t defaultLoadThreads();
 
 int run(EngineContext& ctx, int argc, const char* const* argv, FILE* dumpStream = nullptr);
 int close(EngineContext& ctx);

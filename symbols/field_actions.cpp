@@ -28,19 +28,6 @@ constexpr char clientCompanionPrefix = 1;
 constexpr char domainCompanionPrefix = 2;
 constexpr std::string_view historyFullMessage = "History space not large enough.";
 
-// Overwrites the separator after the identity field with '[' so that the user
-// field is scanned as one bracketed token. A line that ends right after the
-// host, or right after the identity field, is left alone: writing there would
-// swallow a line end and the next line with it, and such a line is rejected.
-void openUserField(FieldLoader& ctx) {
-    const char lookahead = static_cast<char>(*ctx.lineScanner.tokenStart);
-    char& separator = *reinterpret_cast<char*>(ctx.lineScanner.scanPosition);
-    if (lookahead == lineFeed || lookahead == endOfText) return;
-    if (separator == lineFeed || separator == endOfText) return;
-    keepOriginalByte(ctx.input.reader, reinterpret_cast<uint8_t*>(&separator));
-    separator = '[';
-}
-
 // Whether a client that the scanner read as a word is an IPv6 address, in
 // any of its textual forms (compressed, with an IPv4 tail, with a zone index
 // after '%'). Only such a text holds a ':', so host names pay one search.
@@ -58,7 +45,7 @@ bool isIpv6Address(std::string_view text) {
 
 ActionResult clientHostName(Action& a) {
     FieldLoader& ctx = a.ctx;
-    openUserField(ctx);
+    openUserField(ctx.input);
     const std::string_view host = a.token();
     if (a.repeats(ctx.registers.lastClient, host)) return ActionResult::nothingToCount;
     // An IPv6 address is a visitor known only by address, as an IPv4 one.
@@ -105,7 +92,7 @@ ActionResult clientHostName(Action& a) {
 
 ActionResult clientAddress(Action& a) {
     FieldLoader& ctx = a.ctx;
-    openUserField(ctx);
+    openUserField(ctx.input);
     if (a.repeats(ctx.registers.lastClient, a.token())) return ActionResult::nothingToCount;
     return a.classifyAppend(ctx.registers.lastClient, findOrInsert(ctx.symbols, a.token()), a.kind(0));
 }
@@ -336,6 +323,18 @@ ActionResult endOfRecordAction(Action& a) {
 }
 
 }  // namespace
+
+// A line that ends right after the host, or right after the identity field,
+// is left alone: writing there would swallow a line end and the next line
+// with it, and such a line is rejected.
+void openUserField(LogInput& input) {
+    const char lookahead = static_cast<char>(*input.lineScanner.tokenStart);
+    char& separator = *reinterpret_cast<char*>(input.lineScanner.scanPosition);
+    if (lookahead == lineFeed || lookahead == endOfText) return;
+    if (separator == lineFeed || separator == endOfText) return;
+    keepOriginalByte(input.reader, reinterpret_cast<uint8_t*>(&separator));
+    separator = '[';
+}
 
 FieldLoader::FieldLoader(LogInput& in, SymbolTable& table, KindTables& kinds, History& store,
                          const EngineLimits& limits, AgentColumn& agentColumn)

@@ -38,6 +38,13 @@ struct FieldRegisters {
 // Seconds of an hour: the {Time} symbols the load remembers by their second.
 inline constexpr int secondsPerHourOfTimes = 3600;
 
+// The client actions' edit of the line: the separator after the identity
+// field (at the scanner's scan position) becomes '[', so that the user field
+// is scanned as one bracketed token. It is the one edit that changes how the
+// rest of the line is scanned, so a reader that parses ahead of the field
+// actions (symbols/load_pipeline.h) makes it too.
+void openUserField(LogInput& input);
+
 struct FieldLoader {
     FieldLoader(LogInput& input, SymbolTable& symbols, KindTables& kindTables, History& history,
                 const EngineLimits& limits, AgentColumn& agents);

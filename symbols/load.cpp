@@ -9,7 +9,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +24,7 @@
 #include "symbols/dumps.h"
 #include "symbols/engine_context.h"
 #include "symbols/field_actions.h"
+#include "symbols/load_pipeline.h"
 
 namespace {
 
@@ -219,6 +222,8 @@ void loadSequence(EngineContext& ctx, int argc, const char* const* argv, FILE* d
     if (ctx.fieldTrace != nullptr) {
         TracingHandler<FieldLoader> tracing{loader, input, *ctx.fieldTrace};
         parseWith(input, tracing, ctx.load.linePath, ctx.load);
+    } else if (ctx.loadThreads > 1 && !ctx.limits.fixed) {
+        pipelinedParse(input, loader, ctx.load.linePath, pipelineBatchBytes(), ctx.load.fastLines);
     } else {
         parseWith(input, loader, ctx.load.linePath, ctx.load);
     }
@@ -236,6 +241,17 @@ void loadSequence(EngineContext& ctx, int argc, const char* const* argv, FILE* d
 }
 
 }  // namespace
+
+int32_t defaultLoadThreads() {
+    // The cores this process may run on (taskset, a container's share), not
+    // all the machine has: on one core a second thread only takes turns.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    const int32_t cores = ::sched_getaffinity(0, sizeof allowed, &allowed) == 0
+                              ? static_cast<int32_t>(CPU_COUNT(&allowed))
+                              : static_cast<int32_t>(std::thread::hardware_concurrency());
+    return std::clamp(cores, int32_t{1}, maxLoadThreads);
+}
 
 void recordLoadTime(LoadStatistics& load, int64_t elapsedMilliseconds) {
     const int64_t hundredths = elapsedMilliseconds * 100 / 1000;

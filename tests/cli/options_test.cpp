@@ -32,7 +32,7 @@ std::string describe(const CliOptions& o) {
                 e.query.item;
     }
     for (const std::string& w : o.engineWords) text += " engine=" + w;
-    text += " fixedLimits=" + std::to_string(o.fixedLimits);
+    text += " fixedLimits=" + std::to_string(o.fixedLimits) + " threads=" + std::to_string(o.threads);
     text += " format=" + std::to_string(static_cast<int>(o.format)) + " records=" + std::to_string(o.records);
     return text;
 }
@@ -84,6 +84,11 @@ std::vector<ParseCase> parseCases() {
         {"fixed limits", {"--limits", "fixed", "x.log"}, expected([](CliOptions& o) { o.fixedLimits = true; }), ""},
         {"growing limits", {"--limits=grow", "x.log"}, defaults(), ""},
         {"unknown limits", {"--limits", "small", "x.log"}, "", "--limits: 'small' is not one of grow, fixed"},
+        {"threads below one", {"--threads", "0", "x.log"}, "", "--threads: '0' is out of range (1 to 8)"},
+        {"one thread", {"--threads", "1", "x.log"}, expected([](CliOptions& o) { o.threads = 1; }), ""},
+        {"eight threads", {"--threads=8", "x.log"}, expected([](CliOptions& o) { o.threads = 8; }), ""},
+        {"threads beyond eight", {"--threads", "9", "x.log"}, "", "--threads: '9' is out of range (1 to 8)"},
+        {"threads not a number", {"--threads", "two", "x.log"}, "", "--threads: 'two' is not a number"},
         {"top 0 means all", {"--top", "0", "x.log"}, defaults(), ""},
         {"negative top", {"--top", "-1", "x.log"}, "", "--top: '-1' is out of range (0 to 32767)"},
         {"top beyond 16 bits", {"--top", "40000", "x.log"}, "", "--top: '40000' is out of range (0 to 32767)"},

@@ -1,0 +1,227 @@
+// The pipelined load against the load on one thread: on every bundled log
+// and fixture, and on logs made to put batch edges and window refills
+// everywhere (rejected, empty and overlong lines, a last line without its
+// line end, CR LF, several files, a compressed file, a virtual-host prefix,
+// a log read through a format, a read that fails), the engine ends in the
+// same state: every symbol with its number, name, kind, link and count, the
+// history, the agents, the load's figures and its messages and progress.
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "symbols/load_pipeline.h"
+#include "support/fixtures.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// What a load leaves, as text, one item per line, so that a failure shows
+// the first difference.
+std::vector<std::string> engineState(const EngineContext& ctx, const RecordingSink& sink) {
+    std::vector<std::string> out;
+    out.push_back("error " + std::string(ctx.error()));
+    const LoadStatistics& l = ctx.load;
+    out.push_back("records " + std::to_string(l.recordCount) + " bad " + std::to_string(l.badRecordCount) +
+                  " overlong " + std::to_string(l.overlongLines) + " empty " + std::to_string(l.emptyLines) +
+                  " size " + std::to_string(l.fileSize) + " fast " + std::to_string(l.fastLines));
+    out.push_back("rejected " + std::to_string(l.firstRejectedLine) + " '" + l.firstRejectedText + "' last " +
+                  std::to_string(l.lastRejectedLine));
+    std::string firstLines = "file first lines";
+    for (const int32_t line : l.fileFirstLines) firstLines += " " + std::to_string(line);
+    out.push_back(firstLines);
+    out.push_back("space " + std::to_string(l.symbolSpaceUsed) + " history " + std::to_string(l.historySpaceUsed));
+    for (const RecordedLine& line : sink.lines) out.push_back("message " + line.text);
+    std::string progress = "progress";
+    for (const int32_t p : sink.progress) progress += " " + std::to_string(p);
+    for (const int64_t p : sink.streamProgress) progress += " s" + std::to_string(p);
+    out.push_back(progress);
+    if (ctx.symbols.present()) {
+        for (int32_t i = 0; i < ctx.symbols.symbolCount; ++i) {
+            const SymbolEntry& e = entry(ctx.symbols, i);
+            out.push_back("symbol " + std::to_string(i) + " '" + std::string(nameOf(ctx.symbols, i)) + "' kind " +
+                          std::to_string(e.kind) + " link " + std::to_string(e.link) + " count " +
+                          std::to_string(e.count));
+        }
+    }
+    if (ctx.history.present()) {
+        for (int32_t i = firstHistoryPosition; i < ctx.history.historyCount; ++i) {
+            out.push_back("item " + std::to_string(ctx.history.items[static_cast<size_t>(i)]));
+        }
+    }
+    for (int32_t a = 1; a <= ctx.agents.count(); ++a) out.push_back("agent " + std::string(ctx.agents.text(a)));
+    for (const AgentChange& c : ctx.agents.changes) {
+        out.push_back("agent change " + std::to_string(c.position) + " " + std::to_string(c.agent));
+    }
+    return out;
+}
+
+struct LoadRequest {
+    std::vector<std::string> paths = {};  // the first is the log, the rest are read with it
+    EngineLimits limits = {};
+    std::string logFormat = {};           // empty: the layout is chosen from the first lines
+};
+
+// Loads on `threads` threads with batches of about `batchBytes` (0: the
+// default) and returns the engine's state.
+std::vector<std::string> loadWith(const LoadRequest& request, int32_t threads, size_t batchBytes) {
+    const std::string variable(pipelineBatchVariable);
+    if (batchBytes > 0) {
+        ::setenv(variable.c_str(), std::to_string(batchBytes).c_str(), 1);
+    } else {
+        ::unsetenv(variable.c_str());
+    }
+    TestSession session;
+    EngineContext& ctx = session.log;
+    ctx.loadThreads = threads;
+    ctx.configuredLimits = request.limits;
+    ctx.moreLogs.assign(request.paths.begin() + 1, request.paths.end());
+    ctx.layoutRequest.format = request.logFormat;
+    // Filter files stay out of the source tree: the tests read the logs in place.
+    TempDir dir;
+    ctx.filterFilePath = (dir.path() / "filter.dat").string();
+    runEngine(ctx, request.paths.front());
+    std::vector<std::string> state = engineState(ctx, session.sink);
+    close(ctx);
+    ::unsetenv(variable.c_str());
+    return state;
+}
+
+// Batch sizes that cut after every line, after a few and after many.
+constexpr size_t batchSizes[] = {1, 97, 0};
+constexpr int32_t severalThreads = 4;
+
+void expectSameOnEveryBatchSize(const std::string& name, const LoadRequest& request) {
+    const std::vector<std::string> one = loadWith(request, 1, 0);
+    for (const size_t batch : batchSizes) {
+        const std::vector<std::string> several = loadWith(request, severalThreads, batch);
+        const size_t common = std::min(one.size(), several.size());
+        size_t first = 0;
+        while (first < common && one[first] == several[first]) ++first;
+        EXPECT_EQ(one.size(), several.size()) << name << ", batches of " << batch << " bytes";
+        if (first < common) {
+            ADD_FAILURE() << name << ", batches of " << batch << " bytes: first difference at item " << first
+                          << ":\n  one thread: " << one[first] << "\n  several:    " << several[first];
+        }
+    }
+}
+
+// The logs the project carries: the examples, the test fixtures and the
+// fuzz seeds.
+std::vector<std::string> bundledLogs() {
+    const fs::path examples(ZEMBRAT_EXAMPLES_DIR);
+    std::vector<std::string> logs;
+    for (const fs::path& folder : {examples, fs::path(fixturePath("")), examples.parent_path() / "fuzz" / "corpus" / "log"}) {
+        for (const auto& file : fs::recursive_directory_iterator(folder)) {
+            const std::string name = file.path().filename().string();
+            if (file.is_regular_file() && name.find(".log") != std::string::npos) logs.push_back(file.path().string());
+        }
+    }
+    std::sort(logs.begin(), logs.end());
+    return logs;
+}
+
+TEST(PipelinedLoad, EveryBundledLogLoadsAsOnOneThread) {
+    const std::vector<std::string> logs = bundledLogs();
+    ASSERT_GT(logs.size(), 30u) << "the bundled logs were not found";
+    for (const std::string& log : logs) expectSameOnEveryBatchSize(log, {.paths = {log}});
+}
+
+// A few lines of the larger example, to build logs of every odd shape from.
+std::vector<std::string> exampleLines(size_t count) {
+    const std::string text = readFile(fs::path(ZEMBRAT_EXAMPLES_DIR) / "basjes_hackers-access.log");
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while (lines.size() < count && at < text.size()) {
+        const size_t end = text.find('\n', at);
+        lines.push_back(text.substr(at, end - at));
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    return lines;
+}
+
+std::string joined(const std::vector<std::string>& lines, std::string_view lineEnd, bool lastLineEnd = true) {
+    std::string out;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        out += lines[i];
+        if (lastLineEnd || i + 1 < lines.size()) out += lineEnd;
+    }
+    return out;
+}
+
+TEST(PipelinedLoad, OddLogsLoadAsOnOneThread) {
+    const std::vector<std::string> lines = exampleLines(300);
+    // Rejected, empty and overlong lines among good ones, first and last too.
+    const size_t overlong = static_cast<size_t>(EngineLimits{}.windowBytes) + 5000;
+    std::vector<std::string> odd{"not a log line"};
+    for (size_t i = 0; i < lines.size(); ++i) {
+        odd.push_back(lines[i]);
+        if (i % 37 == 5) odd.push_back("rejected " + std::to_string(i));
+        if (i % 41 == 9) odd.emplace_back();
+        if (i % 97 == 13) odd.push_back(std::string(overlong, 'x'));
+    }
+    odd.push_back(std::string(overlong, 'y'));
+    const std::vector<std::string> head(lines.begin(), lines.begin() + 100);
+    const std::vector<std::string> tail(lines.begin() + 100, lines.end());
+    std::vector<std::string> hosted;
+    for (const std::string& line : head) hosted.push_back("www.example.org:80 " + line);
+    std::string withEndOfText = joined(head, "\n");
+    withEndOfText.insert(withEndOfText.size() / 2, 1, '\x1A');
+    const std::string truncatedGzip = gzipped(joined(lines, "\n")).substr(0, 3000);
+    // Lines of a layout the grammar does not read: mapped through a format.
+    std::vector<std::string> reordered;
+    for (int i = 0; i < 200; ++i) {
+        reordered.push_back("[10/Oct/2020:13:" + std::to_string(10 + i % 50) + ":36 +0000] 10.0.0." +
+                            std::to_string(i % 7) + " \"GET /page/" + std::to_string(i % 13) + " HTTP/1.1\" 200 " +
+                            std::to_string(100 + i));
+    }
+
+    TempDir dir;
+    const std::string oddLog = dir.write("odd.log", joined(odd, "\n", false));
+    const std::string crlf = dir.write("crlf.log", joined(head, "\r\n"));
+    const std::string noLastLineEnd = dir.write("open.log", joined(head, "\n", false));
+    const std::string compressed = dir.write("tail.log.gz", gzipped(joined(tail, "\n", false)));
+    const std::string vhost = dir.write("vhost.log", joined(hosted, "\n"));
+    const std::string endOfText = dir.write("eot.log", withEndOfText);
+    const std::string broken = dir.write("broken.log.gz", truncatedGzip);
+    const std::string mapped = dir.write("mapped.log", joined(reordered, "\n"));
+    EngineLimits smallWindow;
+    smallWindow.windowBytes = 1024;
+    smallWindow.refillMargin = 100;
+    const struct {
+        const char* name;
+        LoadRequest request;
+    } cases[] = {
+        {"rejected, empty and overlong lines", {.paths = {oddLog}}},
+        {"the same through a small window", {.paths = {oddLog}, .limits = smallWindow}},
+        {"CR LF line ends", {.paths = {crlf}}},
+        {"a last line without its line end", {.paths = {noLastLineEnd}, .limits = smallWindow}},
+        {"several files, one compressed", {.paths = {noLastLineEnd, compressed, oddLog}}},
+        {"several files through a small window", {.paths = {compressed, noLastLineEnd, crlf}, .limits = smallWindow}},
+        {"a virtual-host prefix", {.paths = {vhost}, .limits = smallWindow}},
+        {"content ended by 0x1A", {.paths = {endOfText}}},
+        {"a compressed file that breaks off after a refill", {.paths = {broken}, .limits = smallWindow}},
+        {"lines read through a format", {.paths = {mapped}, .logFormat = "%t %h \"%r\" %>s %b"}},
+        {"the same through a small window", {.paths = {mapped}, .limits = smallWindow, .logFormat = "%t %h \"%r\" %>s %b"}},
+    };
+    for (const auto& c : cases) expectSameOnEveryBatchSize(c.name, c.request);
+}
+
+TEST(PipelinedLoad, FixedLimitsAndATableThatFillsUp) {
+    // A full table stops the load: the reader's figures at that line are
+    // those of one thread, which a load with fixed limits keeps.
+    const std::vector<std::string> lines = exampleLines(3000);
+    TempDir dir;
+    const std::string log = dir.write("access.log", joined(lines, "\n"));
+    EngineLimits fixedSmall;
+    fixedSmall.fixed = true;
+    fixedSmall.maxSymbols = 600;
+    fixedSmall.hashSlots = 1200;
+    expectSameOnEveryBatchSize("a symbol table that fills up", {.paths = {log}, .limits = fixedSmall});
+}
+
+}  // namespace
