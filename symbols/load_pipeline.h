@@ -1,7 +1,8 @@
 // The pipelined load: a reading thread runs the line reader (the reader, the
 // scanner, the parser and the fast line reader) ahead of the field actions,
-// and the loading thread applies the fields it found in file order, with the
-// symbol table's cache misses of the lookups to come started early.
+// and the loading thread applies the fields it found in file order. The
+// reading (about two fifths of a load) is then off the loading thread; the
+// symbol lookups stay on it.
 //
 // Contract
 // - pipelinedParse(input, loader, path, batchBytes, fastLines) reads the
