@@ -258,6 +258,8 @@ void benchAddressLookup(benchmark::State& state, const BenchLog& log) {
     }
     state.counters["addresses"] = static_cast<double>(addresses);
     state.SetItemsProcessed(state.iterations() * addresses);
+}
+
 // A week in the middle of the log's days, or its one day.
 RecordScope middleWeek(const EngineContext& ctx) {
     constexpr int32_t weekDays = 7;
@@ -310,6 +312,8 @@ void benchScoped(benchmark::State& state, const BenchLog& log, RecordScope (*sco
     // The session is shared by the benchmarks that follow.
     session->log.history.scope = RecordScope{};
     session->accumulate();
+}
+
 // The four user agent reports as their first asking pays for them: each
 // iteration reads and compiles the patterns afresh, classifies every
 // distinct agent of the log and produces the four reports.
