@@ -6,6 +6,15 @@
 // are run, in the list's order. The chunks are compiled by worker threads,
 // as compiling a thousand patterns one after the other takes longer than the
 // reports that need them.
+//
+// Nearly every agent is plain ASCII, and on ASCII text a pattern compiled
+// for Latin-1 matches exactly where its UTF-8 form matches, with the same
+// groups (RE2's \w, \d and \b are ASCII in both; a non-ASCII literal or
+// class member matches no ASCII byte in either). Parsing a pattern for
+// Latin-1 costs about two thirds of the UTF-8 parse, and the parse is most
+// of what a pattern costs, so the chunks are compiled for Latin-1 first and
+// serve every ASCII agent. The UTF-8 chunks are compiled only when an agent
+// with another byte comes, once per process.
 #include "reports/agent_classes.h"
 
 #include <re2/filtered_re2.h>
@@ -19,6 +28,7 @@
 #include <array>
 #include <atomic>
 #include <cstdlib>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -64,9 +74,15 @@ struct Chunk {
     std::unique_ptr<RE2::Set> atoms; // the filter's literals
 };
 
+// The two compiled forms of every list.
+enum class Encoding { latin1, utf8 };
+
 struct ParserList {
     std::vector<Parser> parsers;
-    std::vector<Chunk> chunks;
+    std::vector<Chunk> latin1Chunks;  // for ASCII agents
+    std::vector<Chunk> utf8Chunks;    // for every other agent, made when one comes
+    std::vector<Chunk>& chunks(Encoding e) { return e == Encoding::latin1 ? latin1Chunks : utf8Chunks; }
+    const std::vector<Chunk>& chunks(Encoding e) const { return e == Encoding::latin1 ? latin1Chunks : utf8Chunks; }
 };
 
 // A parser's result: the groups of its match.
@@ -113,9 +129,10 @@ void readGroups(const Parser& p, const RE2& re, std::string_view agent, Match& o
 
 // The first parser of the list that matches `agent` (`folded`: the agent in
 // lower case, which the atoms are matched in).
-std::optional<Match> firstMatch(const ParserList& list, std::string_view agent, std::string_view folded) {
+std::optional<Match> firstMatch(const ParserList& list, Encoding encoding, std::string_view agent,
+                                std::string_view folded) {
     std::vector<int> atoms;
-    for (const Chunk& chunk : list.chunks) {
+    for (const Chunk& chunk : list.chunks(encoding)) {
         if (!chunk.filter) continue;
         atoms.clear();
         if (chunk.atoms) chunk.atoms->Match(folded, &atoms);
@@ -143,27 +160,37 @@ void readList(const YAML::Node& root, const char* key, const std::array<const ch
     }
 }
 
-void cutIntoChunks(ParserList& list) {
+void cutIntoChunks(ParserList& list, Encoding encoding) {
     for (size_t first = 0; first < list.parsers.size(); first += parsersPerChunk) {
         Chunk c;
         c.first = first;
         c.count = std::min(parsersPerChunk, list.parsers.size() - first);
-        list.chunks.push_back(std::move(c));
+        list.chunks(encoding).push_back(std::move(c));
     }
 }
 
+RE2::Options patternOptions(const Parser& p, Encoding encoding) {
+    RE2::Options o;
+    o.set_log_errors(false);
+    o.set_case_sensitive(!p.folded);
+    if (encoding == Encoding::latin1) o.set_encoding(RE2::Options::EncodingLatin1);
+    return o;
+}
+
 // Compiles a chunk's filter and the set of its literals; a pattern RE2 does
-// not take is marked unusable.
-void compileChunk(ParserList& list, Chunk& chunk) {
+// not take is marked unusable. A pattern that RE2 takes for UTF-8 but not
+// for Latin-1 clears `latin1Serves`: the Latin-1 chunks would then miss it.
+void compileChunk(ParserList& list, Chunk& chunk, Encoding encoding, std::atomic<bool>& latin1Serves) {
     auto filter = std::make_unique<re2::FilteredRE2>(shortestAtom);
     for (size_t i = chunk.first; i < chunk.first + chunk.count; ++i) {
         Parser& p = list.parsers[i];
-        RE2::Options o;
-        o.set_log_errors(false);
-        o.set_case_sensitive(!p.folded);
         int id = 0;
-        if (filter->Add(p.pattern, o, &id) != RE2::NoError) {
-            p.usable = false;
+        if (filter->Add(p.pattern, patternOptions(p, encoding), &id) != RE2::NoError) {
+            if (encoding == Encoding::latin1 && RE2(p.pattern, patternOptions(p, Encoding::utf8)).ok()) {
+                latin1Serves = false;
+            } else {
+                p.usable = false;
+            }
             continue;
         }
         chunk.members.push_back(i);
@@ -206,6 +233,20 @@ void shareOut(size_t count, size_t workers, const Job& job) {
 
 struct AgentClassifier::Lists {
     ParserList browsers, systems, devices;
+    std::atomic<bool> latin1Serves{true};  // every pattern RE2 takes compiled for Latin-1 too
+    std::once_flag utf8Compiled;
+
+    // Compiles every list's chunks for `encoding`, shared among worker threads.
+    void compile(Encoding encoding) {
+        std::vector<std::pair<ParserList*, Chunk*>> jobs;
+        for (ParserList* list : {&browsers, &systems, &devices}) {
+            cutIntoChunks(*list, encoding);
+            for (Chunk& c : list->chunks(encoding)) jobs.emplace_back(list, &c);
+        }
+        shareOut(jobs.size(), jobs.size(), [&](size_t j) {
+            compileChunk(*jobs[j].first, *jobs[j].second, encoding, latin1Serves);
+        });
+    }
 };
 
 AgentClassifier::AgentClassifier(const std::string& path) : lists_(std::make_unique<Lists>()) {
@@ -225,12 +266,7 @@ AgentClassifier::AgentClassifier(const std::string& path) : lists_(std::make_uni
         lists_ = std::make_unique<Lists>();
         return;
     }
-    std::vector<std::pair<ParserList*, Chunk*>> jobs;
-    for (ParserList* list : {&lists_->browsers, &lists_->systems, &lists_->devices}) {
-        cutIntoChunks(*list);
-        for (Chunk& c : list->chunks) jobs.emplace_back(list, &c);
-    }
-    shareOut(jobs.size(), jobs.size(), [&jobs](size_t j) { compileChunk(*jobs[j].first, *jobs[j].second); });
+    lists_->compile(Encoding::latin1);
 }
 
 void AgentClassifier::classifyMany(const std::vector<std::string_view>& agents, std::vector<AgentClass>& out) const {
@@ -259,18 +295,21 @@ AgentClass AgentClassifier::classify(std::string_view agent) const {
     if (!ok()) return c;
     std::string folded(agent);
     for (char& ch : folded) ch = ascii::toLower(ch);
-    if (const std::optional<Match> m = firstMatch(lists_->browsers, agent, folded)) {
+    const bool plain = std::all_of(agent.begin(), agent.end(), [](char ch) { return ascii::isAscii(ch); });
+    const Encoding e = plain && lists_->latin1Serves ? Encoding::latin1 : Encoding::utf8;
+    if (e == Encoding::utf8) std::call_once(lists_->utf8Compiled, [this] { lists_->compile(Encoding::utf8); });
+    if (const std::optional<Match> m = firstMatch(lists_->browsers, e, agent, folded)) {
         const std::string family = fieldOf(*m, 0, 1);
         if (!family.empty()) c.browserFamily = family;
         c.browserMajor = fieldOf(*m, 1, 2);
     }
-    if (const std::optional<Match> m = firstMatch(lists_->systems, agent, folded)) {
+    if (const std::optional<Match> m = firstMatch(lists_->systems, e, agent, folded)) {
         const std::string family = fieldOf(*m, 0, 1);
         if (!family.empty()) c.systemFamily = family;
         c.systemMajor = fieldOf(*m, 1, 2);
         c.systemMinor = fieldOf(*m, 2, 3);
     }
-    if (const std::optional<Match> m = firstMatch(lists_->devices, agent, folded)) {
+    if (const std::optional<Match> m = firstMatch(lists_->devices, e, agent, folded)) {
         c.spider = fieldOf(*m, 0, 1) == spiderFamily;
     }
     return c;
