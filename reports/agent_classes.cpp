@@ -22,6 +22,7 @@
 #include <re2/set.h>
 #include <yaml-cpp/yaml.h>
 
+#include <sched.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -209,6 +210,18 @@ void compileChunk(ParserList& list, Chunk& chunk, Encoding encoding, std::atomic
     chunk.filter = std::move(filter);
 }
 
+// The processors this process may run on: those of its affinity mask (a
+// process started by taskset, or in a container, has fewer than the
+// machine), else all the machine's.
+size_t usableProcessors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) {
+        return static_cast<size_t>(CPU_COUNT(&set));
+    }
+    return std::max(std::thread::hardware_concurrency(), 1u);
+}
+
 // Runs job(0) .. job(count - 1) on up to `workers` threads, this one among
 // them; the jobs are taken one at a time, so a slow one holds up no other.
 template <typename Job>
@@ -217,8 +230,8 @@ void shareOut(size_t count, size_t workers, const Job& job) {
     const auto work = [&] {
         for (size_t j; (j = next.fetch_add(1)) < count;) job(j);
     };
-    const auto threads = std::min<size_t>({std::max(std::thread::hardware_concurrency(), 1u), maxWorkerThreads,
-                                           std::max<size_t>(workers, 1)});
+    static const size_t processors = usableProcessors();
+    const auto threads = std::min<size_t>({processors, maxWorkerThreads, std::max<size_t>(workers, 1)});
     std::vector<std::thread> started;
     try {
         for (size_t t = 1; t < threads; ++t) started.emplace_back(work);
