@@ -1,9 +1,12 @@
 // The user agent classifier: reads the pattern file with yaml-cpp and
 // matches each list of parsers through RE2's FilteredRE2. Each list is cut
 // into chunks; a chunk's filter knows the literal strings ("atoms") each of
-// its patterns needs, and one RE2::Set of those literals finds the atoms of
-// an agent in one pass, so that only the patterns whose atoms are all there
-// are run, in the list's order. The chunks are compiled by worker threads,
+// its patterns needs, and one RE2::Set of the literals of all the list's
+// chunks finds the atoms of an agent in one pass, so that only the patterns
+// whose atoms are all there are run, in the list's order. (A set per chunk
+// cost an agent one pass per chunk, and each pass over a new agent builds
+// states of its own: the passes took more than a third of the first
+// classification.) The chunks are compiled by worker threads,
 // as compiling a thousand patterns one after the other takes longer than the
 // reports that need them.
 //
@@ -32,6 +35,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "base/ascii.h"
@@ -69,21 +73,33 @@ struct Parser {
 };
 
 struct Chunk {
-    size_t first = 0, count = 0;    // the parsers it covers
-    std::vector<size_t> members;    // by filter index, the parser
+    size_t first = 0, count = 0;       // the parsers it covers
+    std::vector<size_t> members;       // by filter index, the parser
     std::unique_ptr<re2::FilteredRE2> filter;
-    std::unique_ptr<RE2::Set> atoms; // the filter's literals
+    std::vector<std::string> literals; // by the filter's atom index
+    std::vector<int> atomOfLiteral;    // by the list's literal index, the filter's atom or -1
 };
+
+// The chunks of a list compiled for one encoding, and the set of all their
+// literals, each once. Without the set (it did not compile) every atom
+// counts as found: the filters then let every pattern through to RE2.
+struct Filters {
+    std::vector<Chunk> chunks;
+    std::unique_ptr<RE2::Set> literals;
+    size_t literalCount = 0;
+};
+
+constexpr int noAtom = -1;
 
 // The two compiled forms of every list.
 enum class Encoding { latin1, utf8 };
 
 struct ParserList {
     std::vector<Parser> parsers;
-    std::vector<Chunk> latin1Chunks;  // for ASCII agents
-    std::vector<Chunk> utf8Chunks;    // for every other agent, made when one comes
-    std::vector<Chunk>& chunks(Encoding e) { return e == Encoding::latin1 ? latin1Chunks : utf8Chunks; }
-    const std::vector<Chunk>& chunks(Encoding e) const { return e == Encoding::latin1 ? latin1Chunks : utf8Chunks; }
+    Filters latin1;  // for ASCII agents
+    Filters utf8;    // for every other agent, made when one comes
+    Filters& filters(Encoding e) { return e == Encoding::latin1 ? latin1 : utf8; }
+    const Filters& filters(Encoding e) const { return e == Encoding::latin1 ? latin1 : utf8; }
 };
 
 // A parser's result: the groups of its match.
@@ -132,11 +148,23 @@ void readGroups(const Parser& p, const RE2& re, std::string_view agent, Match& o
 // lower case, which the atoms are matched in).
 std::optional<Match> firstMatch(const ParserList& list, Encoding encoding, std::string_view agent,
                                 std::string_view folded) {
+    const Filters& filters = list.filters(encoding);
+    std::vector<int> found;
+    RE2::Set::ErrorInfo error{};
+    const bool setAnswered = filters.literals && (filters.literals->Match(folded, &found, &error) ||
+                                                  error.kind == RE2::Set::kNoError);
+    if (!setAnswered) {
+        found.resize(filters.literalCount);
+        for (size_t i = 0; i < found.size(); ++i) found[i] = static_cast<int>(i);
+    }
     std::vector<int> atoms;
-    for (const Chunk& chunk : list.chunks(encoding)) {
+    for (const Chunk& chunk : filters.chunks) {
         if (!chunk.filter) continue;
         atoms.clear();
-        if (chunk.atoms) chunk.atoms->Match(folded, &atoms);
+        for (const int literal : found) {
+            const int atom = chunk.atomOfLiteral[static_cast<size_t>(literal)];
+            if (atom != noAtom) atoms.push_back(atom);
+        }
         const int hit = chunk.filter->FirstMatch(agent, atoms);
         if (hit < 0) continue;
         Match m;
@@ -166,8 +194,34 @@ void cutIntoChunks(ParserList& list, Encoding encoding) {
         Chunk c;
         c.first = first;
         c.count = std::min(parsersPerChunk, list.parsers.size() - first);
-        list.chunks(encoding).push_back(std::move(c));
+        list.filters(encoding).chunks.push_back(std::move(c));
     }
+}
+
+// The set of the literals of every chunk of `filters`, and each chunk's
+// translation from the set's literals to its own atoms.
+void compileLiterals(Filters& filters) {
+    std::unordered_map<std::string, int> index;
+    std::vector<const std::string*> literals;
+    for (Chunk& chunk : filters.chunks) {
+        for (const std::string& literal : chunk.literals) {
+            if (index.emplace(literal, static_cast<int>(literals.size())).second) literals.push_back(&literal);
+        }
+    }
+    filters.literalCount = literals.size();
+    for (Chunk& chunk : filters.chunks) {
+        chunk.atomOfLiteral.assign(literals.size(), noAtom);
+        for (size_t atom = 0; atom < chunk.literals.size(); ++atom) {
+            chunk.atomOfLiteral[static_cast<size_t>(index.at(chunk.literals[atom]))] = static_cast<int>(atom);
+        }
+    }
+    if (literals.empty()) return;
+    RE2::Options o;
+    o.set_literal(true);
+    o.set_log_errors(false);
+    auto set = std::make_unique<RE2::Set>(o, RE2::UNANCHORED);
+    for (const std::string* literal : literals) set->Add(*literal, nullptr);
+    if (set->Compile()) filters.literals = std::move(set);
 }
 
 RE2::Options patternOptions(const Parser& p, Encoding encoding) {
@@ -178,7 +232,7 @@ RE2::Options patternOptions(const Parser& p, Encoding encoding) {
     return o;
 }
 
-// Compiles a chunk's filter and the set of its literals; a pattern RE2 does
+// Compiles a chunk's filter and notes its literals; a pattern RE2 does
 // not take is marked unusable. A pattern that RE2 takes for UTF-8 but not
 // for Latin-1 clears `latin1Serves`: the Latin-1 chunks would then miss it.
 void compileChunk(ParserList& list, Chunk& chunk, Encoding encoding, std::atomic<bool>& latin1Serves) {
@@ -197,16 +251,7 @@ void compileChunk(ParserList& list, Chunk& chunk, Encoding encoding, std::atomic
         chunk.members.push_back(i);
     }
     if (chunk.members.empty()) return;
-    std::vector<std::string> literals;
-    filter->Compile(&literals);
-    if (!literals.empty()) {
-        RE2::Options o;
-        o.set_literal(true);
-        o.set_log_errors(false);
-        auto set = std::make_unique<RE2::Set>(o, RE2::UNANCHORED);
-        for (const std::string& literal : literals) set->Add(literal, nullptr);
-        if (set->Compile()) chunk.atoms = std::move(set);
-    }
+    filter->Compile(&chunk.literals);
     chunk.filter = std::move(filter);
 }
 
@@ -249,16 +294,19 @@ struct AgentClassifier::Lists {
     std::atomic<bool> latin1Serves{true};  // every pattern RE2 takes compiled for Latin-1 too
     std::once_flag utf8Compiled;
 
-    // Compiles every list's chunks for `encoding`, shared among worker threads.
+    // Compiles every list's chunks for `encoding`, then each list's set of
+    // literals, shared among worker threads.
     void compile(Encoding encoding) {
+        const std::array<ParserList*, 3> lists{&browsers, &systems, &devices};
         std::vector<std::pair<ParserList*, Chunk*>> jobs;
-        for (ParserList* list : {&browsers, &systems, &devices}) {
+        for (ParserList* list : lists) {
             cutIntoChunks(*list, encoding);
-            for (Chunk& c : list->chunks(encoding)) jobs.emplace_back(list, &c);
+            for (Chunk& c : list->filters(encoding).chunks) jobs.emplace_back(list, &c);
         }
         shareOut(jobs.size(), jobs.size(), [&](size_t j) {
             compileChunk(*jobs[j].first, *jobs[j].second, encoding, latin1Serves);
         });
+        shareOut(lists.size(), lists.size(), [&](size_t j) { compileLiterals(lists[j]->filters(encoding)); });
     }
 };
 
