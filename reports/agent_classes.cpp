@@ -376,10 +376,13 @@ AgentClass AgentClassifier::classify(std::string_view agent) const {
     return c;
 }
 
+// The process's classifier lives until the process ends and is never taken
+// apart: freeing its thousand compiled patterns and their caches took the
+// console program about 14 ms at its exit, after its output was written.
 const AgentClassifier& sharedAgentClassifier() {
-    static const AgentClassifier classifier([] {
+    static const AgentClassifier* const classifier = new AgentClassifier([] {
         const char* named = std::getenv(std::string(agentPatternsVariable).c_str());
         return std::string(named != nullptr && *named != '\0' ? named : defaultAgentPatternsPath);
     }());
-    return classifier;
+    return *classifier;
 }

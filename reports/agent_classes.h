@@ -66,5 +66,6 @@ private:
     std::unique_ptr<Lists> lists_;
 };
 
-// The process's classifier, made on the first call.
+// The process's classifier, made on the first call; it lasts until the
+// process ends.
 const AgentClassifier& sharedAgentClassifier();
