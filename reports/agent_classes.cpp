@@ -199,8 +199,10 @@ void cutIntoChunks(ParserList& list, Encoding encoding) {
 }
 
 // The set of the literals of every chunk of `filters`, and each chunk's
-// translation from the set's literals to its own atoms.
-void compileLiterals(Filters& filters) {
+// translation from the set's literals to its own atoms. The set reads the
+// literals in the filters' encoding (a Latin-1 filter's literal may hold a
+// byte that is no UTF-8); a literal it does not take leaves no set.
+void compileLiterals(Filters& filters, Encoding encoding) {
     std::unordered_map<std::string, int> index;
     std::vector<const std::string*> literals;
     for (Chunk& chunk : filters.chunks) {
@@ -219,8 +221,11 @@ void compileLiterals(Filters& filters) {
     RE2::Options o;
     o.set_literal(true);
     o.set_log_errors(false);
+    if (encoding == Encoding::latin1) o.set_encoding(RE2::Options::EncodingLatin1);
     auto set = std::make_unique<RE2::Set>(o, RE2::UNANCHORED);
-    for (const std::string* literal : literals) set->Add(*literal, nullptr);
+    for (size_t i = 0; i < literals.size(); ++i) {
+        if (set->Add(*literals[i], nullptr) != static_cast<int>(i)) return;
+    }
     if (set->Compile()) filters.literals = std::move(set);
 }
 
@@ -306,7 +311,7 @@ struct AgentClassifier::Lists {
         shareOut(jobs.size(), jobs.size(), [&](size_t j) {
             compileChunk(*jobs[j].first, *jobs[j].second, encoding, latin1Serves);
         });
-        shareOut(lists.size(), lists.size(), [&](size_t j) { compileLiterals(lists[j]->filters(encoding)); });
+        shareOut(lists.size(), lists.size(), [&](size_t j) { compileLiterals(lists[j]->filters(encoding), encoding); });
     }
 };
 

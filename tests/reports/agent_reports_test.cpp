@@ -241,6 +241,22 @@ device_parsers:
         EXPECT_EQ(c.spider, r.spider);
     }
 
+    // A Latin-1 literal that is no UTF-8 (\xe9 alone) among the literals
+    // the other patterns need.
+    const AgentClassifier bytes(dir.write("bytes.yaml", R"(user_agent_parsers:
+  - regex: '(Able)/(\d+)'
+  - regex: '(Alpha)/(\d+)'
+  - regex: '(Bravo)/(\d+)'
+  - regex: 'Caf\xe9 (Bar)/(\d+)'
+os_parsers: []
+device_parsers: []
+)"));
+    ASSERT_TRUE(bytes.ok()) << bytes.problem();
+    for (const char* family : {"Able", "Alpha", "Bravo"}) {
+        EXPECT_EQ(bytes.classify(std::string(family) + "/1").browserFamily, family);
+    }
+    EXPECT_EQ(bytes.classify("Caf\u00e9 Bar/1").browserFamily, "Bar");
+
     const AgentClassifier wide(dir.write("wide.yaml", R"(user_agent_parsers:
   - regex: '(Ca\x{100}|Cafe)/(\d+)'
 os_parsers: []
