@@ -53,6 +53,8 @@ constexpr std::array<const char*, 3> browserReplacementKeys = {"family_replaceme
 constexpr std::array<const char*, 3> systemReplacementKeys = {"os_replacement", "os_v1_replacement", "os_v2_replacement"};
 constexpr std::array<const char*, 3> deviceReplacementKeys = {"device_replacement", nullptr, nullptr};
 constexpr std::string_view spiderFamily = "Spider";
+// The lists, in the order of the file.
+constexpr size_t browserList = 0, systemList = 1, deviceList = 2, listCount = 3;
 
 // Parsers per chunk: fewer make more filters to run per agent, more leave
 // fewer chunks to share among the threads.
@@ -272,6 +274,12 @@ size_t usableProcessors() {
     return std::max(std::thread::hardware_concurrency(), 1u);
 }
 
+// The threads that share work meant for `workers`.
+size_t threadsFor(size_t workers) {
+    static const size_t processors = usableProcessors();
+    return std::min<size_t>({processors, maxWorkerThreads, std::max<size_t>(workers, 1)});
+}
+
 // Runs job(0) .. job(count - 1) on up to `workers` threads, this one among
 // them; the jobs are taken one at a time, so a slow one holds up no other.
 template <typename Job>
@@ -280,8 +288,7 @@ void shareOut(size_t count, size_t workers, const Job& job) {
     const auto work = [&] {
         for (size_t j; (j = next.fetch_add(1)) < count;) job(j);
     };
-    static const size_t processors = usableProcessors();
-    const auto threads = std::min<size_t>({processors, maxWorkerThreads, std::max<size_t>(workers, 1)});
+    const size_t threads = threadsFor(workers);
     std::vector<std::thread> started;
     try {
         for (size_t t = 1; t < threads; ++t) started.emplace_back(work);
@@ -298,6 +305,44 @@ struct AgentClassifier::Lists {
     ParserList browsers, systems, devices;
     std::atomic<bool> latin1Serves{true};  // every pattern RE2 takes compiled for Latin-1 too
     std::once_flag utf8Compiled;
+
+    // The compiled form that serves `agent`, compiled now if it is the first
+    // agent of its kind.
+    Encoding encodingFor(std::string_view agent) {
+        const bool plain = std::all_of(agent.begin(), agent.end(), [](char ch) { return ascii::isAscii(ch); });
+        if (plain && latin1Serves) return Encoding::latin1;
+        std::call_once(utf8Compiled, [this] { compile(Encoding::utf8); });
+        return Encoding::utf8;
+    }
+
+    // Fills the part of `c` that list number `list` gives.
+    void classifyBy(size_t list, std::string_view agent, AgentClass& c) {
+        std::string folded(agent);
+        for (char& ch : folded) ch = ascii::toLower(ch);
+        const Encoding e = encodingFor(agent);
+        switch (list) {
+            case browserList:
+                if (const std::optional<Match> m = firstMatch(browsers, e, agent, folded)) {
+                    const std::string family = fieldOf(*m, 0, 1);
+                    if (!family.empty()) c.browserFamily = family;
+                    c.browserMajor = fieldOf(*m, 1, 2);
+                }
+                break;
+            case systemList:
+                if (const std::optional<Match> m = firstMatch(systems, e, agent, folded)) {
+                    const std::string family = fieldOf(*m, 0, 1);
+                    if (!family.empty()) c.systemFamily = family;
+                    c.systemMajor = fieldOf(*m, 1, 2);
+                    c.systemMinor = fieldOf(*m, 2, 3);
+                }
+                break;
+            case deviceList:
+                if (const std::optional<Match> m = firstMatch(devices, e, agent, folded)) {
+                    c.spider = fieldOf(*m, 0, 1) == spiderFamily;
+                }
+                break;
+        }
+    }
 
     // Compiles every list's chunks for `encoding`, then each list's set of
     // literals, shared among worker threads.
@@ -335,10 +380,21 @@ AgentClassifier::AgentClassifier(const std::string& path) : lists_(std::make_uni
     lists_->compile(Encoding::latin1);
 }
 
+// Each list is matched by threads of its own, each over a slice of the
+// agents: two threads that match an agent against the same pattern at once
+// wait for each other's additions to its cache of states (with a thread per
+// agent, two threads spent a seventh more time than one alone).
 void AgentClassifier::classifyMany(const std::vector<std::string_view>& agents, std::vector<AgentClass>& out) const {
-    out.resize(agents.size());
-    shareOut(agents.size(), agents.size() / agentsPerWorker + 1,
-             [&](size_t i) { out[i] = classify(agents[i]); });
+    out.assign(agents.size(), AgentClass{});
+    if (!ok()) return;
+    const size_t threads = threadsFor(agents.size() / agentsPerWorker + 1);
+    const size_t slices = (threads + listCount - 1) / listCount;
+    shareOut(listCount * slices, threads, [&](size_t job) {
+        const size_t slice = job / listCount;
+        for (size_t i = agents.size() * slice / slices; i < agents.size() * (slice + 1) / slices; ++i) {
+            lists_->classifyBy(job % listCount, agents[i], out[i]);
+        }
+    });
 }
 
 AgentClassifier::~AgentClassifier() = default;
@@ -359,25 +415,7 @@ int32_t AgentClassifier::skippedPatterns() const {
 AgentClass AgentClassifier::classify(std::string_view agent) const {
     AgentClass c;
     if (!ok()) return c;
-    std::string folded(agent);
-    for (char& ch : folded) ch = ascii::toLower(ch);
-    const bool plain = std::all_of(agent.begin(), agent.end(), [](char ch) { return ascii::isAscii(ch); });
-    const Encoding e = plain && lists_->latin1Serves ? Encoding::latin1 : Encoding::utf8;
-    if (e == Encoding::utf8) std::call_once(lists_->utf8Compiled, [this] { lists_->compile(Encoding::utf8); });
-    if (const std::optional<Match> m = firstMatch(lists_->browsers, e, agent, folded)) {
-        const std::string family = fieldOf(*m, 0, 1);
-        if (!family.empty()) c.browserFamily = family;
-        c.browserMajor = fieldOf(*m, 1, 2);
-    }
-    if (const std::optional<Match> m = firstMatch(lists_->systems, e, agent, folded)) {
-        const std::string family = fieldOf(*m, 0, 1);
-        if (!family.empty()) c.systemFamily = family;
-        c.systemMajor = fieldOf(*m, 1, 2);
-        c.systemMinor = fieldOf(*m, 2, 3);
-    }
-    if (const std::optional<Match> m = firstMatch(lists_->devices, e, agent, folded)) {
-        c.spider = fieldOf(*m, 0, 1) == spiderFamily;
-    }
+    for (size_t list = 0; list < listCount; ++list) lists_->classifyBy(list, agent, c);
     return c;
 }
 

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "reports/agent_classes.h"
@@ -353,8 +354,9 @@ private:
 };
 
 // Every 40th agent of uap-core's three test files, and each of them that is
-// not plain ASCII, classified by the shared classifier and by trying every
-// parser in order.
+// not plain ASCII, classified by a classifier of their own (all at once, as
+// the reports do: the lists and slices of agents shared among threads) and
+// by trying every parser in order.
 TEST(AgentClassifier, GivesWhatTheFirstMatchingParserOfEachListGives) {
     const std::string patterns(defaultAgentPatternsPath);
     if (!std::ifstream(patterns) || !std::ifstream(std::string(uapTests) + "test_ua.yaml")) {
@@ -370,13 +372,18 @@ TEST(AgentClassifier, GivesWhatTheFirstMatchingParserOfEachListGives) {
             if (n++ % everyNth == 0 || !plain) agents.push_back(agent);
         }
     }
-    const AgentClassifier& classifier = sharedAgentClassifier();
+    const AgentClassifier classifier(patterns);
     ASSERT_TRUE(classifier.ok()) << classifier.problem();
+    const std::vector<std::string_view> views(agents.begin(), agents.end());
+    std::vector<AgentClass> all;
+    classifier.classifyMany(views, all);
+    ASSERT_EQ(all.size(), agents.size());
     const StraightClassifier straight(patterns);
-    for (const std::string& agent : agents) {
+    for (size_t i = 0; i < agents.size(); ++i) {
+        const std::string& agent = agents[i];
         SCOPED_TRACE(agent);
         const AgentClass want = straight.classify(agent);
-        const AgentClass got = classifier.classify(agent);
+        const AgentClass& got = all[i];
         EXPECT_EQ(got.browserFamily, want.browserFamily);
         EXPECT_EQ(got.browserMajor, want.browserMajor);
         EXPECT_EQ(got.systemFamily, want.systemFamily);
