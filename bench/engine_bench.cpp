@@ -17,6 +17,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -333,14 +334,62 @@ void benchAgentsCold(benchmark::State& state, const BenchLog& log) {
     }
     const std::string patterns(defaultAgentPatternsPath);
     for (auto _ : state) {
-        const AgentClassifier fresh(patterns);
+        auto fresh = std::make_unique<const AgentClassifier>(patterns);
         session->log.agents.classified = false;
-        classifyAgents(session->log, fresh);
+        classifyAgents(session->log, *fresh);
         for (int16_t number = reportAgentsNumber; number <= reportRobotsNumber; ++number) {
             runReport(session->request(sink), number, sortByCount, "*");
         }
+        // The process's own classifier is never taken apart: neither is this
+        // one in the time measured.
+        state.PauseTiming();
+        fresh.reset();
+        state.ResumeTiming();
     }
     state.counters["agents"] = session->log.agents.count();
+}
+
+// The log the aim for the four user agent reports is stated on: 10,000
+// lines of 500 distinct agents (bench/agents-500.txt, drawn from uap-core's
+// test files), each agent on 20 lines, every 50th line a fetch of
+// /robots.txt. Empty when the agents file is missing.
+constexpr int32_t agentsLogLines = 10000;
+constexpr int32_t robotsFileEvery = 50;
+constexpr int32_t agentsLogFiles = 200;
+constexpr const char* agentsLogLabel = "gen:agents500";
+
+std::optional<BenchLog> writeAgentsLog(const fs::path& work) {
+    std::ifstream in(ZEMBRAT_BENCH_DIR "/agents-500.txt");
+    std::vector<std::string> agents;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line[0] != '#') agents.push_back(line);
+    }
+    if (agents.empty()) {
+        std::fprintf(stderr, "zembrat-bench: cannot read %s\n", ZEMBRAT_BENCH_DIR "/agents-500.txt");
+        return std::nullopt;
+    }
+    const fs::path folder = work / "gen-agents500";
+    fs::create_directories(folder);
+    const fs::path path = folder / "access.log";
+    std::ofstream out(path, std::ios::binary);
+    constexpr int32_t secondsPerMinute = 60, minutesPerHour = 60;
+    for (int32_t n = 0; n < agentsLogLines; ++n) {
+        const auto agent = static_cast<size_t>(n) % agents.size();
+        const int32_t second = n % secondsPerMinute, minute = n / secondsPerMinute % minutesPerHour,
+                      hour = n / (secondsPerMinute * minutesPerHour);
+        const std::string file =
+            n % robotsFileEvery == 0 ? std::string("/robots.txt") : "/page-" + std::to_string(n % agentsLogFiles) + ".html";
+        char time[32];
+        std::snprintf(time, sizeof time, "10/Mar/2025:%02d:%02d:%02d", hour, minute, second);
+        out << "10.1." << agent / 250 << '.' << agent % 250 << " - - [" << time << " +0000] \"GET " << file
+            << " HTTP/1.1\" 200 " << 1000 + n % 997 << " \"-\" \"" << agents[agent] << "\"\n";
+    }
+    out.close();
+    if (!out) {
+        std::fprintf(stderr, "zembrat-bench: cannot write %s\n", path.c_str());
+        return std::nullopt;
+    }
+    return BenchLog{agentsLogLabel, path.string(), static_cast<int64_t>(fs::file_size(path))};
 }
 
 void registerLog(const BenchLog& log) {
@@ -498,6 +547,11 @@ int main(int argc, char** argv) {
     for (const BenchLog& log : prepareLogs(work)) {
         registerLog(log);
         if (log.label == layoutProfile) registerLayouts(log, work);
+    }
+    if (const std::optional<BenchLog> agents = writeAgentsLog(work)) {
+        benchmark::RegisterBenchmark(("agents_first_time/" + agents->label).c_str(),
+                                     [log = *agents](benchmark::State& s) { benchAgentsCold(s, log); })
+            ->Unit(benchmark::kMillisecond);
     }
 
     // A short default minimum time keeps the whole run to a few minutes; a

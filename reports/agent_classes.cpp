@@ -1,11 +1,23 @@
 // The user agent classifier: reads the pattern file with yaml-cpp and
 // matches each list of parsers through RE2's FilteredRE2. Each list is cut
 // into chunks; a chunk's filter knows the literal strings ("atoms") each of
-// its patterns needs, and one RE2::Set of those literals finds the atoms of
-// an agent in one pass, so that only the patterns whose atoms are all there
-// are run, in the list's order. The chunks are compiled by worker threads,
+// its patterns needs, and one RE2::Set of the literals of all the list's
+// chunks finds the atoms of an agent in one pass, so that only the patterns
+// whose atoms are all there are run, in the list's order. (A set per chunk
+// cost an agent one pass per chunk, and each pass over a new agent builds
+// states of its own: the passes took more than a third of the first
+// classification.) The chunks are compiled by worker threads,
 // as compiling a thousand patterns one after the other takes longer than the
 // reports that need them.
+//
+// Nearly every agent is plain ASCII, and on ASCII text a pattern compiled
+// for Latin-1 matches exactly where its UTF-8 form matches, with the same
+// groups (RE2's \w, \d and \b are ASCII in both; a non-ASCII literal or
+// class member matches no ASCII byte in either). Parsing a pattern for
+// Latin-1 costs about two thirds of the UTF-8 parse, and the parse is most
+// of what a pattern costs, so the chunks are compiled for Latin-1 first and
+// serve every ASCII agent. The UTF-8 chunks are compiled only when an agent
+// with another byte comes, once per process.
 #include "reports/agent_classes.h"
 
 #include <re2/filtered_re2.h>
@@ -13,14 +25,17 @@
 #include <re2/set.h>
 #include <yaml-cpp/yaml.h>
 
+#include <sched.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdlib>
+#include <mutex>
 #include <optional>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "base/ascii.h"
@@ -38,6 +53,8 @@ constexpr std::array<const char*, 3> browserReplacementKeys = {"family_replaceme
 constexpr std::array<const char*, 3> systemReplacementKeys = {"os_replacement", "os_v1_replacement", "os_v2_replacement"};
 constexpr std::array<const char*, 3> deviceReplacementKeys = {"device_replacement", nullptr, nullptr};
 constexpr std::string_view spiderFamily = "Spider";
+// The lists, in the order of the file.
+constexpr size_t browserList = 0, systemList = 1, deviceList = 2, listCount = 3;
 
 // Parsers per chunk: fewer make more filters to run per agent, more leave
 // fewer chunks to share among the threads.
@@ -58,15 +75,33 @@ struct Parser {
 };
 
 struct Chunk {
-    size_t first = 0, count = 0;    // the parsers it covers
-    std::vector<size_t> members;    // by filter index, the parser
+    size_t first = 0, count = 0;       // the parsers it covers
+    std::vector<size_t> members;       // by filter index, the parser
     std::unique_ptr<re2::FilteredRE2> filter;
-    std::unique_ptr<RE2::Set> atoms; // the filter's literals
+    std::vector<std::string> literals; // by the filter's atom index
+    std::vector<int> atomOfLiteral;    // by the list's literal index, the filter's atom or -1
 };
+
+// The chunks of a list compiled for one encoding, and the set of all their
+// literals, each once. Without the set (it did not compile) every atom
+// counts as found: the filters then let every pattern through to RE2.
+struct Filters {
+    std::vector<Chunk> chunks;
+    std::unique_ptr<RE2::Set> literals;
+    size_t literalCount = 0;
+};
+
+constexpr int noAtom = -1;
+
+// The two compiled forms of every list.
+enum class Encoding { latin1, utf8 };
 
 struct ParserList {
     std::vector<Parser> parsers;
-    std::vector<Chunk> chunks;
+    Filters latin1;  // for ASCII agents
+    Filters utf8;    // for every other agent, made when one comes
+    Filters& filters(Encoding e) { return e == Encoding::latin1 ? latin1 : utf8; }
+    const Filters& filters(Encoding e) const { return e == Encoding::latin1 ? latin1 : utf8; }
 };
 
 // A parser's result: the groups of its match.
@@ -113,12 +148,25 @@ void readGroups(const Parser& p, const RE2& re, std::string_view agent, Match& o
 
 // The first parser of the list that matches `agent` (`folded`: the agent in
 // lower case, which the atoms are matched in).
-std::optional<Match> firstMatch(const ParserList& list, std::string_view agent, std::string_view folded) {
+std::optional<Match> firstMatch(const ParserList& list, Encoding encoding, std::string_view agent,
+                                std::string_view folded) {
+    const Filters& filters = list.filters(encoding);
+    std::vector<int> found;
+    RE2::Set::ErrorInfo error{};
+    const bool setAnswered = filters.literals && (filters.literals->Match(folded, &found, &error) ||
+                                                  error.kind == RE2::Set::kNoError);
+    if (!setAnswered) {
+        found.resize(filters.literalCount);
+        for (size_t i = 0; i < found.size(); ++i) found[i] = static_cast<int>(i);
+    }
     std::vector<int> atoms;
-    for (const Chunk& chunk : list.chunks) {
+    for (const Chunk& chunk : filters.chunks) {
         if (!chunk.filter) continue;
         atoms.clear();
-        if (chunk.atoms) chunk.atoms->Match(folded, &atoms);
+        for (const int literal : found) {
+            const int atom = chunk.atomOfLiteral[static_cast<size_t>(literal)];
+            if (atom != noAtom) atoms.push_back(atom);
+        }
         const int hit = chunk.filter->FirstMatch(agent, atoms);
         if (hit < 0) continue;
         Match m;
@@ -143,43 +191,93 @@ void readList(const YAML::Node& root, const char* key, const std::array<const ch
     }
 }
 
-void cutIntoChunks(ParserList& list) {
+void cutIntoChunks(ParserList& list, Encoding encoding) {
     for (size_t first = 0; first < list.parsers.size(); first += parsersPerChunk) {
         Chunk c;
         c.first = first;
         c.count = std::min(parsersPerChunk, list.parsers.size() - first);
-        list.chunks.push_back(std::move(c));
+        list.filters(encoding).chunks.push_back(std::move(c));
     }
 }
 
-// Compiles a chunk's filter and the set of its literals; a pattern RE2 does
-// not take is marked unusable.
-void compileChunk(ParserList& list, Chunk& chunk) {
+// The set of the literals of every chunk of `filters`, and each chunk's
+// translation from the set's literals to its own atoms. The set reads the
+// literals in the filters' encoding (a Latin-1 filter's literal may hold a
+// byte that is no UTF-8); a literal it does not take leaves no set.
+void compileLiterals(Filters& filters, Encoding encoding) {
+    std::unordered_map<std::string, int> index;
+    std::vector<const std::string*> literals;
+    for (Chunk& chunk : filters.chunks) {
+        for (const std::string& literal : chunk.literals) {
+            if (index.emplace(literal, static_cast<int>(literals.size())).second) literals.push_back(&literal);
+        }
+    }
+    filters.literalCount = literals.size();
+    for (Chunk& chunk : filters.chunks) {
+        chunk.atomOfLiteral.assign(literals.size(), noAtom);
+        for (size_t atom = 0; atom < chunk.literals.size(); ++atom) {
+            chunk.atomOfLiteral[static_cast<size_t>(index.at(chunk.literals[atom]))] = static_cast<int>(atom);
+        }
+    }
+    if (literals.empty()) return;
+    RE2::Options o;
+    o.set_literal(true);
+    o.set_log_errors(false);
+    if (encoding == Encoding::latin1) o.set_encoding(RE2::Options::EncodingLatin1);
+    auto set = std::make_unique<RE2::Set>(o, RE2::UNANCHORED);
+    for (size_t i = 0; i < literals.size(); ++i) {
+        if (set->Add(*literals[i], nullptr) != static_cast<int>(i)) return;
+    }
+    if (set->Compile()) filters.literals = std::move(set);
+}
+
+RE2::Options patternOptions(const Parser& p, Encoding encoding) {
+    RE2::Options o;
+    o.set_log_errors(false);
+    o.set_case_sensitive(!p.folded);
+    if (encoding == Encoding::latin1) o.set_encoding(RE2::Options::EncodingLatin1);
+    return o;
+}
+
+// Compiles a chunk's filter and notes its literals; a pattern RE2 does
+// not take is marked unusable. A pattern that RE2 takes for UTF-8 but not
+// for Latin-1 clears `latin1Serves`: the Latin-1 chunks would then miss it.
+void compileChunk(ParserList& list, Chunk& chunk, Encoding encoding, std::atomic<bool>& latin1Serves) {
     auto filter = std::make_unique<re2::FilteredRE2>(shortestAtom);
     for (size_t i = chunk.first; i < chunk.first + chunk.count; ++i) {
         Parser& p = list.parsers[i];
-        RE2::Options o;
-        o.set_log_errors(false);
-        o.set_case_sensitive(!p.folded);
         int id = 0;
-        if (filter->Add(p.pattern, o, &id) != RE2::NoError) {
-            p.usable = false;
+        if (filter->Add(p.pattern, patternOptions(p, encoding), &id) != RE2::NoError) {
+            if (encoding == Encoding::latin1 && RE2(p.pattern, patternOptions(p, Encoding::utf8)).ok()) {
+                latin1Serves = false;
+            } else {
+                p.usable = false;
+            }
             continue;
         }
         chunk.members.push_back(i);
     }
     if (chunk.members.empty()) return;
-    std::vector<std::string> literals;
-    filter->Compile(&literals);
-    if (!literals.empty()) {
-        RE2::Options o;
-        o.set_literal(true);
-        o.set_log_errors(false);
-        auto set = std::make_unique<RE2::Set>(o, RE2::UNANCHORED);
-        for (const std::string& literal : literals) set->Add(literal, nullptr);
-        if (set->Compile()) chunk.atoms = std::move(set);
-    }
+    filter->Compile(&chunk.literals);
     chunk.filter = std::move(filter);
+}
+
+// The processors this process may run on: those of its affinity mask (a
+// process started by taskset, or in a container, has fewer than the
+// machine), else all the machine's.
+size_t usableProcessors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) {
+        return static_cast<size_t>(CPU_COUNT(&set));
+    }
+    return std::max(std::thread::hardware_concurrency(), 1u);
+}
+
+// The threads that share work meant for `workers`.
+size_t threadsFor(size_t workers) {
+    static const size_t processors = usableProcessors();
+    return std::min<size_t>({processors, maxWorkerThreads, std::max<size_t>(workers, 1)});
 }
 
 // Runs job(0) .. job(count - 1) on up to `workers` threads, this one among
@@ -190,8 +288,7 @@ void shareOut(size_t count, size_t workers, const Job& job) {
     const auto work = [&] {
         for (size_t j; (j = next.fetch_add(1)) < count;) job(j);
     };
-    const auto threads = std::min<size_t>({std::max(std::thread::hardware_concurrency(), 1u), maxWorkerThreads,
-                                           std::max<size_t>(workers, 1)});
+    const size_t threads = threadsFor(workers);
     std::vector<std::thread> started;
     try {
         for (size_t t = 1; t < threads; ++t) started.emplace_back(work);
@@ -206,6 +303,61 @@ void shareOut(size_t count, size_t workers, const Job& job) {
 
 struct AgentClassifier::Lists {
     ParserList browsers, systems, devices;
+    std::atomic<bool> latin1Serves{true};  // every pattern RE2 takes compiled for Latin-1 too
+    std::once_flag utf8Compiled;
+
+    // The compiled form that serves `agent`, compiled now if it is the first
+    // agent of its kind.
+    Encoding encodingFor(std::string_view agent) {
+        const bool plain = std::all_of(agent.begin(), agent.end(), [](char ch) { return ascii::isAscii(ch); });
+        if (plain && latin1Serves) return Encoding::latin1;
+        std::call_once(utf8Compiled, [this] { compile(Encoding::utf8); });
+        return Encoding::utf8;
+    }
+
+    // Fills the part of `c` that list number `list` gives.
+    void classifyBy(size_t list, std::string_view agent, AgentClass& c) {
+        std::string folded(agent);
+        for (char& ch : folded) ch = ascii::toLower(ch);
+        const Encoding e = encodingFor(agent);
+        switch (list) {
+            case browserList:
+                if (const std::optional<Match> m = firstMatch(browsers, e, agent, folded)) {
+                    const std::string family = fieldOf(*m, 0, 1);
+                    if (!family.empty()) c.browserFamily = family;
+                    c.browserMajor = fieldOf(*m, 1, 2);
+                }
+                break;
+            case systemList:
+                if (const std::optional<Match> m = firstMatch(systems, e, agent, folded)) {
+                    const std::string family = fieldOf(*m, 0, 1);
+                    if (!family.empty()) c.systemFamily = family;
+                    c.systemMajor = fieldOf(*m, 1, 2);
+                    c.systemMinor = fieldOf(*m, 2, 3);
+                }
+                break;
+            case deviceList:
+                if (const std::optional<Match> m = firstMatch(devices, e, agent, folded)) {
+                    c.spider = fieldOf(*m, 0, 1) == spiderFamily;
+                }
+                break;
+        }
+    }
+
+    // Compiles every list's chunks for `encoding`, then each list's set of
+    // literals, shared among worker threads.
+    void compile(Encoding encoding) {
+        const std::array<ParserList*, 3> lists{&browsers, &systems, &devices};
+        std::vector<std::pair<ParserList*, Chunk*>> jobs;
+        for (ParserList* list : lists) {
+            cutIntoChunks(*list, encoding);
+            for (Chunk& c : list->filters(encoding).chunks) jobs.emplace_back(list, &c);
+        }
+        shareOut(jobs.size(), jobs.size(), [&](size_t j) {
+            compileChunk(*jobs[j].first, *jobs[j].second, encoding, latin1Serves);
+        });
+        shareOut(lists.size(), lists.size(), [&](size_t j) { compileLiterals(lists[j]->filters(encoding), encoding); });
+    }
 };
 
 AgentClassifier::AgentClassifier(const std::string& path) : lists_(std::make_unique<Lists>()) {
@@ -225,18 +377,24 @@ AgentClassifier::AgentClassifier(const std::string& path) : lists_(std::make_uni
         lists_ = std::make_unique<Lists>();
         return;
     }
-    std::vector<std::pair<ParserList*, Chunk*>> jobs;
-    for (ParserList* list : {&lists_->browsers, &lists_->systems, &lists_->devices}) {
-        cutIntoChunks(*list);
-        for (Chunk& c : list->chunks) jobs.emplace_back(list, &c);
-    }
-    shareOut(jobs.size(), jobs.size(), [&jobs](size_t j) { compileChunk(*jobs[j].first, *jobs[j].second); });
+    lists_->compile(Encoding::latin1);
 }
 
+// Each list is matched by threads of its own, each over a slice of the
+// agents: two threads that match an agent against the same pattern at once
+// wait for each other's additions to its cache of states (with a thread per
+// agent, two threads spent a seventh more time than one alone).
 void AgentClassifier::classifyMany(const std::vector<std::string_view>& agents, std::vector<AgentClass>& out) const {
-    out.resize(agents.size());
-    shareOut(agents.size(), agents.size() / agentsPerWorker + 1,
-             [&](size_t i) { out[i] = classify(agents[i]); });
+    out.assign(agents.size(), AgentClass{});
+    if (!ok()) return;
+    const size_t threads = threadsFor(agents.size() / agentsPerWorker + 1);
+    const size_t slices = (threads + listCount - 1) / listCount;
+    shareOut(listCount * slices, threads, [&](size_t job) {
+        const size_t slice = job / listCount;
+        for (size_t i = agents.size() * slice / slices; i < agents.size() * (slice + 1) / slices; ++i) {
+            lists_->classifyBy(job % listCount, agents[i], out[i]);
+        }
+    });
 }
 
 AgentClassifier::~AgentClassifier() = default;
@@ -257,29 +415,17 @@ int32_t AgentClassifier::skippedPatterns() const {
 AgentClass AgentClassifier::classify(std::string_view agent) const {
     AgentClass c;
     if (!ok()) return c;
-    std::string folded(agent);
-    for (char& ch : folded) ch = ascii::toLower(ch);
-    if (const std::optional<Match> m = firstMatch(lists_->browsers, agent, folded)) {
-        const std::string family = fieldOf(*m, 0, 1);
-        if (!family.empty()) c.browserFamily = family;
-        c.browserMajor = fieldOf(*m, 1, 2);
-    }
-    if (const std::optional<Match> m = firstMatch(lists_->systems, agent, folded)) {
-        const std::string family = fieldOf(*m, 0, 1);
-        if (!family.empty()) c.systemFamily = family;
-        c.systemMajor = fieldOf(*m, 1, 2);
-        c.systemMinor = fieldOf(*m, 2, 3);
-    }
-    if (const std::optional<Match> m = firstMatch(lists_->devices, agent, folded)) {
-        c.spider = fieldOf(*m, 0, 1) == spiderFamily;
-    }
+    for (size_t list = 0; list < listCount; ++list) lists_->classifyBy(list, agent, c);
     return c;
 }
 
+// The process's classifier lives until the process ends and is never taken
+// apart: freeing its thousand compiled patterns and their caches took the
+// console program about 14 ms at its exit, after its output was written.
 const AgentClassifier& sharedAgentClassifier() {
-    static const AgentClassifier classifier([] {
+    static const AgentClassifier* const classifier = new AgentClassifier([] {
         const char* named = std::getenv(std::string(agentPatternsVariable).c_str());
         return std::string(named != nullptr && *named != '\0' ? named : defaultAgentPatternsPath);
     }());
-    return classifier;
+    return *classifier;
 }

@@ -7,7 +7,11 @@
 // - The patterns are read and compiled once per process, on the first call
 //   of sharedAgentClassifier(): nothing is read before a user agent report
 //   asks. The file is the one named by the environment variable
-//   ZEMBRAT_AGENT_PATTERNS, else defaultAgentPatternsPath.
+//   ZEMBRAT_AGENT_PATTERNS, else defaultAgentPatternsPath. They are compiled
+//   for plain ASCII agents first; the forms for agents with other bytes are
+//   compiled when classify() first meets one. Both give the same results.
+// - The work is shared among at most as many threads as the processors the
+//   process may run on (its affinity mask).
 // - A missing or unreadable file, or one that is no pattern file, gives a
 //   classifier whose problem() is a one-line message naming the file; it
 //   classifies nothing.
@@ -62,5 +66,6 @@ private:
     std::unique_ptr<Lists> lists_;
 };
 
-// The process's classifier, made on the first call.
+// The process's classifier, made on the first call; it lasts until the
+// process ends.
 const AgentClassifier& sharedAgentClassifier();

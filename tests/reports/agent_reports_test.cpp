@@ -4,10 +4,17 @@
 // one step leaving exactly the human records.
 #include <gtest/gtest.h>
 
+#include <re2/re2.h>
 #include <yaml-cpp/yaml.h>
+
+#include <algorithm>
+#include <fstream>
+#include <memory>
+#include <optional>
 
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "reports/agent_classes.h"
@@ -196,6 +203,194 @@ device_parsers:
     EXPECT_EQ(c.systemMajor, "9");
     EXPECT_TRUE(c.spider);
     EXPECT_FALSE(classifier.classify("Foo/12").spider);
+}
+
+// ASCII agents and agents with other bytes take differently compiled
+// patterns: a '.' stands for one character of either, and a pattern that
+// only the UTF-8 form of RE2 takes still applies to plain agents.
+TEST(AgentClassifier, AgentsOfAsciiAndOfOtherCharactersMatchTheSamePatterns) {
+    TempDir dir;
+    const AgentClassifier classifier(dir.write("regexes.yaml", R"(user_agent_parsers:
+  - regex: '(Br.wser)/(\d+)'
+os_parsers:
+  - regex: '(Pl.n) (\d+)'
+device_parsers:
+  - regex: 'cr.wler'
+    regex_flag: 'i'
+    device_replacement: 'Spider'
+)"));
+    ASSERT_TRUE(classifier.ok()) << classifier.problem();
+    EXPECT_EQ(classifier.skippedPatterns(), 0);
+    struct Row {
+        const char* agent;
+        const char* browser;
+        const char* major;
+        const char* system;
+        bool spider;
+    };
+    const Row rows[] = {
+        {"Brawser/3 (Plan 9) Crawler", "Brawser", "3", "Plan", true},
+        {"Br\u00f6wser/3 (Pl\u00e4n 9) Cr\u00e4wler", "Br\u00f6wser", "3", "Pl\u00e4n", true},
+        {"BrXYwser/3 (PlXYn 9) CrXYwler", "Other", "", "Other", false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.agent);
+        const AgentClass c = classifier.classify(r.agent);
+        EXPECT_EQ(c.browserFamily, r.browser);
+        EXPECT_EQ(c.browserMajor, r.major);
+        EXPECT_EQ(c.systemFamily, r.system);
+        EXPECT_EQ(c.spider, r.spider);
+    }
+
+    // A Latin-1 literal that is no UTF-8 (\xe9 alone) among the literals
+    // the other patterns need.
+    const AgentClassifier bytes(dir.write("bytes.yaml", R"(user_agent_parsers:
+  - regex: '(Able)/(\d+)'
+  - regex: '(Alpha)/(\d+)'
+  - regex: '(Bravo)/(\d+)'
+  - regex: 'Caf\xe9 (Bar)/(\d+)'
+os_parsers: []
+device_parsers: []
+)"));
+    ASSERT_TRUE(bytes.ok()) << bytes.problem();
+    for (const char* family : {"Able", "Alpha", "Bravo"}) {
+        EXPECT_EQ(bytes.classify(std::string(family) + "/1").browserFamily, family);
+    }
+    EXPECT_EQ(bytes.classify("Caf\u00e9 Bar/1").browserFamily, "Bar");
+
+    const AgentClassifier wide(dir.write("wide.yaml", R"(user_agent_parsers:
+  - regex: '(Ca\x{100}|Cafe)/(\d+)'
+os_parsers: []
+device_parsers: []
+)"));
+    ASSERT_TRUE(wide.ok()) << wide.problem();
+    EXPECT_EQ(wide.skippedPatterns(), 0);
+    EXPECT_EQ(wide.classify("Cafe/2").browserFamily, "Cafe");
+    EXPECT_EQ(wide.classify("Ca\u0100/4 Cafe/2").browserFamily, "Ca\u0100");
+}
+
+// The first parser of a list that matches, found by trying every parser in
+// order with a pattern compiled on its own: what the filtered classifier must
+// give on every agent.
+class StraightClassifier {
+public:
+    explicit StraightClassifier(const std::string& path) {
+        const YAML::Node root = YAML::LoadFile(path);
+        read(root["user_agent_parsers"], {"family_replacement", "v1_replacement", "v2_replacement"}, browsers_);
+        read(root["os_parsers"], {"os_replacement", "os_v1_replacement", "os_v2_replacement"}, systems_);
+        read(root["device_parsers"], {"device_replacement", "", ""}, devices_);
+    }
+
+    AgentClass classify(const std::string& agent) const {
+        AgentClass c;
+        std::array<std::string, 3> f;
+        if (first(browsers_, agent, f)) {
+            if (!f[0].empty()) c.browserFamily = f[0];
+            c.browserMajor = f[1];
+        }
+        if (first(systems_, agent, f)) {
+            if (!f[0].empty()) c.systemFamily = f[0];
+            c.systemMajor = f[1];
+            c.systemMinor = f[2];
+        }
+        c.spider = first(devices_, agent, f) && f[0] == "Spider";
+        return c;
+    }
+
+private:
+    struct Parser {
+        std::unique_ptr<RE2> re;
+        std::array<std::optional<std::string>, 3> replacements;
+    };
+
+    static void read(const YAML::Node& list, const std::array<std::string, 3>& keys, std::vector<Parser>& out) {
+        for (const YAML::Node& e : list) {
+            RE2::Options o;
+            o.set_log_errors(false);
+            o.set_case_sensitive(!(e["regex_flag"] && e["regex_flag"].as<std::string>() == "i"));
+            Parser p{std::make_unique<RE2>(e["regex"].as<std::string>(), o), {}};
+            for (size_t i = 0; i < keys.size(); ++i) {
+                if (!keys[i].empty() && e[keys[i]]) p.replacements[i] = e[keys[i]].as<std::string>();
+            }
+            if (p.re->ok()) out.push_back(std::move(p));
+        }
+    }
+
+    static std::string trimmed(const std::string& t) {
+        const size_t a = t.find_first_not_of(' ');
+        return a == std::string::npos ? std::string() : t.substr(a, t.find_last_not_of(' ') - a + 1);
+    }
+
+    // The three fields of the first parser that matches, false when none does.
+    static bool first(const std::vector<Parser>& list, const std::string& agent, std::array<std::string, 3>& f) {
+        constexpr int groups = 10;
+        for (const Parser& p : list) {
+            std::array<re2::StringPiece, groups> g;
+            const int n = std::min(1 + p.re->NumberOfCapturingGroups(), groups);
+            if (!p.re->Match(agent, 0, agent.size(), RE2::UNANCHORED, g.data(), n)) continue;
+            for (size_t i = 0; i < f.size(); ++i) {
+                if (!p.replacements[i]) {
+                    f[i] = trimmed(std::string(g[i + 1].data() ? g[i + 1] : re2::StringPiece()));
+                    continue;
+                }
+                std::string out;
+                const std::string& r = *p.replacements[i];
+                for (size_t k = 0; k < r.size(); ++k) {
+                    if (r[k] == '$' && k + 1 < r.size() && r[k + 1] >= '1' && r[k + 1] <= '9') {
+                        const re2::StringPiece piece = g[static_cast<size_t>(r[++k] - '0')];
+                        if (piece.data() != nullptr) out.append(piece.data(), piece.size());
+                    } else {
+                        out += r[k];
+                    }
+                }
+                f[i] = trimmed(out);
+            }
+            return true;
+        }
+        return false;
+    }
+
+    std::vector<Parser> browsers_, systems_, devices_;
+};
+
+// Every 40th agent of uap-core's three test files, and each of them that is
+// not plain ASCII, classified by a classifier of their own (all at once, as
+// the reports do: the lists and slices of agents shared among threads) and
+// by trying every parser in order.
+TEST(AgentClassifier, GivesWhatTheFirstMatchingParserOfEachListGives) {
+    const std::string patterns(defaultAgentPatternsPath);
+    if (!std::ifstream(patterns) || !std::ifstream(std::string(uapTests) + "test_ua.yaml")) {
+        GTEST_SKIP() << "uap-core is not installed";
+    }
+    constexpr size_t everyNth = 40;
+    std::vector<std::string> agents;
+    for (const char* file : {"test_ua.yaml", "test_os.yaml", "test_device.yaml"}) {
+        size_t n = 0;
+        for (const YAML::Node& c : YAML::LoadFile(std::string(uapTests) + file)["test_cases"]) {
+            const std::string agent = field(c, "user_agent_string");
+            const bool plain = std::all_of(agent.begin(), agent.end(), [](char ch) { return ch >= 0; });
+            if (n++ % everyNth == 0 || !plain) agents.push_back(agent);
+        }
+    }
+    const AgentClassifier classifier(patterns);
+    ASSERT_TRUE(classifier.ok()) << classifier.problem();
+    const std::vector<std::string_view> views(agents.begin(), agents.end());
+    std::vector<AgentClass> all;
+    classifier.classifyMany(views, all);
+    ASSERT_EQ(all.size(), agents.size());
+    const StraightClassifier straight(patterns);
+    for (size_t i = 0; i < agents.size(); ++i) {
+        const std::string& agent = agents[i];
+        SCOPED_TRACE(agent);
+        const AgentClass want = straight.classify(agent);
+        const AgentClass& got = all[i];
+        EXPECT_EQ(got.browserFamily, want.browserFamily);
+        EXPECT_EQ(got.browserMajor, want.browserMajor);
+        EXPECT_EQ(got.systemFamily, want.systemFamily);
+        EXPECT_EQ(got.systemMajor, want.systemMajor);
+        EXPECT_EQ(got.systemMinor, want.systemMinor);
+        EXPECT_EQ(got.spider, want.spider);
+    }
 }
 
 TEST(AgentColumn, StoresAnAgentOnlyWhereItChangesAndNoneForCommonLogRecords) {
