@@ -102,17 +102,22 @@ void twoFilesReadAlike(const uint8_t* data, size_t size) {
         const std::string path = log.string();
         const char* argv[] = {"zembrat", path.c_str()};
         run(*ctx, 2, argv);
-        const std::array<int32_t, 3> counts{ctx->load.lineCount(), ctx->load.badRecordCount, ctx->failed() ? 1 : 0};
+        const std::array<int32_t, 4> counts{ctx->load.lineCount(), ctx->load.badRecordCount, ctx->failed() ? 1 : 0,
+                                            ctx->load.overlongLines};
         close(*ctx);
         return counts;
     };
     // Each file's first lines choose its own layout, so the two files read
     // as one count what each counts alone; where both keep the layout of
     // the whole (the same lines fit it), that is also what the whole counts.
+    // The window holds a line together with the last token of the line
+    // before it, so the second file's first line may be too long to hold
+    // after the first file though not alone: the counts are compared where
+    // the overlong lines add up.
     const auto together = counted(first, {second.string()});
     const auto firstAlone = counted(first, {});
     const auto secondAlone = counted(second, {});
-    if (firstAlone[2] == 0 && secondAlone[2] == 0) {
+    if (firstAlone[2] == 0 && secondAlone[2] == 0 && together[3] == firstAlone[3] + secondAlone[3]) {
         fuzzCheck(together[0] == firstAlone[0] + secondAlone[0] && together[1] == firstAlone[1] + secondAlone[1] &&
                       together[2] == 0,
                   "a log cut in two at a line end read otherwise than its two files alone");
