@@ -37,6 +37,7 @@ std::unique_ptr<Outcome> loadOn(const fs::path& log, LinePath path, int32_t thre
     auto ctx = std::make_unique<EngineContext>();
     ctx->linePath = path;
     ctx->loadThreads = threads;
+    ctx->pipelineFromBytes = 0;
     if (threads == 1) ctx->fieldTrace = &out->trace;
     const std::string name = log.string();
     const char* argv[] = {"zembrat", name.c_str()};

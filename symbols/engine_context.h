@@ -78,6 +78,7 @@ struct LoadStatistics {
     int64_t historySpaceUsed = 0;
     LinePath linePath = LinePath::reference;  // the line reader the load took
     int64_t fastLines = 0;                    // lines the fast line reader read
+    bool readAhead = false;                   // read on a thread of its own (symbols/load_pipeline.h)
 
     // The lines of the log: the records, and a last line without a line end
     // that was rejected (which the record count leaves out).
@@ -85,6 +86,11 @@ struct LoadStatistics {
     // Lines were rejected and no line with content was read.
     bool readNothing() const { return badRecordCount > 0 && lineCount() - badRecordCount - emptyLines <= 0; }
 };
+
+// The log size from which a load with several threads reads on a thread of
+// its own; measured: a 29 MB log loaded no faster that way (slower where the
+// thread start weighs), 78 MB 15 % faster, the 294 MB month 26 %.
+inline constexpr int64_t defaultPipelineFromBytes = int64_t{64} << 20;
 
 struct EngineContext {
     Diagnostics diagnostics;        // error text and message sink
@@ -112,8 +118,12 @@ struct EngineContext {
     // Threads the next load may use: 1 reads and applies the fields on the
     // calling thread; more read the log on a thread of its own ahead of the
     // field actions (symbols/load_pipeline.h). A traced load and one with
-    // fixed limits are read on one thread.
+    // fixed limits are read on one thread, and so is a log smaller than
+    // pipelineFromBytes (its bytes as stored, a compressed one's compressed
+    // bytes; standard input counts none): below it the second thread's start
+    // and its batches cost more than they save.
     int32_t loadThreads = 1;
+    int64_t pipelineFromBytes = defaultPipelineFromBytes;
 
     bool failed() const { return diagnostics.failed(); }
     std::string_view error() const { return diagnostics.error(); }

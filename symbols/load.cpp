@@ -222,7 +222,8 @@ void loadSequence(EngineContext& ctx, int argc, const char* const* argv, FILE* d
     if (ctx.fieldTrace != nullptr) {
         TracingHandler<FieldLoader> tracing{loader, input, *ctx.fieldTrace};
         parseWith(input, tracing, ctx.load.linePath, ctx.load);
-    } else if (ctx.loadThreads > 1 && !ctx.limits.fixed) {
+    } else if (ctx.loadThreads > 1 && !ctx.limits.fixed && input.reader.fileBytesTotal >= ctx.pipelineFromBytes) {
+        ctx.load.readAhead = true;
         pipelinedParse(input, loader, ctx.load.linePath, pipelineBatchBytes(), ctx.load.fastLines);
     } else {
         parseWith(input, loader, ctx.load.linePath, ctx.load);

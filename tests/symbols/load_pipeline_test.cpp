@@ -78,6 +78,7 @@ std::vector<std::string> loadWith(const LoadRequest& request, int32_t threads, s
     TestSession session;
     EngineContext& ctx = session.log;
     ctx.loadThreads = threads;
+    ctx.pipelineFromBytes = 0;  // the tests' logs are small
     ctx.configuredLimits = request.limits;
     ctx.moreLogs.assign(request.paths.begin() + 1, request.paths.end());
     ctx.layoutRequest.format = request.logFormat;
@@ -222,6 +223,31 @@ TEST(PipelinedLoad, FixedLimitsAndATableThatFillsUp) {
     fixedSmall.maxSymbols = 600;
     fixedSmall.hashSlots = 1200;
     expectSameOnEveryBatchSize("a symbol table that fills up", {.paths = {log}, .limits = fixedSmall});
+}
+
+TEST(PipelinedLoad, OnlyALogOfTheThresholdsSizeOrMoreIsReadAhead) {
+    // Below the threshold the second thread costs more than it saves; the
+    // size is the log's bytes as stored, all files together.
+    TempDir dir;
+    const std::string log = dir.write("access.log", joined(exampleLines(50), "\n"));
+    const int64_t size = static_cast<int64_t>(fs::file_size(log));
+    struct Case {
+        int64_t threshold;
+        int32_t threads;
+        bool readAhead;
+    } cases[] = {{size - 1, severalThreads, true}, {size, severalThreads, true}, {size + 1, severalThreads, false},
+                 {0, 1, false}};
+    for (const Case& c : cases) {
+        TestSession session;
+        EngineContext& ctx = session.log;
+        ctx.loadThreads = c.threads;
+        ctx.pipelineFromBytes = c.threshold;
+        ctx.filterFilePath = (dir.path() / "filter.dat").string();
+        runEngine(ctx, log);
+        EXPECT_EQ(ctx.load.readAhead, c.readAhead) << "threshold " << c.threshold << " of " << size << " bytes, "
+                                                   << c.threads << " threads";
+        close(ctx);
+    }
 }
 
 }  // namespace
