@@ -10,7 +10,6 @@
 // makes all three. Every run also reads the input as an address range file
 // of either kind, which costs no load. The seeds and the dictionary are those
 // of fuzz_log.
-#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -124,11 +123,12 @@ void twoFilesReadAlike(const uint8_t* data, size_t size) {
                   "a log cut in two at a line end read otherwise than its two files alone");
     }
     const auto wholeCounts = counted(whole, {});
-    if (firstAlone[2] == 0 && secondAlone[2] == 0 && firstAlone[1] + secondAlone[1] == wholeCounts[1]) {
-        // Lines, bad lines and the outcome: which lines are overlong depends
-        // on where the refills fall, which the cut moves.
-        fuzzCheck(std::equal(together.begin(), together.begin() + 3, wholeCounts.begin()),
-                  "a log cut in two at a line end read otherwise than the whole");
+    // Which lines are too long to hold depends on where the refills fall,
+    // and the cut moves them: the whole is compared where the two reads
+    // found as many overlong lines.
+    if (firstAlone[2] == 0 && secondAlone[2] == 0 && firstAlone[1] + secondAlone[1] == wholeCounts[1] &&
+        together[3] == wholeCounts[3]) {
+        fuzzCheck(together == wholeCounts, "a log cut in two at a line end read otherwise than the whole");
     }
     removeFile(scratchFolder() / std::string(filterFileName));
 }
