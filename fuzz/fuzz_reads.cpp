@@ -111,23 +111,22 @@ void twoFilesReadAlike(const uint8_t* data, size_t size) {
     // as one count what each counts alone; where both keep the layout of
     // the whole (the same lines fit it), that is also what the whole counts.
     // The window holds a line together with the last token of the line
-    // before it, so the second file's first line may be too long to hold
-    // after the first file though not alone: the counts are compared where
-    // the overlong lines add up.
+    // before the refill, so which lines are too long to hold depends on
+    // where the refills fall, and a cut moves them (a line may fit alone and
+    // not after the first file, or the other way round): the counts are
+    // compared where no read found a line too long to hold.
     const auto together = counted(first, {second.string()});
     const auto firstAlone = counted(first, {});
     const auto secondAlone = counted(second, {});
-    if (firstAlone[2] == 0 && secondAlone[2] == 0 && together[3] == firstAlone[3] + secondAlone[3]) {
+    const bool noneOverlong = together[3] == 0 && firstAlone[3] == 0 && secondAlone[3] == 0;
+    if (firstAlone[2] == 0 && secondAlone[2] == 0 && noneOverlong) {
         fuzzCheck(together[0] == firstAlone[0] + secondAlone[0] && together[1] == firstAlone[1] + secondAlone[1] &&
                       together[2] == 0,
                   "a log cut in two at a line end read otherwise than its two files alone");
     }
     const auto wholeCounts = counted(whole, {});
-    // Which lines are too long to hold depends on where the refills fall,
-    // and the cut moves them: the whole is compared where the two reads
-    // found as many overlong lines.
     if (firstAlone[2] == 0 && secondAlone[2] == 0 && firstAlone[1] + secondAlone[1] == wholeCounts[1] &&
-        together[3] == wholeCounts[3]) {
+        noneOverlong && wholeCounts[3] == 0) {
         fuzzCheck(together == wholeCounts, "a log cut in two at a line end read otherwise than the whole");
     }
     removeFile(scratchFolder() / std::string(filterFileName));
