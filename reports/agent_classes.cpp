@@ -18,6 +18,19 @@
 // of what a pattern costs, so the chunks are compiled for Latin-1 first and
 // serve every ASCII agent. The UTF-8 chunks are compiled only when an agent
 // with another byte comes, once per process.
+//
+// Compiling every pattern is most of the first classification, yet the
+// agents of a log need only a few hundred of the thousand. So when the
+// classifier is given a cache folder, the whole compile also notes each
+// pattern's literals (those of a filter of the pattern alone: wherever the
+// pattern matches, the lower-cased agent holds at least one of them) and
+// writes the lists to the cache. A later process takes the lists from the
+// cache and makes for each list only one RE2::Set of all its literals; the
+// candidates of an ASCII agent (a literal of theirs found, or none named)
+// are tried in the list's order, each compiled for Latin-1 on its first
+// try. The literals only narrow which patterns are tried: the first that
+// matches decides, as in the filters. A file with a pattern that only the
+// UTF-8 form takes is never cached.
 #include "reports/agent_classes.h"
 
 #include <re2/filtered_re2.h>
@@ -26,7 +39,6 @@
 #include <yaml-cpp/yaml.h>
 
 #include <sched.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
@@ -39,6 +51,7 @@
 #include <vector>
 
 #include "base/ascii.h"
+#include "reports/agent_cache.h"
 
 namespace {
 
@@ -67,11 +80,24 @@ constexpr int shortestAtom = 3;
 // Groups a replacement can name ($1..$9), and the whole match before them.
 constexpr int maxGroups = 9;
 
-struct Parser {
-    std::string pattern;
-    bool folded = false;  // matched without regard to letter case
-    std::array<std::optional<std::string>, 3> replacements;
-    bool usable = true;   // RE2 takes the pattern
+// An entry of a list; its literals are noted only when a cache is to be
+// written, or read from one.
+using Parser = AgentPattern;
+
+// A pattern compiled for Latin-1 when an agent first needs it.
+struct LazyPattern {
+    std::once_flag built;
+    std::unique_ptr<RE2> re;  // null when RE2 does not take it
+};
+
+// What a list read from a cache matches with: one set of the literals of
+// all its patterns, and each pattern compiled only when an agent is a
+// candidate for it.
+struct Candidates {
+    std::unique_ptr<RE2::Set> literals;      // null: every pattern is a candidate
+    std::vector<std::vector<size_t>> users;  // by literal, the parsers that name it
+    std::vector<size_t> unfiltered;          // usable parsers that name none
+    std::unique_ptr<LazyPattern[]> compiled; // by parser
 };
 
 struct Chunk {
@@ -100,6 +126,7 @@ struct ParserList {
     std::vector<Parser> parsers;
     Filters latin1;  // for ASCII agents
     Filters utf8;    // for every other agent, made when one comes
+    Candidates candidates;  // for ASCII agents, in place of latin1, when read from a cache
     Filters& filters(Encoding e) { return e == Encoding::latin1 ? latin1 : utf8; }
     const Filters& filters(Encoding e) const { return e == Encoding::latin1 ? latin1 : utf8; }
 };
@@ -134,16 +161,59 @@ std::string fieldOf(const Match& m, size_t replacement, size_t group) {
     return trimmed(out);
 }
 
-void readGroups(const Parser& p, const RE2& re, std::string_view agent, Match& out) {
+// Whether `re` matches `agent`, with the groups of its match in `out`.
+bool tryMatch(const Parser& p, const RE2& re, std::string_view agent, Match& out) {
     const int n = 1 + std::min(re.NumberOfCapturingGroups(), maxGroups);
     std::array<re2::StringPiece, maxGroups + 1> pieces;
+    if (!re.Match(agent, 0, agent.size(), RE2::UNANCHORED, pieces.data(), n)) return false;
     out = Match{};
     out.parser = &p;
-    if (!re.Match(agent, 0, agent.size(), RE2::UNANCHORED, pieces.data(), n)) return;
     for (int i = 0; i < n; ++i) {
         const auto k = static_cast<size_t>(i);
         if (pieces[k].data() != nullptr) out.groups[k].assign(pieces[k].data(), pieces[k].size());
     }
+    return true;
+}
+
+RE2::Options patternOptions(const Parser& p, Encoding encoding) {
+    RE2::Options o;
+    o.set_log_errors(false);
+    o.set_case_sensitive(!p.folded);
+    if (encoding == Encoding::latin1) o.set_encoding(RE2::Options::EncodingLatin1);
+    return o;
+}
+
+// The first parser of a list read from a cache that matches the ASCII
+// `agent`: the candidates (a literal of theirs is in `folded`, or they name
+// none) are tried in the list's order, each compiled on its first try.
+std::optional<Match> firstCandidateMatch(const ParserList& list, std::string_view agent, std::string_view folded) {
+    const Candidates& c = list.candidates;
+    std::vector<size_t> tried = c.unfiltered;
+    std::vector<int> found;
+    RE2::Set::ErrorInfo error{};
+    const bool setAnswered =
+        c.literals && (c.literals->Match(folded, &found, &error) || error.kind == RE2::Set::kNoError);
+    if (!setAnswered) {
+        found.resize(c.users.size());
+        for (size_t i = 0; i < found.size(); ++i) found[i] = static_cast<int>(i);
+    }
+    for (const int literal : found) {
+        const std::vector<size_t>& users = c.users[static_cast<size_t>(literal)];
+        tried.insert(tried.end(), users.begin(), users.end());
+    }
+    std::sort(tried.begin(), tried.end());
+    tried.erase(std::unique(tried.begin(), tried.end()), tried.end());
+    for (const size_t i : tried) {
+        const Parser& p = list.parsers[i];
+        LazyPattern& lazy = c.compiled[i];
+        std::call_once(lazy.built, [&] {
+            auto re = std::make_unique<RE2>(p.pattern, patternOptions(p, Encoding::latin1));
+            if (re->ok()) lazy.re = std::move(re);
+        });
+        Match m;
+        if (lazy.re && tryMatch(p, *lazy.re, agent, m)) return m;
+    }
+    return std::nullopt;
 }
 
 // The first parser of the list that matches `agent` (`folded`: the agent in
@@ -170,7 +240,8 @@ std::optional<Match> firstMatch(const ParserList& list, Encoding encoding, std::
         const int hit = chunk.filter->FirstMatch(agent, atoms);
         if (hit < 0) continue;
         Match m;
-        readGroups(list.parsers[chunk.members[static_cast<size_t>(hit)]], chunk.filter->GetRE2(hit), agent, m);
+        const Parser& p = list.parsers[chunk.members[static_cast<size_t>(hit)]];
+        if (!tryMatch(p, chunk.filter->GetRE2(hit), agent, m)) m.parser = &p;  // FirstMatch has matched it
         return m;
     }
     return std::nullopt;
@@ -231,18 +302,26 @@ void compileLiterals(Filters& filters, Encoding encoding) {
     if (set->Compile()) filters.literals = std::move(set);
 }
 
-RE2::Options patternOptions(const Parser& p, Encoding encoding) {
-    RE2::Options o;
-    o.set_log_errors(false);
-    o.set_case_sensitive(!p.folded);
-    if (encoding == Encoding::latin1) o.set_encoding(RE2::Options::EncodingLatin1);
-    return o;
-}
-
 // Compiles a chunk's filter and notes its literals; a pattern RE2 does
 // not take is marked unusable. A pattern that RE2 takes for UTF-8 but not
 // for Latin-1 clears `latin1Serves`: the Latin-1 chunks would then miss it.
-void compileChunk(ParserList& list, Chunk& chunk, Encoding encoding, std::atomic<bool>& latin1Serves) {
+// The literals of which an agent holds at least one wherever `p` matches
+// (see Parser::atoms): a filter of the pattern alone knows them. A pattern
+// its filter lets through without any is left without.
+std::vector<std::string> atomsOf(const Parser& p, Encoding encoding) {
+    re2::FilteredRE2 alone(shortestAtom);
+    int id = 0;
+    if (alone.Add(p.pattern, patternOptions(p, encoding), &id) != RE2::NoError) return {};
+    std::vector<std::string> atoms;
+    alone.Compile(&atoms);
+    std::vector<int> unguarded;
+    alone.AllPotentials({}, &unguarded);
+    if (!unguarded.empty()) atoms.clear();
+    return atoms;
+}
+
+void compileChunk(ParserList& list, Chunk& chunk, Encoding encoding, std::atomic<bool>& latin1Serves,
+                  bool noteAtoms) {
     auto filter = std::make_unique<re2::FilteredRE2>(shortestAtom);
     for (size_t i = chunk.first; i < chunk.first + chunk.count; ++i) {
         Parser& p = list.parsers[i];
@@ -256,10 +335,44 @@ void compileChunk(ParserList& list, Chunk& chunk, Encoding encoding, std::atomic
             continue;
         }
         chunk.members.push_back(i);
+        if (noteAtoms) p.atoms = atomsOf(p, encoding);
     }
     if (chunk.members.empty()) return;
     filter->Compile(&chunk.literals);
     chunk.filter = std::move(filter);
+}
+
+// The set of the literals of a list read from a cache, each literal once,
+// and which parsers name each; a set that does not compile leaves every
+// literal counted as found.
+void prepareCandidates(ParserList& list) {
+    Candidates& c = list.candidates;
+    c.compiled = std::make_unique<LazyPattern[]>(list.parsers.size());
+    std::unordered_map<std::string, size_t> index;
+    std::vector<const std::string*> literals;
+    for (size_t i = 0; i < list.parsers.size(); ++i) {
+        const Parser& p = list.parsers[i];
+        if (!p.usable) continue;
+        if (p.atoms.empty()) c.unfiltered.push_back(i);
+        for (const std::string& atom : p.atoms) {
+            const auto [at, added] = index.emplace(atom, literals.size());
+            if (added) {
+                literals.push_back(&at->first);
+                c.users.emplace_back();
+            }
+            c.users[at->second].push_back(i);
+        }
+    }
+    if (literals.empty()) return;
+    RE2::Options o;
+    o.set_literal(true);
+    o.set_log_errors(false);
+    o.set_encoding(RE2::Options::EncodingLatin1);
+    auto set = std::make_unique<RE2::Set>(o, RE2::UNANCHORED);
+    for (size_t i = 0; i < literals.size(); ++i) {
+        if (set->Add(*literals[i], nullptr) != static_cast<int>(i)) return;
+    }
+    if (set->Compile()) c.literals = std::move(set);
 }
 
 // The processors this process may run on: those of its affinity mask (a
@@ -305,6 +418,10 @@ struct AgentClassifier::Lists {
     ParserList browsers, systems, devices;
     std::atomic<bool> latin1Serves{true};  // every pattern RE2 takes compiled for Latin-1 too
     std::once_flag utf8Compiled;
+    bool fromCache = false;    // ASCII agents are matched by the lists' candidates
+    bool noteAtoms = false;    // the compile notes each pattern's literals for a cache
+
+    std::array<ParserList*, 3> all() { return {&browsers, &systems, &devices}; }
 
     // The compiled form that serves `agent`, compiled now if it is the first
     // agent of its kind.
@@ -315,6 +432,11 @@ struct AgentClassifier::Lists {
         return Encoding::utf8;
     }
 
+    std::optional<Match> first(const ParserList& list, Encoding e, std::string_view agent, std::string_view folded) {
+        if (fromCache && e == Encoding::latin1) return firstCandidateMatch(list, agent, folded);
+        return firstMatch(list, e, agent, folded);
+    }
+
     // Fills the part of `c` that list number `list` gives.
     void classifyBy(size_t list, std::string_view agent, AgentClass& c) {
         std::string folded(agent);
@@ -322,14 +444,14 @@ struct AgentClassifier::Lists {
         const Encoding e = encodingFor(agent);
         switch (list) {
             case browserList:
-                if (const std::optional<Match> m = firstMatch(browsers, e, agent, folded)) {
+                if (const std::optional<Match> m = first(browsers, e, agent, folded)) {
                     const std::string family = fieldOf(*m, 0, 1);
                     if (!family.empty()) c.browserFamily = family;
                     c.browserMajor = fieldOf(*m, 1, 2);
                 }
                 break;
             case systemList:
-                if (const std::optional<Match> m = firstMatch(systems, e, agent, folded)) {
+                if (const std::optional<Match> m = first(systems, e, agent, folded)) {
                     const std::string family = fieldOf(*m, 0, 1);
                     if (!family.empty()) c.systemFamily = family;
                     c.systemMajor = fieldOf(*m, 1, 2);
@@ -337,7 +459,7 @@ struct AgentClassifier::Lists {
                 }
                 break;
             case deviceList:
-                if (const std::optional<Match> m = firstMatch(devices, e, agent, folded)) {
+                if (const std::optional<Match> m = first(devices, e, agent, folded)) {
                     c.spider = fieldOf(*m, 0, 1) == spiderFamily;
                 }
                 break;
@@ -347,24 +469,46 @@ struct AgentClassifier::Lists {
     // Compiles every list's chunks for `encoding`, then each list's set of
     // literals, shared among worker threads.
     void compile(Encoding encoding) {
-        const std::array<ParserList*, 3> lists{&browsers, &systems, &devices};
+        const std::array<ParserList*, 3> lists = all();
         std::vector<std::pair<ParserList*, Chunk*>> jobs;
         for (ParserList* list : lists) {
             cutIntoChunks(*list, encoding);
             for (Chunk& c : list->filters(encoding).chunks) jobs.emplace_back(list, &c);
         }
         shareOut(jobs.size(), jobs.size(), [&](size_t j) {
-            compileChunk(*jobs[j].first, *jobs[j].second, encoding, latin1Serves);
+            compileChunk(*jobs[j].first, *jobs[j].second, encoding, latin1Serves,
+                         noteAtoms && encoding == Encoding::latin1);
         });
         shareOut(lists.size(), lists.size(), [&](size_t j) { compileLiterals(lists[j]->filters(encoding), encoding); });
     }
+
+    // Takes the lists of a cache and makes each list's set of literals, in
+    // place of the compile.
+    void takeCache(AgentCache&& cache) {
+        const std::array<ParserList*, 3> lists = all();
+        for (size_t i = 0; i < lists.size(); ++i) lists[i]->parsers = std::move(cache.lists[i]);
+        shareOut(lists.size(), lists.size(), [&](size_t j) { prepareCandidates(*lists[j]); });
+        fromCache = true;
+    }
+
+    AgentCache toCache(const AgentPatternsIdentity& identity) const {
+        AgentCache cache;
+        cache.identity = identity;
+        cache.lists = {browsers.parsers, systems.parsers, devices.parsers};
+        return cache;
+    }
 };
 
-AgentClassifier::AgentClassifier(const std::string& path) : lists_(std::make_unique<Lists>()) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+AgentClassifier::AgentClassifier(const std::string& path, const std::string& cacheFolder)
+    : lists_(std::make_unique<Lists>()) {
+    const std::optional<AgentPatternsIdentity> identity = agentPatternsIdentity(path);
+    if (!identity) {
         problem_ = "User agent patterns not found: " + path + " (install uap-core, or name the file in " +
                    std::string(agentPatternsVariable) + ").";
+        return;
+    }
+    if (std::optional<AgentCache> cache = readAgentCache(cacheFolder, *identity)) {
+        lists_->takeCache(std::move(*cache));
         return;
     }
     try {
@@ -377,8 +521,14 @@ AgentClassifier::AgentClassifier(const std::string& path) : lists_(std::make_uni
         lists_ = std::make_unique<Lists>();
         return;
     }
+    lists_->noteAtoms = !cacheFolder.empty();
     lists_->compile(Encoding::latin1);
+    // A pattern only the UTF-8 form takes would be missed by the candidates,
+    // which are compiled for Latin-1: such a file is never cached.
+    if (lists_->noteAtoms && lists_->latin1Serves) writeAgentCache(cacheFolder, lists_->toCache(*identity));
 }
+
+bool AgentClassifier::fromCache() const { return lists_->fromCache; }
 
 // Each list is matched by threads of its own, each over a slice of the
 // agents: two threads that match an agent against the same pattern at once
@@ -423,9 +573,11 @@ AgentClass AgentClassifier::classify(std::string_view agent) const {
 // apart: freeing its thousand compiled patterns and their caches took the
 // console program about 14 ms at its exit, after its output was written.
 const AgentClassifier& sharedAgentClassifier() {
-    static const AgentClassifier* const classifier = new AgentClassifier([] {
-        const char* named = std::getenv(std::string(agentPatternsVariable).c_str());
-        return std::string(named != nullptr && *named != '\0' ? named : defaultAgentPatternsPath);
-    }());
+    static const AgentClassifier* const classifier = new AgentClassifier(
+        [] {
+            const char* named = std::getenv(std::string(agentPatternsVariable).c_str());
+            return std::string(named != nullptr && *named != '\0' ? named : defaultAgentPatternsPath);
+        }(),
+        agentCacheFolder());
     return *classifier;
 }
