@@ -3,8 +3,8 @@
 //
 // The form: the magic word and the format version, the identity (path,
 // size, modification time), then for each of the three lists its count and
-// its entries (pattern, flags, the replacements present, the literals), and
-// the end word. Numbers are little-endian; a string is its length (32 bits)
+// its entries (pattern, flags, the replacements present, the literals, the
+// clauses), and the end word. Numbers are little-endian; a string is its length (32 bits)
 // and its bytes.
 #include "reports/agent_cache.h"
 
@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -95,8 +96,8 @@ private:
     bool ok_ = true;
 };
 
-// The smallest entry: an empty pattern, its flags and no literals.
-constexpr size_t smallestEntry = sizeof(uint32_t) + 1 + sizeof(uint32_t);
+// The smallest entry: an empty pattern, its flags, no literals and no clauses.
+constexpr size_t smallestEntry = sizeof(uint32_t) + 1 + sizeof(uint32_t) + sizeof(uint32_t);
 
 }  // namespace
 
@@ -170,6 +171,11 @@ std::string encodeAgentCache(const AgentCache& cache) {
             }
             w.number(p.atoms.size(), sizeof(uint32_t));
             for (const std::string& atom : p.atoms) w.text(atom);
+            w.number(p.clauses.size(), sizeof(uint32_t));
+            for (const std::vector<uint32_t>& clause : p.clauses) {
+                w.number(clause.size(), sizeof(uint32_t));
+                for (const uint32_t atom : clause) w.number(atom, sizeof(uint32_t));
+            }
         }
     }
     w.raw(endWord);
@@ -198,7 +204,14 @@ std::optional<AgentCache> decodeAgentCache(std::string_view bytes) {
             }
             p.atoms.resize(r.count(sizeof(uint32_t)));
             for (std::string& atom : p.atoms) atom = r.text();
-            if (!r.ok()) return std::nullopt;
+            p.clauses.resize(r.count(sizeof(uint32_t)));
+            for (std::vector<uint32_t>& clause : p.clauses) {
+                clause.resize(r.count(sizeof(uint32_t)));
+                for (uint32_t& atom : clause) atom = static_cast<uint32_t>(r.number(sizeof(uint32_t)));
+                const bool named = std::all_of(clause.begin(), clause.end(), [&](uint32_t a) { return a < p.atoms.size(); });
+                if (clause.empty() || !named) return std::nullopt;
+            }
+            if (!r.ok() || p.atoms.empty() != p.clauses.empty()) return std::nullopt;
         }
     }
     if (!r.expect(endWord) || !r.atEnd()) return std::nullopt;

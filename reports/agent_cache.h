@@ -10,7 +10,9 @@
 //   modification time in nanoseconds, and the format version. It serves only
 //   a file of the same identity, read by the same format version.
 // - decodeAgentCache() takes any bytes: an empty, truncated, foreign or
-//   damaged cache gives nullopt, never a partial result.
+//   damaged cache gives nullopt, never a partial result. Every clause it
+//   gives is non-empty and names atoms of its pattern, and a pattern has
+//   clauses exactly when it has atoms.
 // - writeAgentCache() replaces the file atomically (a temporary file in the
 //   same folder, then a rename) and creates the folder; it fails silently,
 //   as nothing depends on the cache but speed.
@@ -34,9 +36,12 @@ struct AgentPattern {
     bool folded = false;  // matched without regard to letter case
     std::array<std::optional<std::string>, 3> replacements;
     bool usable = true;   // RE2 takes the pattern
-    // Literals (lower case) of which the agent holds at least one wherever
-    // the pattern matches; none: the pattern may match any agent.
+    // Literals (lower case) the pattern needs, and how: wherever it matches,
+    // the lower-cased agent holds at least one atom of every clause (each a
+    // list of indices into atoms). No atoms and no clauses: the pattern may
+    // match any agent.
     std::vector<std::string> atoms;
+    std::vector<std::vector<uint32_t>> clauses;
 };
 
 // Which pattern file a cache was made from.

@@ -21,14 +21,14 @@
 //
 // Compiling every pattern is most of the first classification, yet the
 // agents of a log need only a few hundred of the thousand. So when the
-// classifier is given a cache folder, the whole compile also notes each
-// pattern's literals (those of a filter of the pattern alone: wherever the
-// pattern matches, the lower-cased agent holds at least one of them) and
-// writes the lists to the cache. A later process takes the lists from the
-// cache and makes for each list only one RE2::Set of all its literals; the
-// candidates of an ASCII agent (a literal of theirs found, or none named)
-// are tried in the list's order, each compiled for Latin-1 on its first
-// try. The literals only narrow which patterns are tried: the first that
+// classifier is given a cache folder, the whole compile also notes what
+// literals each pattern needs, as clauses (a filter of the pattern alone
+// tells: wherever the pattern matches, the lower-cased agent holds an atom
+// of each clause), and writes the lists to the cache. A later process takes
+// the lists from the cache and makes for each list only one RE2::Set of all
+// its literals; the candidates of an ASCII agent (every clause of theirs
+// held, or no clause) are tried in the list's order, each compiled for
+// Latin-1 on its first try. The literals only narrow which patterns are tried: the first that
 // matches decides, as in the filters. A file with a pattern that only the
 // UTF-8 form takes is never cached.
 #include "reports/agent_classes.h"
@@ -95,8 +95,9 @@ struct LazyPattern {
 // candidate for it.
 struct Candidates {
     std::unique_ptr<RE2::Set> literals;      // null: every pattern is a candidate
-    std::vector<std::vector<size_t>> users;  // by literal, the parsers that name it
+    std::vector<std::vector<size_t>> users;  // by literal, the parsers whose first clause names it
     std::vector<size_t> unfiltered;          // usable parsers that name none
+    std::vector<std::vector<std::vector<size_t>>> clauses;  // by parser, its clauses by literal
     std::unique_ptr<LazyPattern[]> compiled; // by parser
 };
 
@@ -127,6 +128,8 @@ struct ParserList {
     Filters latin1;  // for ASCII agents
     Filters utf8;    // for every other agent, made when one comes
     Candidates candidates;  // for ASCII agents, in place of latin1, when read from a cache
+    // By parser, a filter of its pattern alone, while its literals are noted.
+    std::vector<std::unique_ptr<re2::FilteredRE2>> alone;
     Filters& filters(Encoding e) { return e == Encoding::latin1 ? latin1 : utf8; }
     const Filters& filters(Encoding e) const { return e == Encoding::latin1 ? latin1 : utf8; }
 };
@@ -184,8 +187,9 @@ RE2::Options patternOptions(const Parser& p, Encoding encoding) {
 }
 
 // The first parser of a list read from a cache that matches the ASCII
-// `agent`: the candidates (a literal of theirs is in `folded`, or they name
-// none) are tried in the list's order, each compiled on its first try.
+// `agent`: the candidates (a literal of every clause of theirs is in
+// `folded`, or they have none) are tried in the list's order, each compiled
+// on its first try.
 std::optional<Match> firstCandidateMatch(const ParserList& list, std::string_view agent, std::string_view folded) {
     const Candidates& c = list.candidates;
     std::vector<size_t> tried = c.unfiltered;
@@ -197,13 +201,21 @@ std::optional<Match> firstCandidateMatch(const ParserList& list, std::string_vie
         found.resize(c.users.size());
         for (size_t i = 0; i < found.size(); ++i) found[i] = static_cast<int>(i);
     }
+    std::vector<bool> held(c.users.size());
     for (const int literal : found) {
         const std::vector<size_t>& users = c.users[static_cast<size_t>(literal)];
         tried.insert(tried.end(), users.begin(), users.end());
+        held[static_cast<size_t>(literal)] = true;
     }
     std::sort(tried.begin(), tried.end());
     tried.erase(std::unique(tried.begin(), tried.end()), tried.end());
+    const auto holdsEveryClause = [&](size_t parser) {
+        return std::all_of(c.clauses[parser].begin(), c.clauses[parser].end(), [&](const std::vector<size_t>& clause) {
+            return std::any_of(clause.begin(), clause.end(), [&](size_t literal) { return held[literal]; });
+        });
+    };
     for (const size_t i : tried) {
+        if (!holdsEveryClause(i)) continue;
         const Parser& p = list.parsers[i];
         LazyPattern& lazy = c.compiled[i];
         std::call_once(lazy.built, [&] {
@@ -302,24 +314,101 @@ void compileLiterals(Filters& filters, Encoding encoding) {
     if (set->Compile()) filters.literals = std::move(set);
 }
 
-// Compiles a chunk's filter and notes its literals; a pattern RE2 does
-// not take is marked unusable. A pattern that RE2 takes for UTF-8 but not
-// for Latin-1 clears `latin1Serves`: the Latin-1 chunks would then miss it.
-// The literals of which an agent holds at least one wherever `p` matches
-// (see Parser::atoms): a filter of the pattern alone knows them. A pattern
-// its filter lets through without any is left without.
-std::vector<std::string> atomsOf(const Parser& p, Encoding encoding) {
-    re2::FilteredRE2 alone(shortestAtom);
+// A filter of pattern `p` alone, and in p.atoms the literals it knows: of
+// which an agent holds at least one wherever the pattern matches, as the
+// filter's tree needs some of them. A pattern the filter
+// lets through without any is left without literals, and without a filter.
+std::unique_ptr<re2::FilteredRE2> filterAlone(Parser& p, Encoding encoding) {
+    p.atoms.clear();
+    auto alone = std::make_unique<re2::FilteredRE2>(shortestAtom);
     int id = 0;
-    if (alone.Add(p.pattern, patternOptions(p, encoding), &id) != RE2::NoError) return {};
-    std::vector<std::string> atoms;
-    alone.Compile(&atoms);
+    if (alone->Add(p.pattern, patternOptions(p, encoding), &id) != RE2::NoError) return nullptr;
+    alone->Compile(&p.atoms);
     std::vector<int> unguarded;
-    alone.AllPotentials({}, &unguarded);
-    if (!unguarded.empty()) atoms.clear();
-    return atoms;
+    alone->AllPotentials({}, &unguarded);
+    if (!unguarded.empty()) p.atoms.clear();
+    return p.atoms.empty() ? nullptr : std::move(alone);
 }
 
+// The clauses of pattern `p` (see AgentPattern::clauses), found by asking its
+// filter which sets of atoms let it through. Up to exactAtoms atoms, every
+// set is asked: the clauses are then the complements of the largest sets
+// that do not let it through, and say exactly what the filter says. With
+// more, one clause is found: an atom is dropped from it when the filter
+// still stops an agent holding it and every atom dropped before, the atoms
+// most patterns name first (an agent likely holds them). Atoms no clause
+// names are dropped.
+constexpr size_t exactAtoms = 10;
+
+void noteClauses(Parser& p, const re2::FilteredRE2& alone, const std::unordered_map<std::string, size_t>& namedBy) {
+    const size_t n = p.atoms.size();
+    std::vector<int> found, through;
+    const auto letsThrough = [&](const std::vector<bool>& held) {
+        found.clear();
+        for (size_t i = 0; i < n; ++i) {
+            if (held[i]) found.push_back(static_cast<int>(i));
+        }
+        through.clear();
+        alone.AllPotentials(found, &through);
+        return !through.empty();
+    };
+    std::vector<std::vector<uint32_t>> clauses;
+    std::vector<bool> held(n);
+    if (n <= exactAtoms) {
+        const size_t sets = size_t{1} << n;
+        std::vector<bool> passes(sets);
+        for (size_t set = 0; set < sets; ++set) {
+            for (size_t i = 0; i < n; ++i) held[i] = ((set >> i) & 1u) != 0;
+            passes[set] = letsThrough(held);
+        }
+        for (size_t set = 0; set < sets; ++set) {
+            if (passes[set]) continue;
+            bool largest = true;
+            for (size_t i = 0; i < n && largest; ++i) {
+                if (((set >> i) & 1u) == 0 && !passes[set | (size_t{1} << i)]) largest = false;
+            }
+            if (!largest) continue;
+            std::vector<uint32_t> clause;
+            for (size_t i = 0; i < n; ++i) {
+                if (((set >> i) & 1u) == 0) clause.push_back(static_cast<uint32_t>(i));
+            }
+            clauses.push_back(std::move(clause));
+        }
+    } else {
+        std::vector<size_t> order(n);
+        for (size_t i = 0; i < n; ++i) order[i] = i;
+        std::stable_sort(order.begin(), order.end(),
+                         [&](size_t a, size_t b) { return namedBy.at(p.atoms[a]) > namedBy.at(p.atoms[b]); });
+        for (const size_t atom : order) {
+            held[atom] = true;
+            if (letsThrough(held)) held[atom] = false;
+        }
+        std::vector<uint32_t> clause;
+        for (size_t i = 0; i < n; ++i) {
+            if (!held[i]) clause.push_back(static_cast<uint32_t>(i));
+        }
+        clauses.push_back(std::move(clause));
+    }
+    // Only the atoms the clauses name, renumbered.
+    std::vector<int64_t> renumbered(n, -1);
+    std::vector<std::string> atoms;
+    for (std::vector<uint32_t>& clause : clauses) {
+        for (uint32_t& atom : clause) {
+            if (renumbered[atom] < 0) {
+                renumbered[atom] = static_cast<int64_t>(atoms.size());
+                atoms.push_back(p.atoms[atom]);
+            }
+            atom = static_cast<uint32_t>(renumbered[atom]);
+        }
+    }
+    p.atoms = std::move(atoms);
+    p.clauses = std::move(clauses);
+}
+
+// Compiles a chunk's filter and notes its literals (with `noteAtoms`, also
+// a filter of each pattern alone); a pattern RE2 does not take is marked
+// unusable. A pattern that RE2 takes for UTF-8 but not for Latin-1 clears
+// `latin1Serves`: the Latin-1 chunks would then miss it.
 void compileChunk(ParserList& list, Chunk& chunk, Encoding encoding, std::atomic<bool>& latin1Serves,
                   bool noteAtoms) {
     auto filter = std::make_unique<re2::FilteredRE2>(shortestAtom);
@@ -335,7 +424,7 @@ void compileChunk(ParserList& list, Chunk& chunk, Encoding encoding, std::atomic
             continue;
         }
         chunk.members.push_back(i);
-        if (noteAtoms) p.atoms = atomsOf(p, encoding);
+        if (noteAtoms) list.alone[i] = filterAlone(p, encoding);
     }
     if (chunk.members.empty()) return;
     filter->Compile(&chunk.literals);
@@ -348,19 +437,29 @@ void compileChunk(ParserList& list, Chunk& chunk, Encoding encoding, std::atomic
 void prepareCandidates(ParserList& list) {
     Candidates& c = list.candidates;
     c.compiled = std::make_unique<LazyPattern[]>(list.parsers.size());
+    c.clauses.resize(list.parsers.size());
     std::unordered_map<std::string, size_t> index;
     std::vector<const std::string*> literals;
     for (size_t i = 0; i < list.parsers.size(); ++i) {
         const Parser& p = list.parsers[i];
         if (!p.usable) continue;
-        if (p.atoms.empty()) c.unfiltered.push_back(i);
+        if (p.clauses.empty()) c.unfiltered.push_back(i);
+        std::vector<size_t> literalOfAtom;
         for (const std::string& atom : p.atoms) {
             const auto [at, added] = index.emplace(atom, literals.size());
             if (added) {
                 literals.push_back(&at->first);
                 c.users.emplace_back();
             }
-            c.users[at->second].push_back(i);
+            literalOfAtom.push_back(at->second);
+        }
+        for (const std::vector<uint32_t>& clause : p.clauses) {
+            std::vector<size_t> byLiteral;
+            for (const uint32_t atom : clause) byLiteral.push_back(literalOfAtom[atom]);
+            c.clauses[i].push_back(std::move(byLiteral));
+        }
+        if (!p.clauses.empty()) {
+            for (const size_t literal : c.clauses[i].front()) c.users[literal].push_back(i);
         }
     }
     if (literals.empty()) return;
@@ -472,6 +571,7 @@ struct AgentClassifier::Lists {
         const std::array<ParserList*, 3> lists = all();
         std::vector<std::pair<ParserList*, Chunk*>> jobs;
         for (ParserList* list : lists) {
+            if (noteAtoms && encoding == Encoding::latin1) list->alone.resize(list->parsers.size());
             cutIntoChunks(*list, encoding);
             for (Chunk& c : list->filters(encoding).chunks) jobs.emplace_back(list, &c);
         }
@@ -489,6 +589,28 @@ struct AgentClassifier::Lists {
         for (size_t i = 0; i < lists.size(); ++i) lists[i]->parsers = std::move(cache.lists[i]);
         shareOut(lists.size(), lists.size(), [&](size_t j) { prepareCandidates(*lists[j]); });
         fromCache = true;
+    }
+
+    // Turns the literals noted by the compile into clauses, shared among
+    // worker threads, and lets the filters of single patterns go.
+    void noteEveryClause() {
+        std::unordered_map<std::string, size_t> namedBy;
+        for (const ParserList* list : all()) {
+            for (const Parser& p : list->parsers) {
+                for (const std::string& atom : p.atoms) ++namedBy[atom];
+            }
+        }
+        std::vector<std::pair<ParserList*, size_t>> jobs;
+        for (ParserList* list : all()) {
+            for (size_t i = 0; i < list->alone.size(); ++i) {
+                if (list->alone[i]) jobs.emplace_back(list, i);
+            }
+        }
+        shareOut(jobs.size(), jobs.size() / parsersPerChunk + 1, [&](size_t j) {
+            ParserList& list = *jobs[j].first;
+            noteClauses(list.parsers[jobs[j].second], *list.alone[jobs[j].second], namedBy);
+            list.alone[jobs[j].second].reset();
+        });
     }
 
     AgentCache toCache(const AgentPatternsIdentity& identity) const {
@@ -525,7 +647,10 @@ AgentClassifier::AgentClassifier(const std::string& path, const std::string& cac
     lists_->compile(Encoding::latin1);
     // A pattern only the UTF-8 form takes would be missed by the candidates,
     // which are compiled for Latin-1: such a file is never cached.
-    if (lists_->noteAtoms && lists_->latin1Serves) writeAgentCache(cacheFolder, lists_->toCache(*identity));
+    if (lists_->noteAtoms && lists_->latin1Serves) {
+        lists_->noteEveryClause();
+        writeAgentCache(cacheFolder, lists_->toCache(*identity));
+    }
 }
 
 bool AgentClassifier::fromCache() const { return lists_->fromCache; }

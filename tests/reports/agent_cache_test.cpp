@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,16 @@ const std::vector<std::string> agents = {
     "Brawser/5 Phone",
     "",
 };
+
+// The first pattern of a cache that needs a literal.
+AgentPattern& guarded(AgentCache& c) {
+    for (std::vector<AgentPattern>& list : c.lists) {
+        for (AgentPattern& p : list) {
+            if (!p.clauses.empty()) return p;
+        }
+    }
+    throw std::logic_error("no pattern of the cache needs a literal");
+}
 
 std::string describe(const AgentClass& c) {
     return c.browserFamily + "|" + c.browserMajor + "|" + c.systemFamily + "|" + c.systemMajor + "|" +
@@ -175,6 +186,9 @@ TEST_F(CacheFixture, ADamagedOrForeignCacheIsIgnoredAndRewritten) {
         {"another path", reencoded([](AgentCache& c) { c.identity.path += "x"; })},
         {"another size", reencoded([](AgentCache& c) { ++c.identity.size; })},
         {"another time", reencoded([](AgentCache& c) { --c.identity.modifiedNanoseconds; })},
+        {"a clause naming no atom", reencoded([](AgentCache& c) { guarded(c).clauses[0][0] = 99; })},
+        {"an empty clause", reencoded([](AgentCache& c) { guarded(c).clauses[0].clear(); })},
+        {"atoms without clauses", reencoded([](AgentCache& c) { guarded(c).clauses.clear(); })},
         {"garbage", std::string(good.size(), '\xff')},
         {"a huge count", good.substr(0, good.find(decoded->lists[0][0].pattern) - 2 * sizeof(uint32_t)) +
                              std::string(sizeof(uint32_t), '\xff')},
