@@ -13,9 +13,9 @@
 // - With a cache folder (sharedAgentClassifier(): the one agentCacheFolder()
 //   names, see reports/agent_cache.h), a cache of the pattern file that
 //   matches its identity stands for the file: nothing is read with yaml-cpp
-//   and a pattern is compiled only when an agent is a candidate for it (the
-//   agent holds one of its literals, or it names none), the candidates tried
-//   in the list's order. Without a cache that serves, the file is read and
+//   and a pattern is compiled only when an ASCII agent is a candidate for
+//   it (the agent holds a literal of each of its clauses, or it has none),
+//   the candidates tried in the list's order. Without a cache that serves, the file is read and
 //   compiled whole, and the cache written. Both give the same results; the
 //   results never depend on the cache, nor on whether it could be written.
 // - The work is shared among at most as many threads as the processors the
