@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include "bench/log_generator.h"
+#include "reports/agent_cache.h"
 #include "reports/agent_classes.h"
 #include "reports/agent_reports.h"
 #include "reports/catalog.h"
@@ -324,7 +325,12 @@ void benchScoped(benchmark::State& state, const BenchLog& log, RecordScope (*sco
 // The four user agent reports as their first asking pays for them: each
 // iteration reads and compiles the patterns afresh, classifies every
 // distinct agent of the log and produces the four reports.
-void benchAgentsCold(benchmark::State& state, const BenchLog& log) {
+// Whether the classifier of an agents row has the pattern file's cache:
+// none (the row as it always was), cold (none there yet: the file is read
+// and the cache written) or warm (written before the row starts).
+enum class AgentCacheUse { none, cold, warm };
+
+void benchAgentsCold(benchmark::State& state, const BenchLog& log, AgentCacheUse use = AgentCacheUse::none) {
     CountingSink sink;
     ReportSession* session = sessionFor(log, sink, state);
     if (session == nullptr) return;
@@ -333,8 +339,18 @@ void benchAgentsCold(benchmark::State& state, const BenchLog& log) {
         return;
     }
     const std::string patterns(defaultAgentPatternsPath);
+    const fs::path cacheFolder = fs::path(log.path).parent_path() / "agent-cache";
+    const std::string folder = use == AgentCacheUse::none ? std::string() : cacheFolder.string();
+    std::error_code ec;
+    fs::remove_all(cacheFolder, ec);
+    if (use == AgentCacheUse::warm) AgentClassifier(patterns, folder);
     for (auto _ : state) {
-        auto fresh = std::make_unique<const AgentClassifier>(patterns);
+        if (use == AgentCacheUse::cold) {
+            state.PauseTiming();
+            fs::remove_all(cacheFolder, ec);
+            state.ResumeTiming();
+        }
+        auto fresh = std::make_unique<const AgentClassifier>(patterns, folder);
         session->log.agents.classified = false;
         classifyAgents(session->log, *fresh);
         for (int16_t number = reportAgentsNumber; number <= reportRobotsNumber; ++number) {
@@ -543,6 +559,9 @@ void removeWork(const fs::path& work) {
 int main(int argc, char** argv) {
     const fs::path work = fs::temp_directory_path() / ("zembrat-bench-" + std::to_string(getpid()));
     fs::create_directories(work);
+    // The process's own agent classifier keeps its pattern cache in the
+    // scratch folder, never in the user's.
+    ::setenv(std::string(agentCacheVariable).c_str(), (work / "agent-cache").c_str(), 1);
     benchmark::RegisterBenchmark("address_ranges_read", benchReadAddressRanges)->Unit(benchmark::kMillisecond);
     for (const BenchLog& log : prepareLogs(work)) {
         registerLog(log);
@@ -551,6 +570,16 @@ int main(int argc, char** argv) {
     if (const std::optional<BenchLog> agents = writeAgentsLog(work)) {
         benchmark::RegisterBenchmark(("agents_first_time/" + agents->label).c_str(),
                                      [log = *agents](benchmark::State& s) { benchAgentsCold(s, log); })
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("agents_first_time/cache_cold/" + agents->label).c_str(),
+                                     [log = *agents](benchmark::State& s) {
+                                         benchAgentsCold(s, log, AgentCacheUse::cold);
+                                     })
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("agents_first_time/cache_warm/" + agents->label).c_str(),
+                                     [log = *agents](benchmark::State& s) {
+                                         benchAgentsCold(s, log, AgentCacheUse::warm);
+                                     })
             ->Unit(benchmark::kMillisecond);
     }
 

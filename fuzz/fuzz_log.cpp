@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
+#include "reports/agent_cache.h"
 #include "reports/agent_classes.h"
 #include "reports/agent_reports.h"
 #include "reports/catalog.h"
@@ -503,11 +504,12 @@ void loadAndReport(const uint8_t* data, size_t size, const EngineLimits& limits,
 }
 
 // The fuzzer's pattern file (agent_patterns.yaml beside this file) unless
-// the environment names another.
+// the environment names another; a fuzz process writes no pattern cache.
 void useFuzzAgentPatterns() {
 #ifdef ZEMBRAT_FUZZ_AGENT_PATTERNS
     ::setenv(std::string(agentPatternsVariable).c_str(), ZEMBRAT_FUZZ_AGENT_PATTERNS, 0);
 #endif
+    ::setenv(std::string(agentCacheVariable).c_str(), "", 1);
 }
 
 }  // namespace

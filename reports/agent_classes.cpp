@@ -18,6 +18,19 @@
 // of what a pattern costs, so the chunks are compiled for Latin-1 first and
 // serve every ASCII agent. The UTF-8 chunks are compiled only when an agent
 // with another byte comes, once per process.
+//
+// Compiling every pattern is most of the first classification, yet the
+// agents of a log need only a few hundred of the thousand. So when the
+// classifier is given a cache folder, the whole compile also notes what
+// literals each pattern needs, as clauses (a filter of the pattern alone
+// tells: wherever the pattern matches, the lower-cased agent holds an atom
+// of each clause), and writes the lists to the cache. A later process takes
+// the lists from the cache and makes for each list only one RE2::Set of all
+// its literals; the candidates of an ASCII agent (every clause of theirs
+// held, or no clause) are tried in the list's order, each compiled for
+// Latin-1 on its first try. The literals only narrow which patterns are tried: the first that
+// matches decides, as in the filters. A file with a pattern that only the
+// UTF-8 form takes is never cached.
 #include "reports/agent_classes.h"
 
 #include <re2/filtered_re2.h>
@@ -26,7 +39,6 @@
 #include <yaml-cpp/yaml.h>
 
 #include <sched.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
@@ -39,6 +51,7 @@
 #include <vector>
 
 #include "base/ascii.h"
+#include "reports/agent_cache.h"
 
 namespace {
 
@@ -67,11 +80,25 @@ constexpr int shortestAtom = 3;
 // Groups a replacement can name ($1..$9), and the whole match before them.
 constexpr int maxGroups = 9;
 
-struct Parser {
-    std::string pattern;
-    bool folded = false;  // matched without regard to letter case
-    std::array<std::optional<std::string>, 3> replacements;
-    bool usable = true;   // RE2 takes the pattern
+// An entry of a list; its literals are noted only when a cache is to be
+// written, or read from one.
+using Parser = AgentPattern;
+
+// A pattern compiled for Latin-1 when an agent first needs it.
+struct LazyPattern {
+    std::once_flag built;
+    std::unique_ptr<RE2> re;  // null when RE2 does not take it
+};
+
+// What a list read from a cache matches with: one set of the literals of
+// all its patterns, and each pattern compiled only when an agent is a
+// candidate for it.
+struct Candidates {
+    std::unique_ptr<RE2::Set> literals;      // null: every pattern is a candidate
+    std::vector<std::vector<size_t>> users;  // by literal, the parsers whose first clause names it
+    std::vector<size_t> unfiltered;          // usable parsers that name none
+    std::vector<std::vector<std::vector<size_t>>> clauses;  // by parser, its clauses by literal
+    std::unique_ptr<LazyPattern[]> compiled; // by parser
 };
 
 struct Chunk {
@@ -100,6 +127,9 @@ struct ParserList {
     std::vector<Parser> parsers;
     Filters latin1;  // for ASCII agents
     Filters utf8;    // for every other agent, made when one comes
+    Candidates candidates;  // for ASCII agents, in place of latin1, when read from a cache
+    // By parser, a filter of its pattern alone, while its literals are noted.
+    std::vector<std::unique_ptr<re2::FilteredRE2>> alone;
     Filters& filters(Encoding e) { return e == Encoding::latin1 ? latin1 : utf8; }
     const Filters& filters(Encoding e) const { return e == Encoding::latin1 ? latin1 : utf8; }
 };
@@ -134,16 +164,68 @@ std::string fieldOf(const Match& m, size_t replacement, size_t group) {
     return trimmed(out);
 }
 
-void readGroups(const Parser& p, const RE2& re, std::string_view agent, Match& out) {
+// Whether `re` matches `agent`, with the groups of its match in `out`.
+bool tryMatch(const Parser& p, const RE2& re, std::string_view agent, Match& out) {
     const int n = 1 + std::min(re.NumberOfCapturingGroups(), maxGroups);
     std::array<re2::StringPiece, maxGroups + 1> pieces;
+    if (!re.Match(agent, 0, agent.size(), RE2::UNANCHORED, pieces.data(), n)) return false;
     out = Match{};
     out.parser = &p;
-    if (!re.Match(agent, 0, agent.size(), RE2::UNANCHORED, pieces.data(), n)) return;
     for (int i = 0; i < n; ++i) {
         const auto k = static_cast<size_t>(i);
         if (pieces[k].data() != nullptr) out.groups[k].assign(pieces[k].data(), pieces[k].size());
     }
+    return true;
+}
+
+RE2::Options patternOptions(const Parser& p, Encoding encoding) {
+    RE2::Options o;
+    o.set_log_errors(false);
+    o.set_case_sensitive(!p.folded);
+    if (encoding == Encoding::latin1) o.set_encoding(RE2::Options::EncodingLatin1);
+    return o;
+}
+
+// The first parser of a list read from a cache that matches the ASCII
+// `agent`: the candidates (a literal of every clause of theirs is in
+// `folded`, or they have none) are tried in the list's order, each compiled
+// on its first try.
+std::optional<Match> firstCandidateMatch(const ParserList& list, std::string_view agent, std::string_view folded) {
+    const Candidates& c = list.candidates;
+    std::vector<size_t> tried = c.unfiltered;
+    std::vector<int> found;
+    RE2::Set::ErrorInfo error{};
+    const bool setAnswered =
+        c.literals && (c.literals->Match(folded, &found, &error) || error.kind == RE2::Set::kNoError);
+    if (!setAnswered) {
+        found.resize(c.users.size());
+        for (size_t i = 0; i < found.size(); ++i) found[i] = static_cast<int>(i);
+    }
+    std::vector<bool> held(c.users.size());
+    for (const int literal : found) {
+        const std::vector<size_t>& users = c.users[static_cast<size_t>(literal)];
+        tried.insert(tried.end(), users.begin(), users.end());
+        held[static_cast<size_t>(literal)] = true;
+    }
+    std::sort(tried.begin(), tried.end());
+    tried.erase(std::unique(tried.begin(), tried.end()), tried.end());
+    const auto holdsEveryClause = [&](size_t parser) {
+        return std::all_of(c.clauses[parser].begin(), c.clauses[parser].end(), [&](const std::vector<size_t>& clause) {
+            return std::any_of(clause.begin(), clause.end(), [&](size_t literal) { return held[literal]; });
+        });
+    };
+    for (const size_t i : tried) {
+        if (!holdsEveryClause(i)) continue;
+        const Parser& p = list.parsers[i];
+        LazyPattern& lazy = c.compiled[i];
+        std::call_once(lazy.built, [&] {
+            auto re = std::make_unique<RE2>(p.pattern, patternOptions(p, Encoding::latin1));
+            if (re->ok()) lazy.re = std::move(re);
+        });
+        Match m;
+        if (lazy.re && tryMatch(p, *lazy.re, agent, m)) return m;
+    }
+    return std::nullopt;
 }
 
 // The first parser of the list that matches `agent` (`folded`: the agent in
@@ -170,7 +252,8 @@ std::optional<Match> firstMatch(const ParserList& list, Encoding encoding, std::
         const int hit = chunk.filter->FirstMatch(agent, atoms);
         if (hit < 0) continue;
         Match m;
-        readGroups(list.parsers[chunk.members[static_cast<size_t>(hit)]], chunk.filter->GetRE2(hit), agent, m);
+        const Parser& p = list.parsers[chunk.members[static_cast<size_t>(hit)]];
+        if (!tryMatch(p, chunk.filter->GetRE2(hit), agent, m)) m.parser = &p;  // FirstMatch has matched it
         return m;
     }
     return std::nullopt;
@@ -231,18 +314,103 @@ void compileLiterals(Filters& filters, Encoding encoding) {
     if (set->Compile()) filters.literals = std::move(set);
 }
 
-RE2::Options patternOptions(const Parser& p, Encoding encoding) {
-    RE2::Options o;
-    o.set_log_errors(false);
-    o.set_case_sensitive(!p.folded);
-    if (encoding == Encoding::latin1) o.set_encoding(RE2::Options::EncodingLatin1);
-    return o;
+// A filter of pattern `p` alone, and in p.atoms the literals it knows: of
+// which an agent holds at least one wherever the pattern matches, as the
+// filter's tree needs some of them. A pattern the filter
+// lets through without any is left without literals, and without a filter.
+std::unique_ptr<re2::FilteredRE2> filterAlone(Parser& p, Encoding encoding) {
+    p.atoms.clear();
+    auto alone = std::make_unique<re2::FilteredRE2>(shortestAtom);
+    int id = 0;
+    if (alone->Add(p.pattern, patternOptions(p, encoding), &id) != RE2::NoError) return nullptr;
+    alone->Compile(&p.atoms);
+    std::vector<int> unguarded;
+    alone->AllPotentials({}, &unguarded);
+    if (!unguarded.empty()) p.atoms.clear();
+    return p.atoms.empty() ? nullptr : std::move(alone);
 }
 
-// Compiles a chunk's filter and notes its literals; a pattern RE2 does
-// not take is marked unusable. A pattern that RE2 takes for UTF-8 but not
-// for Latin-1 clears `latin1Serves`: the Latin-1 chunks would then miss it.
-void compileChunk(ParserList& list, Chunk& chunk, Encoding encoding, std::atomic<bool>& latin1Serves) {
+// The clauses of pattern `p` (see AgentPattern::clauses), found by asking its
+// filter which sets of atoms let it through. Up to exactAtoms atoms, every
+// set is asked: the clauses are then the complements of the largest sets
+// that do not let it through, and say exactly what the filter says. With
+// more, one clause is found: an atom is dropped from it when the filter
+// still stops an agent holding it and every atom dropped before, the atoms
+// most patterns name first (an agent likely holds them). Atoms no clause
+// names are dropped.
+constexpr size_t exactAtoms = 10;
+
+void noteClauses(Parser& p, const re2::FilteredRE2& alone, const std::unordered_map<std::string, size_t>& namedBy) {
+    const size_t n = p.atoms.size();
+    std::vector<int> found, through;
+    const auto letsThrough = [&](const std::vector<bool>& held) {
+        found.clear();
+        for (size_t i = 0; i < n; ++i) {
+            if (held[i]) found.push_back(static_cast<int>(i));
+        }
+        through.clear();
+        alone.AllPotentials(found, &through);
+        return !through.empty();
+    };
+    std::vector<std::vector<uint32_t>> clauses;
+    std::vector<bool> held(n);
+    if (n <= exactAtoms) {
+        const size_t sets = size_t{1} << n;
+        std::vector<bool> passes(sets);
+        for (size_t set = 0; set < sets; ++set) {
+            for (size_t i = 0; i < n; ++i) held[i] = ((set >> i) & 1u) != 0;
+            passes[set] = letsThrough(held);
+        }
+        for (size_t set = 0; set < sets; ++set) {
+            if (passes[set]) continue;
+            bool largest = true;
+            for (size_t i = 0; i < n && largest; ++i) {
+                if (((set >> i) & 1u) == 0 && !passes[set | (size_t{1} << i)]) largest = false;
+            }
+            if (!largest) continue;
+            std::vector<uint32_t> clause;
+            for (size_t i = 0; i < n; ++i) {
+                if (((set >> i) & 1u) == 0) clause.push_back(static_cast<uint32_t>(i));
+            }
+            clauses.push_back(std::move(clause));
+        }
+    } else {
+        std::vector<size_t> order(n);
+        for (size_t i = 0; i < n; ++i) order[i] = i;
+        std::stable_sort(order.begin(), order.end(),
+                         [&](size_t a, size_t b) { return namedBy.at(p.atoms[a]) > namedBy.at(p.atoms[b]); });
+        for (const size_t atom : order) {
+            held[atom] = true;
+            if (letsThrough(held)) held[atom] = false;
+        }
+        std::vector<uint32_t> clause;
+        for (size_t i = 0; i < n; ++i) {
+            if (!held[i]) clause.push_back(static_cast<uint32_t>(i));
+        }
+        clauses.push_back(std::move(clause));
+    }
+    // Only the atoms the clauses name, renumbered.
+    std::vector<int64_t> renumbered(n, -1);
+    std::vector<std::string> atoms;
+    for (std::vector<uint32_t>& clause : clauses) {
+        for (uint32_t& atom : clause) {
+            if (renumbered[atom] < 0) {
+                renumbered[atom] = static_cast<int64_t>(atoms.size());
+                atoms.push_back(p.atoms[atom]);
+            }
+            atom = static_cast<uint32_t>(renumbered[atom]);
+        }
+    }
+    p.atoms = std::move(atoms);
+    p.clauses = std::move(clauses);
+}
+
+// Compiles a chunk's filter and notes its literals (with `noteAtoms`, also
+// a filter of each pattern alone); a pattern RE2 does not take is marked
+// unusable. A pattern that RE2 takes for UTF-8 but not for Latin-1 clears
+// `latin1Serves`: the Latin-1 chunks would then miss it.
+void compileChunk(ParserList& list, Chunk& chunk, Encoding encoding, std::atomic<bool>& latin1Serves,
+                  bool noteAtoms) {
     auto filter = std::make_unique<re2::FilteredRE2>(shortestAtom);
     for (size_t i = chunk.first; i < chunk.first + chunk.count; ++i) {
         Parser& p = list.parsers[i];
@@ -256,10 +424,54 @@ void compileChunk(ParserList& list, Chunk& chunk, Encoding encoding, std::atomic
             continue;
         }
         chunk.members.push_back(i);
+        if (noteAtoms) list.alone[i] = filterAlone(p, encoding);
     }
     if (chunk.members.empty()) return;
     filter->Compile(&chunk.literals);
     chunk.filter = std::move(filter);
+}
+
+// The set of the literals of a list read from a cache, each literal once,
+// and which parsers name each; a set that does not compile leaves every
+// literal counted as found.
+void prepareCandidates(ParserList& list) {
+    Candidates& c = list.candidates;
+    c.compiled = std::make_unique<LazyPattern[]>(list.parsers.size());
+    c.clauses.resize(list.parsers.size());
+    std::unordered_map<std::string, size_t> index;
+    std::vector<const std::string*> literals;
+    for (size_t i = 0; i < list.parsers.size(); ++i) {
+        const Parser& p = list.parsers[i];
+        if (!p.usable) continue;
+        if (p.clauses.empty()) c.unfiltered.push_back(i);
+        std::vector<size_t> literalOfAtom;
+        for (const std::string& atom : p.atoms) {
+            const auto [at, added] = index.emplace(atom, literals.size());
+            if (added) {
+                literals.push_back(&at->first);
+                c.users.emplace_back();
+            }
+            literalOfAtom.push_back(at->second);
+        }
+        for (const std::vector<uint32_t>& clause : p.clauses) {
+            std::vector<size_t> byLiteral;
+            for (const uint32_t atom : clause) byLiteral.push_back(literalOfAtom[atom]);
+            c.clauses[i].push_back(std::move(byLiteral));
+        }
+        if (!p.clauses.empty()) {
+            for (const size_t literal : c.clauses[i].front()) c.users[literal].push_back(i);
+        }
+    }
+    if (literals.empty()) return;
+    RE2::Options o;
+    o.set_literal(true);
+    o.set_log_errors(false);
+    o.set_encoding(RE2::Options::EncodingLatin1);
+    auto set = std::make_unique<RE2::Set>(o, RE2::UNANCHORED);
+    for (size_t i = 0; i < literals.size(); ++i) {
+        if (set->Add(*literals[i], nullptr) != static_cast<int>(i)) return;
+    }
+    if (set->Compile()) c.literals = std::move(set);
 }
 
 // The processors this process may run on: those of its affinity mask (a
@@ -305,6 +517,10 @@ struct AgentClassifier::Lists {
     ParserList browsers, systems, devices;
     std::atomic<bool> latin1Serves{true};  // every pattern RE2 takes compiled for Latin-1 too
     std::once_flag utf8Compiled;
+    bool fromCache = false;    // ASCII agents are matched by the lists' candidates
+    bool noteAtoms = false;    // the compile notes each pattern's literals for a cache
+
+    std::array<ParserList*, 3> all() { return {&browsers, &systems, &devices}; }
 
     // The compiled form that serves `agent`, compiled now if it is the first
     // agent of its kind.
@@ -315,6 +531,11 @@ struct AgentClassifier::Lists {
         return Encoding::utf8;
     }
 
+    std::optional<Match> first(const ParserList& list, Encoding e, std::string_view agent, std::string_view folded) {
+        if (fromCache && e == Encoding::latin1) return firstCandidateMatch(list, agent, folded);
+        return firstMatch(list, e, agent, folded);
+    }
+
     // Fills the part of `c` that list number `list` gives.
     void classifyBy(size_t list, std::string_view agent, AgentClass& c) {
         std::string folded(agent);
@@ -322,14 +543,14 @@ struct AgentClassifier::Lists {
         const Encoding e = encodingFor(agent);
         switch (list) {
             case browserList:
-                if (const std::optional<Match> m = firstMatch(browsers, e, agent, folded)) {
+                if (const std::optional<Match> m = first(browsers, e, agent, folded)) {
                     const std::string family = fieldOf(*m, 0, 1);
                     if (!family.empty()) c.browserFamily = family;
                     c.browserMajor = fieldOf(*m, 1, 2);
                 }
                 break;
             case systemList:
-                if (const std::optional<Match> m = firstMatch(systems, e, agent, folded)) {
+                if (const std::optional<Match> m = first(systems, e, agent, folded)) {
                     const std::string family = fieldOf(*m, 0, 1);
                     if (!family.empty()) c.systemFamily = family;
                     c.systemMajor = fieldOf(*m, 1, 2);
@@ -337,7 +558,7 @@ struct AgentClassifier::Lists {
                 }
                 break;
             case deviceList:
-                if (const std::optional<Match> m = firstMatch(devices, e, agent, folded)) {
+                if (const std::optional<Match> m = first(devices, e, agent, folded)) {
                     c.spider = fieldOf(*m, 0, 1) == spiderFamily;
                 }
                 break;
@@ -347,24 +568,69 @@ struct AgentClassifier::Lists {
     // Compiles every list's chunks for `encoding`, then each list's set of
     // literals, shared among worker threads.
     void compile(Encoding encoding) {
-        const std::array<ParserList*, 3> lists{&browsers, &systems, &devices};
+        const std::array<ParserList*, 3> lists = all();
         std::vector<std::pair<ParserList*, Chunk*>> jobs;
         for (ParserList* list : lists) {
+            if (noteAtoms && encoding == Encoding::latin1) list->alone.resize(list->parsers.size());
             cutIntoChunks(*list, encoding);
             for (Chunk& c : list->filters(encoding).chunks) jobs.emplace_back(list, &c);
         }
         shareOut(jobs.size(), jobs.size(), [&](size_t j) {
-            compileChunk(*jobs[j].first, *jobs[j].second, encoding, latin1Serves);
+            compileChunk(*jobs[j].first, *jobs[j].second, encoding, latin1Serves,
+                         noteAtoms && encoding == Encoding::latin1);
         });
         shareOut(lists.size(), lists.size(), [&](size_t j) { compileLiterals(lists[j]->filters(encoding), encoding); });
     }
+
+    // Takes the lists of a cache and makes each list's set of literals, in
+    // place of the compile.
+    void takeCache(AgentCache&& cache) {
+        const std::array<ParserList*, 3> lists = all();
+        for (size_t i = 0; i < lists.size(); ++i) lists[i]->parsers = std::move(cache.lists[i]);
+        shareOut(lists.size(), lists.size(), [&](size_t j) { prepareCandidates(*lists[j]); });
+        fromCache = true;
+    }
+
+    // Turns the literals noted by the compile into clauses, shared among
+    // worker threads, and lets the filters of single patterns go.
+    void noteEveryClause() {
+        std::unordered_map<std::string, size_t> namedBy;
+        for (const ParserList* list : all()) {
+            for (const Parser& p : list->parsers) {
+                for (const std::string& atom : p.atoms) ++namedBy[atom];
+            }
+        }
+        std::vector<std::pair<ParserList*, size_t>> jobs;
+        for (ParserList* list : all()) {
+            for (size_t i = 0; i < list->alone.size(); ++i) {
+                if (list->alone[i]) jobs.emplace_back(list, i);
+            }
+        }
+        shareOut(jobs.size(), jobs.size() / parsersPerChunk + 1, [&](size_t j) {
+            ParserList& list = *jobs[j].first;
+            noteClauses(list.parsers[jobs[j].second], *list.alone[jobs[j].second], namedBy);
+            list.alone[jobs[j].second].reset();
+        });
+    }
+
+    AgentCache toCache(const AgentPatternsIdentity& identity) const {
+        AgentCache cache;
+        cache.identity = identity;
+        cache.lists = {browsers.parsers, systems.parsers, devices.parsers};
+        return cache;
+    }
 };
 
-AgentClassifier::AgentClassifier(const std::string& path) : lists_(std::make_unique<Lists>()) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+AgentClassifier::AgentClassifier(const std::string& path, const std::string& cacheFolder)
+    : lists_(std::make_unique<Lists>()) {
+    const std::optional<AgentPatternsIdentity> identity = agentPatternsIdentity(path);
+    if (!identity) {
         problem_ = "User agent patterns not found: " + path + " (install uap-core, or name the file in " +
                    std::string(agentPatternsVariable) + ").";
+        return;
+    }
+    if (std::optional<AgentCache> cache = readAgentCache(cacheFolder, *identity)) {
+        lists_->takeCache(std::move(*cache));
         return;
     }
     try {
@@ -377,8 +643,17 @@ AgentClassifier::AgentClassifier(const std::string& path) : lists_(std::make_uni
         lists_ = std::make_unique<Lists>();
         return;
     }
+    lists_->noteAtoms = !cacheFolder.empty();
     lists_->compile(Encoding::latin1);
+    // A pattern only the UTF-8 form takes would be missed by the candidates,
+    // which are compiled for Latin-1: such a file is never cached.
+    if (lists_->noteAtoms && lists_->latin1Serves) {
+        lists_->noteEveryClause();
+        writeAgentCache(cacheFolder, lists_->toCache(*identity));
+    }
 }
+
+bool AgentClassifier::fromCache() const { return lists_->fromCache; }
 
 // Each list is matched by threads of its own, each over a slice of the
 // agents: two threads that match an agent against the same pattern at once
@@ -423,9 +698,11 @@ AgentClass AgentClassifier::classify(std::string_view agent) const {
 // apart: freeing its thousand compiled patterns and their caches took the
 // console program about 14 ms at its exit, after its output was written.
 const AgentClassifier& sharedAgentClassifier() {
-    static const AgentClassifier* const classifier = new AgentClassifier([] {
-        const char* named = std::getenv(std::string(agentPatternsVariable).c_str());
-        return std::string(named != nullptr && *named != '\0' ? named : defaultAgentPatternsPath);
-    }());
+    static const AgentClassifier* const classifier = new AgentClassifier(
+        [] {
+            const char* named = std::getenv(std::string(agentPatternsVariable).c_str());
+            return std::string(named != nullptr && *named != '\0' ? named : defaultAgentPatternsPath);
+        }(),
+        agentCacheFolder());
     return *classifier;
 }

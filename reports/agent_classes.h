@@ -10,6 +10,14 @@
 //   ZEMBRAT_AGENT_PATTERNS, else defaultAgentPatternsPath. They are compiled
 //   for plain ASCII agents first; the forms for agents with other bytes are
 //   compiled when classify() first meets one. Both give the same results.
+// - With a cache folder (sharedAgentClassifier(): the one agentCacheFolder()
+//   names, see reports/agent_cache.h), a cache of the pattern file that
+//   matches its identity stands for the file: nothing is read with yaml-cpp
+//   and a pattern is compiled only when an ASCII agent is a candidate for
+//   it (the agent holds a literal of each of its clauses, or it has none),
+//   the candidates tried in the list's order. Without a cache that serves, the file is read and
+//   compiled whole, and the cache written. Both give the same results; the
+//   results never depend on the cache, nor on whether it could be written.
 // - The work is shared among at most as many threads as the processors the
 //   process may run on (its affinity mask).
 // - A missing or unreadable file, or one that is no pattern file, gives a
@@ -44,8 +52,9 @@ struct AgentClass {
 
 class AgentClassifier {
 public:
-    // Reads and compiles the pattern file at `path`.
-    explicit AgentClassifier(const std::string& path);
+    // Reads and compiles the pattern file at `path`, or takes its cache in
+    // `cacheFolder` (empty: no cache).
+    explicit AgentClassifier(const std::string& path, const std::string& cacheFolder = {});
     ~AgentClassifier();
     AgentClassifier(const AgentClassifier&) = delete;
     AgentClassifier& operator=(const AgentClassifier&) = delete;
@@ -54,6 +63,8 @@ public:
     const std::string& problem() const { return problem_; }
     int32_t patternCount() const;
     int32_t skippedPatterns() const;
+    // Whether the patterns came from the cache.
+    bool fromCache() const;
     AgentClass classify(std::string_view agent) const;
     // classify() of each agent into `out` (sized alike), shared among worker
     // threads when there are many.

@@ -355,8 +355,9 @@ private:
 
 // Every 40th agent of uap-core's three test files, and each of them that is
 // not plain ASCII, classified by a classifier of their own (all at once, as
-// the reports do: the lists and slices of agents shared among threads) and
-// by trying every parser in order.
+// the reports do: the lists and slices of agents shared among threads), read
+// from the pattern file and from its cache, and by trying every parser in
+// order.
 TEST(AgentClassifier, GivesWhatTheFirstMatchingParserOfEachListGives) {
     const std::string patterns(defaultAgentPatternsPath);
     if (!std::ifstream(patterns) || !std::ifstream(std::string(uapTests) + "test_ua.yaml")) {
@@ -372,24 +373,35 @@ TEST(AgentClassifier, GivesWhatTheFirstMatchingParserOfEachListGives) {
             if (n++ % everyNth == 0 || !plain) agents.push_back(agent);
         }
     }
-    const AgentClassifier classifier(patterns);
-    ASSERT_TRUE(classifier.ok()) << classifier.problem();
+    // The first classifier reads the file and writes its cache; the second
+    // takes the cache and compiles only the patterns its agents need.
+    TempDir cache;
+    const AgentClassifier cold(patterns, cache.path().string());
+    const AgentClassifier warm(patterns, cache.path().string());
+    ASSERT_TRUE(cold.ok()) << cold.problem();
+    ASSERT_FALSE(cold.fromCache());
+    ASSERT_TRUE(warm.fromCache());
+    EXPECT_EQ(warm.patternCount(), cold.patternCount());
+    EXPECT_EQ(warm.skippedPatterns(), cold.skippedPatterns());
     const std::vector<std::string_view> views(agents.begin(), agents.end());
-    std::vector<AgentClass> all;
-    classifier.classifyMany(views, all);
-    ASSERT_EQ(all.size(), agents.size());
     const StraightClassifier straight(patterns);
-    for (size_t i = 0; i < agents.size(); ++i) {
-        const std::string& agent = agents[i];
-        SCOPED_TRACE(agent);
-        const AgentClass want = straight.classify(agent);
-        const AgentClass& got = all[i];
-        EXPECT_EQ(got.browserFamily, want.browserFamily);
-        EXPECT_EQ(got.browserMajor, want.browserMajor);
-        EXPECT_EQ(got.systemFamily, want.systemFamily);
-        EXPECT_EQ(got.systemMajor, want.systemMajor);
-        EXPECT_EQ(got.systemMinor, want.systemMinor);
-        EXPECT_EQ(got.spider, want.spider);
+    std::vector<AgentClass> want;
+    for (const std::string& agent : agents) want.push_back(straight.classify(agent));
+    for (const AgentClassifier* classifier : {&cold, &warm}) {
+        SCOPED_TRACE(classifier->fromCache() ? "from the cache" : "from the pattern file");
+        std::vector<AgentClass> all;
+        classifier->classifyMany(views, all);
+        ASSERT_EQ(all.size(), agents.size());
+        for (size_t i = 0; i < agents.size(); ++i) {
+            SCOPED_TRACE(agents[i]);
+            const AgentClass& got = all[i];
+            EXPECT_EQ(got.browserFamily, want[i].browserFamily);
+            EXPECT_EQ(got.browserMajor, want[i].browserMajor);
+            EXPECT_EQ(got.systemFamily, want[i].systemFamily);
+            EXPECT_EQ(got.systemMajor, want[i].systemMajor);
+            EXPECT_EQ(got.systemMinor, want[i].systemMinor);
+            EXPECT_EQ(got.spider, want[i].spider);
+        }
     }
 }
 

@@ -9,11 +9,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "reports/agent_cache.h"
 #include "robustness/robustness_support.h"
 
 namespace {
@@ -41,6 +43,18 @@ ProgramRun runProgram(const fs::path& folder, const std::vector<std::string>& ar
     std::vector<char*> argv{exe.data()};
     for (std::string& a : copies) argv.push_back(a.data());
     argv.push_back(nullptr);
+    // Under a memory limit the program runs without the agent pattern
+    // cache: where it runs out must not depend on whether another test left
+    // a cache behind.
+    const std::string variable(agentCacheVariable);
+    const std::string noCache = variable + "=";
+    std::vector<char*> envp;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const bool cacheSetting = std::strncmp(*e, noCache.c_str(), noCache.size()) == 0;
+        if (!setup.addressSpace || !cacheSetting) envp.push_back(*e);
+    }
+    if (setup.addressSpace) envp.push_back(const_cast<char*>(noCache.c_str()));
+    envp.push_back(nullptr);
     int pipeEnds[2] = {-1, -1};
     if (setup.closedOutput) {
         if (::pipe(pipeEnds) != 0) return {};
@@ -56,7 +70,7 @@ ProgramRun runProgram(const fs::path& folder, const std::vector<std::string>& ar
             const rlimit limit{*setup.addressSpace, *setup.addressSpace};
             if (::setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
         }
-        ::execv(argv[0], argv.data());
+        ::execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
     if (setup.closedOutput) ::close(pipeEnds[1]);

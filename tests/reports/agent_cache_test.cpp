@@ -1,0 +1,219 @@
+// The cache of a pattern file: a warm cache classifies as the file does, a
+// stale, damaged or foreign cache is ignored (and rewritten), and a cache
+// folder that cannot be written changes nothing.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "reports/agent_cache.h"
+#include "reports/agent_classes.h"
+#include "support/fixtures.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A literal pattern, one that names no literal a filter can use (\w+), a
+// case-insensitive one, replacements with groups, one RE2 does not take and
+// one only the UTF-8 form matches the way the agent is written.
+constexpr const char* patternFile = R"(user_agent_parsers:
+  - regex: '(Foo)(?=bar)/(\d+)'
+  - regex: '(Bar[a-z]*)/(\d+)'
+    family_replacement: 'Bar $1'
+  - regex: '(Br.wser)/(\d+)'
+  - regex: '^(\w+)/(\d+)$'
+os_parsers:
+  - regex: '(Plan) (\d+)\.(\d+)'
+    os_replacement: '$1 Nine'
+  - regex: 'windows nt (\d+)'
+    regex_flag: 'i'
+    os_replacement: 'Windows'
+    os_v1_replacement: '$1'
+device_parsers:
+  - regex: 'crawler|spider'
+    regex_flag: 'i'
+    device_replacement: 'Spider'
+  - regex: '(Phone)'
+)";
+
+const std::vector<std::string> agents = {
+    "Barnacle/12 (Plan 9.4) Crawler",
+    "Foobar/3 (Windows NT 10.0)",
+    "Foo/3",
+    "Zed/77",
+    "Br\u00f6wser/5 (Pl\u00e4n 9.1) SPIDER",
+    "Brawser/5 Phone",
+    "",
+};
+
+// The first pattern of a cache that needs a literal.
+AgentPattern& guarded(AgentCache& c) {
+    for (std::vector<AgentPattern>& list : c.lists) {
+        for (AgentPattern& p : list) {
+            if (!p.clauses.empty()) return p;
+        }
+    }
+    throw std::logic_error("no pattern of the cache needs a literal");
+}
+
+std::string describe(const AgentClass& c) {
+    return c.browserFamily + "|" + c.browserMajor + "|" + c.systemFamily + "|" + c.systemMajor + "|" +
+           c.systemMinor + "|" + (c.spider ? "spider" : "-");
+}
+
+std::vector<std::string> classifyAll(const AgentClassifier& classifier) {
+    std::vector<std::string> out;
+    for (const std::string& agent : agents) out.push_back(describe(classifier.classify(agent)));
+    return out;
+}
+
+struct CacheFixture : testing::Test {
+    TempDir dir;
+    const std::string patterns = dir.write("regexes.yaml", patternFile);
+    const std::string folder = (dir.path() / "cache").string();
+    const std::string cacheFile = agentCacheFile(folder, fs::absolute(patterns).lexically_normal().string());
+    const std::vector<std::string> want = classifyAll(AgentClassifier(patterns));
+
+    // A classifier from `folder` must have read the pattern file, give the
+    // file's results and leave a cache that serves the next one.
+    void expectReadAndRewritten() {
+        const AgentClassifier classifier(patterns, folder);
+        ASSERT_TRUE(classifier.ok()) << classifier.problem();
+        EXPECT_FALSE(classifier.fromCache());
+        EXPECT_EQ(classifyAll(classifier), want);
+        const AgentClassifier next(patterns, folder);
+        EXPECT_TRUE(next.fromCache());
+        EXPECT_EQ(classifyAll(next), want);
+    }
+};
+
+TEST_F(CacheFixture, AWarmCacheClassifiesAsThePatternFileDoes) {
+    const AgentClassifier cold(patterns, folder);
+    EXPECT_FALSE(cold.fromCache());
+    ASSERT_TRUE(fs::exists(cacheFile));
+    const AgentClassifier warm(patterns, folder);
+    ASSERT_TRUE(warm.fromCache());
+    EXPECT_EQ(classifyAll(cold), want);
+    EXPECT_EQ(classifyAll(warm), want);
+    EXPECT_EQ(warm.patternCount(), 8);
+    EXPECT_EQ(warm.skippedPatterns(), 1);
+    std::vector<std::string_view> views(agents.begin(), agents.end());
+    std::vector<AgentClass> many;
+    warm.classifyMany(views, many);
+    for (size_t i = 0; i < agents.size(); ++i) EXPECT_EQ(describe(many[i]), want[i]) << agents[i];
+    // Only the cache file is left in the folder: no temporary file.
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
+
+TEST_F(CacheFixture, AChangedPatternFileIsReadAgainAndItsCacheRewritten) {
+    AgentClassifier(patterns, folder);
+    ASSERT_TRUE(fs::exists(cacheFile));
+    // The second change keeps the size of the first and moves the time by
+    // one nanosecond only.
+    const std::string phoneSpider = [] {
+        std::string text = patternFile;
+        text.insert(text.find("'(Phone)'") + std::string_view("'(Phone)'").size(),
+                    "\n    device_replacement: 'Spider'");
+        return text;
+    }();
+    std::string sameSize = phoneSpider;
+    sameSize.replace(sameSize.find("spider"), std::string_view("spider").size(), "spidex");
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const Change changes[] = {
+        {"another size", [&] { dir.write("regexes.yaml", phoneSpider); }},
+        {"the same size, another time",
+         [&] {
+             const fs::file_time_type before = fs::last_write_time(patterns);
+             dir.write("regexes.yaml", sameSize);
+             fs::last_write_time(patterns, before + std::chrono::nanoseconds(1));
+         }},
+    };
+    std::vector<std::string> last = want;
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        c.apply();
+        const std::vector<std::string> now = classifyAll(AgentClassifier(patterns));
+        EXPECT_NE(now, last);
+        last = now;
+        const AgentClassifier classifier(patterns, folder);
+        EXPECT_FALSE(classifier.fromCache());
+        EXPECT_EQ(classifyAll(classifier), now);
+        const AgentClassifier next(patterns, folder);
+        EXPECT_TRUE(next.fromCache());
+        EXPECT_EQ(classifyAll(next), now);
+    }
+}
+
+TEST_F(CacheFixture, ADamagedOrForeignCacheIsIgnoredAndRewritten) {
+    AgentClassifier(patterns, folder);
+    const std::string good = readFile(cacheFile);
+    const std::optional<AgentCache> decoded = decodeAgentCache(good);
+    ASSERT_TRUE(decoded);
+    const auto reencoded = [&](const std::function<void(AgentCache&)>& change) {
+        AgentCache c = *decoded;
+        change(c);
+        return encodeAgentCache(c);
+    };
+    const size_t magic = good.find('\n') + 1;
+    std::string version = good;
+    ++version[magic];
+    std::string flags = good;  // an unknown flag bit on the first entry
+    const size_t firstEntry = good.find(decoded->lists[0][0].pattern);
+    flags[firstEntry + decoded->lists[0][0].pattern.size()] = '\x80';
+    struct Damage {
+        const char* what;
+        std::string bytes;
+    };
+    const Damage damages[] = {
+        {"empty", ""},
+        {"one byte", good.substr(0, 1)},
+        {"the magic word cut", good.substr(0, magic - 1)},
+        {"the identity only", good.substr(0, magic + sizeof(uint32_t) + sizeof(uint32_t) + 3)},
+        {"cut in half", good.substr(0, good.size() / 2)},
+        {"the end word cut", good.substr(0, good.size() - 1)},
+        {"a byte too many", good + "x"},
+        {"another version", version},
+        {"an unknown flag", flags},
+        {"another path", reencoded([](AgentCache& c) { c.identity.path += "x"; })},
+        {"another size", reencoded([](AgentCache& c) { ++c.identity.size; })},
+        {"another time", reencoded([](AgentCache& c) { --c.identity.modifiedNanoseconds; })},
+        {"a clause naming no atom", reencoded([](AgentCache& c) { guarded(c).clauses[0][0] = 99; })},
+        {"an empty clause", reencoded([](AgentCache& c) { guarded(c).clauses[0].clear(); })},
+        {"atoms without clauses", reencoded([](AgentCache& c) { guarded(c).clauses.clear(); })},
+        {"garbage", std::string(good.size(), '\xff')},
+        {"a huge count", good.substr(0, good.find(decoded->lists[0][0].pattern) - 2 * sizeof(uint32_t)) +
+                             std::string(sizeof(uint32_t), '\xff')},
+    };
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.what);
+        EXPECT_FALSE(decodeAgentCache(d.bytes) && decodeAgentCache(d.bytes)->identity == decoded->identity &&
+                     d.bytes != good);
+        std::ofstream(cacheFile, std::ios::binary | std::ios::trunc) << d.bytes;
+        expectReadAndRewritten();
+    }
+}
+
+TEST_F(CacheFixture, ACacheFolderThatCannotBeWrittenChangesNothing) {
+    // A folder inside a regular file can never be made.
+    const std::string blocked = (fs::path(dir.write("plain-file", "x")) / "cache").string();
+    for (int run = 0; run < 2; ++run) {
+        const AgentClassifier classifier(patterns, blocked);
+        ASSERT_TRUE(classifier.ok()) << classifier.problem();
+        EXPECT_FALSE(classifier.fromCache());
+        EXPECT_EQ(classifyAll(classifier), want);
+    }
+    const AgentClassifier none(patterns, "");
+    EXPECT_FALSE(none.fromCache());
+    EXPECT_EQ(classifyAll(none), want);
+}
+
+}  // namespace
