@@ -44,6 +44,7 @@
 #include <array>
 #include <atomic>
 #include <cstdlib>
+#include <exception>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -495,20 +496,35 @@ size_t threadsFor(size_t workers) {
 // Runs job(0) .. job(count - 1) on up to `workers` threads, this one among
 // them; the jobs are taken one at a time, so a slow one holds up no other.
 template <typename Job>
+// A job that throws (out of memory) stops the others from taking more; the
+// first exception is thrown again on the calling thread once every thread
+// has ended.
 void shareOut(size_t count, size_t workers, const Job& job) {
     std::atomic<size_t> next{0};
+    std::mutex failureGuard;
+    std::exception_ptr failure;
     const auto work = [&] {
-        for (size_t j; (j = next.fetch_add(1)) < count;) job(j);
+        try {
+            for (size_t j; (j = next.fetch_add(1)) < count;) job(j);
+        } catch (...) {
+            next = count;
+            const std::lock_guard lock(failureGuard);
+            if (!failure) failure = std::current_exception();
+        }
     };
     const size_t threads = threadsFor(workers);
     std::vector<std::thread> started;
+    started.reserve(threads);
     try {
         for (size_t t = 1; t < threads; ++t) started.emplace_back(work);
     } catch (const std::system_error&) {
         // No more threads: those started and this one share the rest.
+    } catch (const std::bad_alloc&) {
+        // Likewise when a thread's own memory cannot be had.
     }
     work();
     for (std::thread& t : started) t.join();
+    if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace
@@ -638,6 +654,8 @@ AgentClassifier::AgentClassifier(const std::string& path, const std::string& cac
         readList(root, browserListKey, browserReplacementKeys, lists_->browsers);
         readList(root, systemListKey, systemReplacementKeys, lists_->systems);
         readList(root, deviceListKey, deviceReplacementKeys, lists_->devices);
+    } catch (const std::bad_alloc&) {
+        throw;  // no fault of the file: the step that asked runs out of memory
     } catch (const std::exception& e) {
         problem_ = "User agent patterns unreadable: " + path + ": " + e.what();
         lists_ = std::make_unique<Lists>();

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "reports/agent_cache.h"
+#include "reports/agent_classes.h"
 #include "robustness/robustness_support.h"
 
 namespace {
@@ -45,15 +46,24 @@ ProgramRun runProgram(const fs::path& folder, const std::vector<std::string>& ar
     argv.push_back(nullptr);
     // Under a memory limit the program runs without the agent pattern
     // cache: where it runs out must not depend on whether another test left
-    // a cache behind.
-    const std::string variable(agentCacheVariable);
-    const std::string noCache = variable + "=";
+    // a cache behind. It reads the tests' small pattern file: RE2 ends the
+    // process when it runs short in some steps of compiling a pattern, so
+    // with the installed file's 1,162 patterns a limit would sometimes end
+    // in that abort rather than in the program's own message.
+    const std::string noCache = std::string(agentCacheVariable) + "=";
+    std::string patterns = std::string(agentPatternsVariable) + "=" + fixturePath("agents/regexes.yaml");
+    const auto isSetting = [](const char* entry, const std::string& setting) {
+        const size_t name = setting.find('=') + 1;
+        return std::strncmp(entry, setting.c_str(), name) == 0;
+    };
     std::vector<char*> envp;
     for (char** e = environ; *e != nullptr; ++e) {
-        const bool cacheSetting = std::strncmp(*e, noCache.c_str(), noCache.size()) == 0;
-        if (!setup.addressSpace || !cacheSetting) envp.push_back(*e);
+        if (!setup.addressSpace || (!isSetting(*e, noCache) && !isSetting(*e, patterns))) envp.push_back(*e);
     }
-    if (setup.addressSpace) envp.push_back(const_cast<char*>(noCache.c_str()));
+    if (setup.addressSpace) {
+        envp.push_back(const_cast<char*>(noCache.c_str()));
+        envp.push_back(patterns.data());
+    }
     envp.push_back(nullptr);
     int pipeEnds[2] = {-1, -1};
     if (setup.closedOutput) {
@@ -221,6 +231,9 @@ TEST(ConsoleFaults, RunningOutOfMemoryEndsInAMessageAndStatusOne) {
         EXPECT_EQ(run.signal, 0) << at << ": ended by signal " << run.signal << "; " << run.err;
         if (run.status == 0) {
             ++succeeded;
+            // Memory that ran short is no fault of a file: it never becomes
+            // a report's line about one.
+            EXPECT_EQ(run.out.find("bad_alloc"), std::string::npos) << at;
         } else if (run.status != 127) {  // 127: too little even to start
             ++failed;
             EXPECT_EQ(run.status, 1) << at;
