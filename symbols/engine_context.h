@@ -23,7 +23,8 @@
 // - The a, s and t option words dump the symbols to `dumpStream` after the
 //   parse (none: not written).
 // - The engine is not reentrant; each front end owns its context. A load
-//   with loadThreads above 1 reads the log on a thread of its own; the
+//   with loadThreads above 1 of a log of pipelineFromBytes or more reads the
+//   log on a thread of its own; the
 //   context is touched by the calling thread only, and the load's results
 //   are the same as with one thread.
 #pragma once
