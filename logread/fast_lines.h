@@ -184,3 +184,17 @@ LineStartResult FastLines::operator()(LogInput& input, H& handler, int16_t& t) {
     ++taken_;
     return LineStartResult::advanced;
 }
+
+// Parses the log on the line path `path`: the parser alone for the reference
+// path, else the parser with the fast line reader at each line start.
+// Returns the lines the fast line reader took.
+template <FieldHandler H>
+int64_t parseOnPath(LogInput& input, H& handler, LinePath path) {
+    if (path == LinePath::reference) {
+        parseLog(input, handler);
+        return 0;
+    }
+    FastLines fast(path);
+    parseLog(input, handler, fast);
+    return fast.linesTaken();
+}

@@ -100,24 +100,26 @@ std::vector<int32_t> addressesOfCountry(const EngineContext& log, std::string_vi
     return addresses;
 }
 
-}  // namespace
+using FilterEdit = void (*)(SymbolTable&, std::string_view, int32_t);
 
-void addReportItemToFilter(EngineContext& log, int16_t number, std::string_view text, int32_t fallback) {
+// A country of the addresses report stands for its addresses: the edit is
+// made on each of them; any other item is edited itself.
+void editReportItem(EngineContext& log, int16_t number, std::string_view text, int32_t fallback, FilterEdit edit) {
     if (number != reportAddressCountriesNumber) {
-        addToFilter(log.symbols, text, fallback);
+        edit(log.symbols, text, fallback);
         return;
     }
     for (const int32_t address : addressesOfCountry(log, text, fallback)) {
-        addToFilter(log.symbols, nameOf(log.symbols, address), address);
+        edit(log.symbols, nameOf(log.symbols, address), address);
     }
 }
 
+}  // namespace
+
+void addReportItemToFilter(EngineContext& log, int16_t number, std::string_view text, int32_t fallback) {
+    editReportItem(log, number, text, fallback, addToFilter);
+}
+
 void removeReportItemFromFilter(EngineContext& log, int16_t number, std::string_view text, int32_t fallback) {
-    if (number != reportAddressCountriesNumber) {
-        removeFromFilter(log.symbols, text, fallback);
-        return;
-    }
-    for (const int32_t address : addressesOfCountry(log, text, fallback)) {
-        removeFromFilter(log.symbols, nameOf(log.symbols, address), address);
-    }
+    editReportItem(log, number, text, fallback, removeFromFilter);
 }

@@ -30,19 +30,6 @@ namespace {
 
 constexpr std::string_view noArgumentsMessage = "No arguments given to program";
 
-// Reads the log with the line reader chosen, through a tracing handler when
-// the calls are to be written down.
-template <FieldHandler H>
-void parseWith(LogInput& input, H& handler, LinePath path, LoadStatistics& load) {
-    if (path == LinePath::reference) {
-        parseLog(input, handler);
-        return;
-    }
-    FastLines fast(path);
-    parseLog(input, handler, fast);
-    load.fastLines = fast.linesTaken();
-}
-
 int64_t milliseconds() {
     using namespace std::chrono;
     return duration_cast<std::chrono::milliseconds>(steady_clock::now().time_since_epoch()).count();
@@ -221,12 +208,12 @@ void loadSequence(EngineContext& ctx, int argc, const char* const* argv, FILE* d
     FieldLoader loader(input, ctx.symbols, ctx.kindTables, ctx.history, ctx.limits, ctx.agents);
     if (ctx.fieldTrace != nullptr) {
         TracingHandler<FieldLoader> tracing{loader, input, *ctx.fieldTrace};
-        parseWith(input, tracing, ctx.load.linePath, ctx.load);
+        ctx.load.fastLines = parseOnPath(input, tracing, ctx.load.linePath);
     } else if (ctx.loadThreads > 1 && !ctx.limits.fixed && input.reader.fileBytesTotal >= ctx.pipelineFromBytes) {
         ctx.load.readAhead = true;
         pipelinedParse(input, loader, ctx.load.linePath, pipelineBatchBytes(), ctx.load.fastLines);
     } else {
-        parseWith(input, loader, ctx.load.linePath, ctx.load);
+        ctx.load.fastLines = parseOnPath(input, loader, ctx.load.linePath);
     }
     keepReaderStatistics(ctx.load, input.reader);
     if (ctx.failed()) {

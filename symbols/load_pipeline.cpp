@@ -300,17 +300,6 @@ bool replay(const Batch& batch, LogInput& input, FieldLoader& loader, Diagnostic
     return true;
 }
 
-template <FieldHandler H>
-void readLog(LogInput& input, H& handler, LinePath path, int64_t& fastLines) {
-    if (path == LinePath::reference) {
-        parseLog(input, handler);
-        return;
-    }
-    FastLines fast(path);
-    parseLog(input, handler, fast);
-    fastLines = fast.linesTaken();
-}
-
 }  // namespace
 
 size_t pipelineBatchBytes() {
@@ -354,7 +343,7 @@ void pipelinedParse(LogInput& input, FieldLoader& loader, LinePath path, size_t 
     try {
         reader = std::thread([&] {
             try {
-                readLog(reading, recorder, path, readerFastLines);
+                readerFastLines = parseOnPath(reading, recorder, path);
             } catch (const std::bad_alloc&) {
                 readerOutOfMemory = true;
             }
@@ -364,7 +353,7 @@ void pipelinedParse(LogInput& input, FieldLoader& loader, LinePath path, size_t 
         // No thread to be had (its stack does not fit, say): the same load
         // on this one.
         giveBack();
-        readLog(input, loader, path, fastLines);
+        fastLines = parseOnPath(input, loader, path);
         return;
     }
     // Stops and joins the reading thread, also when the replay runs out of
