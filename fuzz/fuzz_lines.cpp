@@ -97,7 +97,8 @@ void comparePipelined(const Outcome& one, const Outcome& pipelined) {
     fuzzCheck(pipelined.history == one.history, "the pipelined load leaves another history");
 }
 
-constexpr int32_t pipelinedThreads = 2;
+// The reading and the loading thread, and one hint thread.
+constexpr int32_t pipelinedThreads = 3;
 
 }  // namespace
 

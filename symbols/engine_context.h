@@ -80,6 +80,7 @@ struct LoadStatistics {
     LinePath linePath = LinePath::reference;  // the line reader the load took
     int64_t fastLines = 0;                    // lines the fast line reader read
     bool readAhead = false;                   // read on a thread of its own (symbols/load_pipeline.h)
+    int64_t hintsTaken = 0;                   // lookups a hint thread's find answered
 
     // The lines of the log: the records, and a last line without a line end
     // that was rejected (which the record count leaves out).

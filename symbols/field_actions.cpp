@@ -50,9 +50,10 @@ ActionResult clientHostName(Action& a) {
     if (a.repeats(ctx.registers.lastClient, host)) return ActionResult::nothingToCount;
     // An IPv6 address is a visitor known only by address, as an IPv4 one.
     if (isIpv6Address(host)) {
-        return a.classifyAppend(ctx.registers.lastClient, findOrInsert(ctx.symbols, host), kindNumber(Kind::dns));
+        return a.classifyAppend(ctx.registers.lastClient, findOrInsertHinted(ctx.symbols, host, ctx.hint),
+                                kindNumber(Kind::dns));
     }
-    const int32_t c = findOrInsert(ctx.symbols, host);
+    const int32_t c = findOrInsertHinted(ctx.symbols, host, ctx.hint);
     if (c == ctx.registers.lastClient) return ActionResult::nothingToCount;
     if (a.isNew(c)) {
         a.at(c).kind = a.kind(0);
@@ -94,7 +95,7 @@ ActionResult clientAddress(Action& a) {
     FieldLoader& ctx = a.ctx;
     openUserField(ctx.input);
     if (a.repeats(ctx.registers.lastClient, a.token())) return ActionResult::nothingToCount;
-    return a.classifyAppend(ctx.registers.lastClient, findOrInsert(ctx.symbols, a.token()), a.kind(0));
+    return a.classifyAppend(ctx.registers.lastClient, findOrInsertHinted(ctx.symbols, a.token(), ctx.hint), a.kind(0));
 }
 
 ActionResult userName(Action& a) {
@@ -198,38 +199,15 @@ ActionResult dateAndTime(Action& a) {
 
 ActionResult request(Action& a) {
     FieldLoader& ctx = a.ctx;
-    const std::string_view field = a.token();
     int32_t& lastFile = ctx.registers.lastFile;
-    const int32_t fileDash = a.dash(a.kind(0));
-    if (field.size() >= 2 && field[1] == '-') return a.dedupeAppend(lastFile, fileDash);
-    // The path follows the first space after the method.
-    const size_t space = findByte(field, ' ', 1);
-    if (space == std::string_view::npos || space + 1 >= field.size()) {
-        return a.dedupeAppend(lastFile, fileDash);  // no path at all
-    }
-    std::string_view rest = field.substr(space + 1);
-    // A closing quote as the token's last byte counts as a space.
-    std::string_view body = field.back() == '"' && field.size() > space + 1
-                                ? field.substr(space + 1, field.size() - space - 2)
-                                : rest;
-    int32_t f;
-    std::string_view path;
-    if (rest.size() == 1 && rest[0] == '/') {
-        f = ctx.kindTables.rootFileSymbol;
-        path = rest;
-    } else {
-        const size_t pathEnd = body.empty() ? std::string_view::npos : findByte(body, ' ', 1);
-        path = body.substr(0, pathEnd);
-        if (path.empty()) return a.dedupeAppend(lastFile, fileDash);
-        if (path.size() == 1) {
-            f = ctx.kindTables.rootFileSymbol;
-        } else {
-            if (path.back() == '/') path.remove_suffix(1);
-            f = findOrInsertOfKind(ctx.symbols, path, a.kind(0));
-        }
-    }
+    const RequestTarget target = requestTarget(a.token());
+    if (target.kind == RequestTarget::none) return a.dedupeAppend(lastFile, a.dash(a.kind(0)));
+    const int32_t f = target.kind == RequestTarget::root
+                          ? ctx.kindTables.rootFileSymbol
+                          : findOrInsertOfKindHinted(ctx.symbols, target.path, a.kind(0), ctx.hint);
     if (f == lastFile) return ActionResult::nothingToCount;
     if (a.isNew(f)) {
+        const std::string_view path = target.path;
         a.at(f).kind = a.kind(0);
         a.countOnce(f);
         const size_t dot = path.rfind('.');
@@ -275,8 +253,8 @@ ActionResult size(Action& a) {
     } else {
         // The number with the byte before it, so that a size never shares a
         // symbol with a status code or another number of the line.
-        const std::string_view text(field.data() - 1, field.size() + 1);
-        z = findOrInsert(ctx.symbols, text);
+        const std::string_view text = sizeName(field);
+        z = findOrInsertHinted(ctx.symbols, text, ctx.hint);
         a.countOnce(z);
         if (a.isNew(z)) {
             a.at(z).kind = a.kind(0);
@@ -323,6 +301,27 @@ ActionResult endOfRecordAction(Action& a) {
 }
 
 }  // namespace
+
+RequestTarget requestTarget(std::string_view field) {
+    if (field.size() >= 2 && field[1] == '-') return {};
+    // The path follows the first space after the method.
+    const size_t space = findByte(field, ' ', 1);
+    if (space == std::string_view::npos || space + 1 >= field.size()) return {};  // no path at all
+    const std::string_view rest = field.substr(space + 1);
+    if (rest.size() == 1 && rest[0] == '/') return {RequestTarget::root, rest};
+    // A closing quote as the token's last byte counts as a space.
+    const std::string_view body = field.back() == '"' && field.size() > space + 1
+                                      ? field.substr(space + 1, field.size() - space - 2)
+                                      : rest;
+    const size_t pathEnd = body.empty() ? std::string_view::npos : findByte(body, ' ', 1);
+    std::string_view path = body.substr(0, pathEnd);
+    if (path.empty()) return {};
+    if (path.size() == 1) return {RequestTarget::root, path};
+    if (path.back() == '/') path.remove_suffix(1);
+    return {RequestTarget::file, path};
+}
+
+std::string_view sizeName(std::string_view field) { return {field.data() - 1, field.size() + 1}; }
 
 // A line that ends right after the host, or right after the identity field,
 // is left alone: writing there would swallow a line end and the next line

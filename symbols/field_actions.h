@@ -19,6 +19,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "logread/grammar.h"
 #include "logread/log_input.h"
@@ -44,6 +45,19 @@ inline constexpr int secondsPerHourOfTimes = 3600;
 // rest of the line is scanned, so a reader that parses ahead of the field
 // actions (symbols/load_pipeline.h) makes it too.
 void openUserField(LogInput& input);
+
+// The file a request field names: none (a '-' or no path: the file dash),
+// the root file, or the file named `path`.
+struct RequestTarget {
+    enum Kind : uint8_t { none, root, file };
+    Kind kind = none;
+    std::string_view path;
+};
+RequestTarget requestTarget(std::string_view field);
+// The name of a size field's symbol: its digits with the byte before them,
+// so that a size never shares a symbol with a status code or another
+// number of the line. REQUIRES: the byte before `field` is readable.
+std::string_view sizeName(std::string_view field);
 
 struct FieldLoader {
     FieldLoader(LogInput& input, SymbolTable& symbols, KindTables& kindTables, History& history,
@@ -71,4 +85,8 @@ struct FieldLoader {
     // (0 = not met yet), so that the one field that changes in nearly every
     // record is found without a hash lookup.
     std::array<int32_t, secondsPerHourOfTimes> timeSymbols{};
+    // What another thread found for the name of the next field's main
+    // lookup (the client, the file or the size; symbols/load_pipeline.h);
+    // the lookup checks it before it takes it.
+    LookupHint hint;
 };

@@ -211,10 +211,12 @@ void loadSequence(EngineContext& ctx, int argc, const char* const* argv, FILE* d
         ctx.load.fastLines = parseOnPath(input, tracing, ctx.load.linePath);
     } else if (ctx.loadThreads > 1 && !ctx.limits.fixed && input.reader.fileBytesTotal >= ctx.pipelineFromBytes) {
         ctx.load.readAhead = true;
-        pipelinedParse(input, loader, ctx.load.linePath, pipelineBatchBytes(), ctx.load.fastLines);
+        pipelinedParse(input, loader, ctx.load.linePath, pipelineBatchBytes(), ctx.loadThreads - pipelineOwnThreads,
+                       ctx.load.fastLines);
     } else {
         ctx.load.fastLines = parseOnPath(input, loader, ctx.load.linePath);
     }
+    ctx.load.hintsTaken = ctx.symbols.hintsTaken;
     keepReaderStatistics(ctx.load, input.reader);
     if (ctx.failed()) {
         // A compressed log that cannot be decompressed is no log: it writes

@@ -34,7 +34,13 @@ struct PipelineEvent {
     uint32_t tokenEnd = 0;    // progress: its value (high half)
     uint32_t lookaheadStart = 0;
     uint32_t scanPosition = 0;
+    int32_t hint = -1;        // a field: the symbol a hint thread found for its main name
+    const char* hintName = nullptr;  // that symbol's name
 };
+
+// How many events ahead the loading thread asks for the entry and the name
+// of a hint, so that they are in the cache when the field action checks it.
+constexpr size_t hintPrefetchDistance = 16;
 
 // The bytes of the batch start with one byte of padding, so that the byte
 // before a token is always inside them.
@@ -45,12 +51,16 @@ struct Batch {
     std::vector<PipelineEvent> events;
     std::vector<std::string> messages;
     bool last = false;  // the reading thread's parse ended with this batch
+    bool hinted = false;  // a hint thread is done with it
+    uint32_t hintEpoch = 0;  // the slot epoch of the index its hints were found in
 
     void clear() {
         bytes.assign(1, batchPadding);
         events.clear();
         messages.clear();
         last = false;
+        hinted = false;
+        hintEpoch = 0;
     }
 };
 
@@ -63,10 +73,12 @@ constexpr std::ptrdiff_t copyAheadBytes = 4096;
 
 // The batches between the threads: full ones in file order, free ones for
 // reuse, each in a ring of fixed size, so that handing a batch over never
-// allocates. Either side may stop the other.
+// allocates. With hint threads a full batch goes to the loading thread only
+// once a hint thread is done with it; they take the full batches in file
+// order and may finish them in any order. Either side may stop the other.
 class BatchQueue {
 public:
-    explicit BatchQueue(int batches) : capacity_(static_cast<size_t>(batches)) {
+    BatchQueue(int batches, bool hints) : capacity_(static_cast<size_t>(batches)), hints_(hints) {
         full_.resize(capacity_);
         free_.resize(capacity_);
         for (auto& batch : free_) batch = std::make_unique<Batch>();
@@ -85,8 +97,31 @@ public:
     void putFull(std::unique_ptr<Batch> batch) { put(full_, fullFirst_, fullCount_, std::move(batch)); }
     std::unique_ptr<Batch> takeFull() {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return fullCount_ > 0; });
+        changed_.wait(lock, [&] { return fullCount_ > 0 && (!hints_ || full_[fullFirst_]->hinted); });
+        if (hints_) --hintTaken_;
         return take(full_, fullFirst_, fullCount_);
+    }
+    // The next full batch no hint thread has taken, or null once the
+    // loading thread stopped or the last batch was taken. The batch stays
+    // in the ring until hintsMade.
+    Batch* takeForHints() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return stopped_ || hintsEnded_ || hintTaken_ < fullCount_; });
+        if (stopped_ || hintsEnded_) return nullptr;
+        Batch* batch = full_[(fullFirst_ + hintTaken_) % capacity_].get();
+        ++hintTaken_;
+        hintsEnded_ = batch->last;
+        return batch;
+    }
+    // No hint threads after all: full batches go straight to the loading
+    // thread. REQUIRES: no batch was made yet.
+    void withoutHints() { hints_ = false; }
+    void hintsMade(Batch* batch) {
+        {
+            std::lock_guard lock(mutex_);
+            batch->hinted = true;
+        }
+        changed_.notify_all();
     }
     void putFree(std::unique_ptr<Batch> batch) { put(free_, freeFirst_, freeCount_, std::move(batch)); }
     void stop() {
@@ -115,14 +150,54 @@ private:
     }
 
     size_t capacity_;
+    bool hints_;
     std::mutex mutex_;
     std::condition_variable changed_;
     Ring full_;
     Ring free_;
     size_t fullFirst_ = 0, fullCount_ = 0;
     size_t freeFirst_ = 0, freeCount_ = 0;
+    size_t hintTaken_ = 0;  // full batches from the first on that hint threads took
+    bool hintsEnded_ = false;
     bool stopped_ = false;
 };
+
+// A hint thread's work on one batch: for each field whose action looks a
+// name up first (the client, the file of the request, the size), the symbol
+// the table's current view holds for that name, as the field action will
+// name it (requestTarget, sizeName). The loading thread checks each hint
+// before it takes it (findOrInsertHinted).
+void findHints(Batch& batch, const SymbolTable& table) {
+    const SymbolView* view = currentView(table);
+    if (view == nullptr) return;
+    batch.hintEpoch = view->slotEpoch;
+    const char* const base = reinterpret_cast<const char*>(batch.bytes.data());
+    for (PipelineEvent& e : batch.events) {
+        if (e.kind != PipelineEvent::field) continue;
+        const std::string_view token(base + e.tokenStart, e.tokenEnd - e.tokenStart);
+        std::string_view name;
+        switch (e.action) {
+        case FieldAction::clientAddress:
+        case FieldAction::clientHostName:
+            name = token;
+            break;
+        case FieldAction::size:
+            if (token.empty() || token[0] == '-') continue;
+            name = sizeName(token);
+            break;
+        case FieldAction::request: {
+            const RequestTarget target = requestTarget(token);
+            if (target.kind != RequestTarget::file) continue;
+            name = target.path;
+            break;
+        }
+        default:
+            continue;
+        }
+        e.hint = sharedLookup(*view, name);
+        if (e.hint >= 0) e.hintName = view->entries[static_cast<size_t>(e.hint)].name;
+    }
+}
 
 // The reading thread's field handler: it notes each call with the window
 // bytes the field actions read, copied into the batch as one run per stretch
@@ -273,12 +348,23 @@ bool replay(const Batch& batch, LogInput& input, FieldLoader& loader, Diagnostic
     const size_t count = events.size();
     for (size_t i = 0; i < count; ++i) {
         const PipelineEvent& e = events[i];
+        if (i + hintPrefetchDistance < count) {
+            const PipelineEvent& ahead = events[i + hintPrefetchDistance];
+            if (ahead.hint >= 0) {
+                prefetchEntry(loader.symbols, ahead.hint);
+                __builtin_prefetch(ahead.hintName);
+            }
+        }
         switch (e.kind) {
         case PipelineEvent::field:
             input.token = {base + e.tokenStart, base + e.tokenEnd};
             input.lineScanner.tokenStart = base + e.lookaheadStart;
             input.lineScanner.scanPosition = base + e.scanPosition;
-            if (!loader.field(e.action, e.production)) return false;
+            loader.hint = {e.hint, batch.hintEpoch};
+            if (!loader.field(e.action, e.production)) {
+                loader.hint = {};
+                return false;
+            }
             break;
         case PipelineEvent::lineRejected:
             loader.lineRejected();
@@ -297,6 +383,7 @@ bool replay(const Batch& batch, LogInput& input, FieldLoader& loader, Diagnostic
             break;
         }
     }
+    loader.hint = {};
     return true;
 }
 
@@ -311,7 +398,8 @@ size_t pipelineBatchBytes() {
     return code == std::errc() && stop == end && bytes > 0 ? bytes : defaultPipelineBatchBytes;
 }
 
-void pipelinedParse(LogInput& input, FieldLoader& loader, LinePath path, size_t batchBytes, int64_t& fastLines) {
+void pipelinedParse(LogInput& input, FieldLoader& loader, LinePath path, size_t batchBytes, int hintThreads,
+                    int64_t& fastLines) {
     // The reader moves to the reading thread's input, whose diagnostics are
     // its own; the loading thread's input is left with the token and the
     // lookahead the replay points into each batch.
@@ -326,7 +414,43 @@ void pipelinedParse(LogInput& input, FieldLoader& loader, LinePath path, size_t 
     // here the field actions' notes of their edits are not wanted.
     input.reader.firstRejectedLine = -1;
 
-    BatchQueue queue(pipelineBatchesInFlight);
+    // The hint threads start before any batch is made, so that the queue
+    // knows whether batches wait for them; a thread that cannot be had
+    // leaves fewer of them.
+    SymbolTable& table = loader.symbols;
+    BatchQueue queue(pipelineBatchesInFlight + std::max(hintThreads, 0), hintThreads > 0);
+    std::vector<std::thread> hinting;
+    if (hintThreads > 0) shareLookups(table);
+    for (int i = 0; i < hintThreads; ++i) {
+        try {
+            hinting.emplace_back([&queue, &table] {
+                while (Batch* batch = queue.takeForHints()) {
+                    findHints(*batch, table);
+                    queue.hintsMade(batch);
+                }
+            });
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    if (hinting.empty()) {
+        queue.withoutHints();
+        endSharedLookups(table);
+    }
+    // Stops and joins the hint threads, whichever way the load ends; then
+    // no other thread looks up in the table any more.
+    struct JoinHints {
+        BatchQueue& queue;
+        std::vector<std::thread>& threads;
+        SymbolTable& table;
+        ~JoinHints() {
+            if (threads.empty()) return;
+            queue.stop();
+            for (std::thread& t : threads) t.join();
+            endSharedLookups(table);
+        }
+    };
+    const JoinHints joinHints{queue, hinting, table};
     Recorder recorder(reading, queue, batchBytes);
     readerDiagnostics.sink = &recorder;
     int64_t readerFastLines = 0;

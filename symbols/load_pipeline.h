@@ -1,11 +1,11 @@
 // The pipelined load: a reading thread runs the line reader (the reader, the
 // scanner, the parser and the fast line reader) ahead of the field actions,
 // and the loading thread applies the fields it found in file order. The
-// reading (about two fifths of a load) is then off the loading thread; the
-// symbol lookups stay on it.
+// reading (about two fifths of a load) is then off the loading thread, and
+// with more threads most of the symbol lookups too.
 //
 // Contract
-// - pipelinedParse(input, loader, path, batchBytes, fastLines) reads the
+// - pipelinedParse(input, loader, path, batchBytes, hintThreads, fastLines) reads the
 //   log that openReader opened on `input` (resetLineScanner ran) and makes
 //   exactly the calls of parseLog on `loader`, in the same order, each with
 //   the same current token, lookahead and the byte before the token as a
@@ -31,6 +31,13 @@
 //   stops the reading thread; the reader's counts are then those of a read
 //   that went on a little further than the failed field. Loads with fixed
 //   tables, whose failures are expected, are therefore read single-threaded.
+// - With hintThreads above 0 that many threads look up, batch by batch
+//   before the loading thread applies it, the name each client, request
+//   and size field will be looked up under, in a view of the symbol table
+//   (symbols/symbol_table.h, shareLookups), and note what they find in the
+//   batch. The field actions take such a hint only where it names the
+//   symbol their own lookup would find, so the hints change how fast a
+//   symbol is found, never which one.
 // - On return `input` holds the reader again (its counts, the first rejected
 //   line, the files), and `fastLines` the lines the fast line reader took.
 #pragma once
@@ -48,9 +55,13 @@
 inline constexpr size_t defaultPipelineBatchBytes = size_t{1} << 20;
 inline constexpr std::string_view pipelineBatchVariable = "ZEMBRAT_LOAD_BATCH_BYTES";
 inline constexpr int pipelineBatchesInFlight = 4;
+// The threads of a pipelined load besides its hint threads: the reading
+// thread and the loading thread.
+inline constexpr int pipelineOwnThreads = 2;
 
 // The batch size a load takes: the environment variable's if it holds a
 // positive number, else the default.
 size_t pipelineBatchBytes();
 
-void pipelinedParse(LogInput& input, FieldLoader& loader, LinePath path, size_t batchBytes, int64_t& fastLines);
+void pipelinedParse(LogInput& input, FieldLoader& loader, LinePath path, size_t batchBytes, int hintThreads,
+                    int64_t& fastLines);

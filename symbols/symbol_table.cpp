@@ -164,6 +164,16 @@ uint32_t placedHash(const SymbolEntry& e) {
     return e.foldedHash ? hashOf<true>(placed) : hashOf<false>(placed);
 }
 
+// Makes the table as it stands the view other threads look up in.
+void publishView(SymbolTable& table) {
+    if (!table.shared) return;
+    auto view = std::make_unique<SymbolView>(SymbolView{table.slots.get(), static_cast<uint32_t>(table.hashSlots),
+                                                        table.probeDivisor, table.entries.get(), table.maxSymbols,
+                                                        table.slotEpoch});
+    table.shared->current.store(view.get(), std::memory_order_release);
+    table.shared->views.push_back(std::move(view));
+}
+
 // A hash index of twice the slots, filled in index order: every probe
 // sequence meets the symbols of one name in the order they were made.
 bool growSlots(SymbolTable& table) {
@@ -172,16 +182,33 @@ bool growSlots(SymbolTable& table) {
     std::unique_ptr<int32_t[]> grown(new (std::nothrow) int32_t[static_cast<size_t>(slots)]);
     if (!grown) return false;
     std::fill_n(grown.get(), slots, -1);
+    // A view another thread reads may still point at the old index.
+    if (table.shared) table.shared->retiredSlots.push_back(std::move(table.slots));
     table.slots = std::move(grown);
     table.hashSlots = static_cast<int32_t>(slots);
     table.probeDivisor = probeDivisorFor(table.hashSlots);
     for (int32_t i = 0; i < table.symbolCount; ++i) {
         table.slots[freeSlot(table, placedHash(table.entries[static_cast<size_t>(i)]))] = i;
     }
+    table.slotEpoch += 1;
+    publishView(table);
     return true;
 }
 
-bool growEntries(SymbolTable& table) { return doubleCapacity(table.entries, table.maxSymbols); }
+bool growEntries(SymbolTable& table) {
+    if (!table.shared) return doubleCapacity(table.entries, table.maxSymbols);
+    // Shared: a new block, the old one kept for the views that read it.
+    const int64_t doubled = int64_t{table.maxSymbols} * 2;
+    if (doubled > INT32_MAX) return false;
+    MallocArray<SymbolEntry> grown(static_cast<SymbolEntry*>(std::malloc(sizeof(SymbolEntry) * static_cast<size_t>(doubled))));
+    if (!grown) return false;
+    std::memcpy(grown.get(), table.entries.get(), sizeof(SymbolEntry) * static_cast<size_t>(table.symbolCount));
+    table.shared->retiredEntries.push_back(std::move(table.entries));
+    table.entries = std::move(grown);
+    table.maxSymbols = static_cast<int32_t>(doubled);
+    publishView(table);
+    return true;
+}
 
 // A name-space block for at least `bytes`: twice the space so far, so that
 // the blocks stay few.
@@ -225,7 +252,6 @@ int32_t insertName(SymbolTable& table, std::string_view name) {
         table.probeMemo = static_cast<int32_t>(freeSlot(table, hashOf<folded>(name)));
     }
     const int32_t index = table.symbolCount;
-    table.slots[static_cast<size_t>(table.probeMemo)] = index;
     char* stored = table.blockCursor;
     for (size_t i = 0; i < name.size(); ++i) {
         stored[i] = folded ? static_cast<char>(fold.map[static_cast<uint8_t>(name[i])]) : name[i];
@@ -236,6 +262,8 @@ int32_t insertName(SymbolTable& table, std::string_view name) {
     table.nameCursor += bytes;
     table.entries[static_cast<size_t>(index)] = {stored, 0, 0, 0, static_cast<int32_t>(name.size()),
                                                  folded ? uint8_t{1} : uint8_t{0}, 0};
+    // The slot last, as a release: a thread that finds it sees the entry.
+    std::atomic_ref<int32_t>(table.slots[static_cast<size_t>(table.probeMemo)]).store(index, std::memory_order_release);
     table.symbolCount += 1;
     return index;
 }
@@ -261,11 +289,14 @@ void createSymbolTable(SymbolTable& table, const EngineLimits& limits, Diagnosti
     table.symbolCount = 0;
     table.nameCursor = 0;
     table.probeMemo = 0;
+    table.slotEpoch = 0;
+    table.hintsTaken = 0;
 }
 
 void destroySymbolTable(SymbolTable& table) {
     table.entries.reset();
     table.nameBlocks.clear();
+    table.shared.reset();
     table.slots.reset();
     table.symbolCount = 0;
     table.nameCursor = 0;
@@ -312,6 +343,66 @@ int32_t findOrInsertOfKind(SymbolTable& table, std::string_view name, int16_t ki
 
 int32_t findOrInsertFoldedOfKind(SymbolTable& table, std::string_view name, int16_t kind) {
     return findOrInsertOfKindIn<true>(table, name, kind);
+}
+
+void shareLookups(SymbolTable& table) {
+    if (!table.present() || table.shared) return;
+    table.shared = std::make_unique<SharedLookups>();
+    publishView(table);
+}
+
+void endSharedLookups(SymbolTable& table) { table.shared.reset(); }
+
+const SymbolView* currentView(const SymbolTable& table) {
+    return table.shared ? table.shared->current.load(std::memory_order_acquire) : nullptr;
+}
+
+// The probe sequence of find, over a view: each slot read as the release
+// of its entry; a symbol past the view's entries ends the lookup.
+int32_t sharedLookup(const SymbolView& view, std::string_view name) {
+    uint32_t h = hashOf<false>(name);
+    const uint32_t slots = view.hashSlots;
+    uint32_t slot = h % slots;
+    bool linear = false;
+    for (uint32_t steps = 0; steps <= 2 * slots; ++steps) {
+        auto& cell = const_cast<int32_t&>(view.slots[slot]);
+        const int32_t index = std::atomic_ref<int32_t>(cell).load(std::memory_order_acquire);
+        if (index < 0 || index >= view.entryCapacity) return -1;
+        if (sameName<false>(view.entries[static_cast<size_t>(index)], name)) return index;
+        if (!linear) {
+            const uint32_t next = h * probeMultiplier;
+            linear = next == h || steps >= slots;
+            h = next;
+        }
+        slot = linear ? (slot + 1) % slots : h / view.probeDivisor;
+    }
+    return -1;
+}
+
+namespace {
+
+// The hint names the symbol find would give: found in the index of this
+// epoch as the first stored under its name, which no later insert changes,
+// and under exactly this name; with a kind, one find does not pass over.
+bool hintHolds(const SymbolTable& table, std::string_view name, LookupHint hint, int16_t kind) {
+    if (hint.symbol < 0 || hint.slotEpoch != table.slotEpoch || hint.symbol >= table.symbolCount) return false;
+    const SymbolEntry& e = table.entries[static_cast<size_t>(hint.symbol)];
+    if (e.length != static_cast<int32_t>(name.size()) || std::memcmp(e.name, name.data(), name.size()) != 0) return false;
+    return kind < 0 || e.kind == 0 || e.kind == kind;
+}
+
+}  // namespace
+
+int32_t findOrInsertHinted(SymbolTable& table, std::string_view name, LookupHint hint) {
+    if (!hintHolds(table, name, hint, -1)) return findOrInsert(table, name);
+    table.hintsTaken += 1;
+    return hint.symbol;
+}
+
+int32_t findOrInsertOfKindHinted(SymbolTable& table, std::string_view name, int16_t kind, LookupHint hint) {
+    if (!hintHolds(table, name, hint, kind)) return findOrInsertOfKind(table, name, kind);
+    table.hintsTaken += 1;
+    return hint.symbol;
 }
 
 std::vector<int32_t> symbolsNamed(const SymbolTable& table, std::string_view name) {

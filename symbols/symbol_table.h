@@ -20,8 +20,15 @@
 //   turns INT64_MIN + n into -n. Counts are 64 bits wide, so bytes add up
 //   exactly; additions saturate, so a count never wraps into (or out of) a
 //   filter mark.
+// - Lookups from other threads (shareLookups): while a load adds symbols,
+//   other threads may look names up in a published view of the hash index
+//   and the names (sharedLookup). The loading thread writes a symbol's entry
+//   and name before it publishes the symbol's slot, and keeps every index
+//   and entry block a view points at until endSharedLookups; such a lookup
+//   answers only a hint, which findOrInsertHinted checks before it trusts it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -48,6 +55,34 @@ inline constexpr int32_t symbolEntryBytes = 16;
 // The count of a filtered symbol with no hits.
 inline constexpr int64_t filteredZero = INT64_MIN;
 
+// What a thread other than the loading one may read: a hash index and the
+// entries as they were when the view was published. The index is still
+// filled while the view is read (each slot once, after its entry), but never
+// moves; entries past entryCapacity are not in this view's block.
+struct SymbolView {
+    const int32_t* slots = nullptr;
+    uint32_t hashSlots = 0;
+    uint32_t probeDivisor = 1;
+    const SymbolEntry* entries = nullptr;
+    int32_t entryCapacity = 0;
+    uint32_t slotEpoch = 0;  // the table's slotEpoch when the index was made
+};
+
+// The views of a table shared with other threads, and the blocks they need.
+struct SharedLookups {
+    std::atomic<const SymbolView*> current{nullptr};
+    std::vector<std::unique_ptr<SymbolView>> views;
+    std::vector<std::unique_ptr<int32_t[]>> retiredSlots;
+    std::vector<MallocArray<SymbolEntry>> retiredEntries;
+};
+
+// A symbol another thread found for a name (symbol -1: none) in the index of
+// this slot epoch.
+struct LookupHint {
+    int32_t symbol = -1;
+    uint32_t slotEpoch = 0;
+};
+
 struct SymbolTable {
     MallocArray<SymbolEntry> entries;  // grows by realloc (base/free_deleter.h)
     std::vector<std::unique_ptr<char[]>> nameBlocks;  // the name space, block by block
@@ -67,6 +102,11 @@ struct SymbolTable {
     int32_t hashSlots = 0;
     uint32_t probeDivisor = 1;
     bool fixed = false;                // nothing grows (EngineLimits::fixed)
+    // Counts the rebuilds of the hash index: a hint of another epoch may name
+    // a symbol that is no longer the first of its name.
+    uint32_t slotEpoch = 0;
+    std::unique_ptr<SharedLookups> shared;  // while other threads look up
+    int64_t hintsTaken = 0;                 // lookups a hint answered
     Diagnostics* diagnostics = nullptr;  // where a full table is reported
     bool present() const { return entries != nullptr; }
 };
@@ -97,6 +137,27 @@ int32_t findOrInsertFolded(SymbolTable& table, std::string_view name);
 // the same stored name is filtered too.
 int32_t findOrInsertOfKind(SymbolTable& table, std::string_view name, int16_t kind);
 int32_t findOrInsertFoldedOfKind(SymbolTable& table, std::string_view name, int16_t kind);
+
+// Lookups by other threads during a load (see the contract above).
+// shareLookups publishes the first view; endSharedLookups, on the loading
+// thread once no other thread looks up any more, frees the blocks kept.
+void shareLookups(SymbolTable& table);
+void endSharedLookups(SymbolTable& table);
+// The view to look up in, or null when the table is not shared.
+const SymbolView* currentView(const SymbolTable& table);
+// On any thread: the first symbol stored under exactly `name` in the view's
+// index (the one lookup finds), or -1 when the view does not show one.
+int32_t sharedLookup(const SymbolView& view, std::string_view name);
+// As findOrInsert and findOrInsertOfKind, taking `hint` when it names the
+// symbol a lookup would find: of this slot epoch, stored under exactly
+// `name`, and (with a kind) not classified as another kind.
+int32_t findOrInsertHinted(SymbolTable& table, std::string_view name, LookupHint hint);
+// Asks the processor to bring a symbol's entry into the cache (a symbol of
+// the table or not: nothing is read).
+inline void prefetchEntry(const SymbolTable& table, int32_t index) {
+    __builtin_prefetch(table.entries.get() + index);
+}
+int32_t findOrInsertOfKindHinted(SymbolTable& table, std::string_view name, int16_t kind, LookupHint hint);
 
 // Every symbol stored under exactly `name` (one text can be a file and a
 // referring site at once), in no particular order.

@@ -193,6 +193,9 @@ TEST(PipelinedLoad, OddLogsLoadAsOnOneThread) {
     EngineLimits smallWindow;
     smallWindow.windowBytes = 1024;
     smallWindow.refillMargin = 100;
+    EngineLimits smallTables;
+    smallTables.maxSymbols = 300;
+    smallTables.hashSlots = 600;
     const struct {
         const char* name;
         LoadRequest request;
@@ -208,6 +211,7 @@ TEST(PipelinedLoad, OddLogsLoadAsOnOneThread) {
         {"a compressed file that breaks off after a refill", {.paths = {broken}, .limits = smallWindow}},
         {"lines read through a format", {.paths = {mapped}, .logFormat = "%t %h \"%r\" %>s %b"}},
         {"the same through a small window", {.paths = {mapped}, .limits = smallWindow, .logFormat = "%t %h \"%r\" %>s %b"}},
+        {"tables that grow from small while hint threads look up", {.paths = {oddLog}, .limits = smallTables}},
     };
     for (const auto& c : cases) expectSameOnEveryBatchSize(c.name, c.request);
 }
@@ -223,6 +227,30 @@ TEST(PipelinedLoad, FixedLimitsAndATableThatFillsUp) {
     fixedSmall.maxSymbols = 600;
     fixedSmall.hashSlots = 1200;
     expectSameOnEveryBatchSize("a symbol table that fills up", {.paths = {log}, .limits = fixedSmall});
+}
+
+TEST(PipelinedLoad, HintThreadsAnswerTheLookupsOfNamesMetBefore) {
+    // At most a few batches are in flight, so a name met many lines before
+    // is in the table when a hint thread looks it up. The reading and the
+    // loading thread come first: two threads have no hint thread.
+    TempDir dir;
+    const std::string log = dir.write("access.log", joined(exampleLines(3000), "\n"));
+    ::setenv(std::string(pipelineBatchVariable).c_str(), "97", 1);
+    for (const int32_t threads : {1, 2, 3, severalThreads}) {
+        TestSession session;
+        EngineContext& ctx = session.log;
+        ctx.loadThreads = threads;
+        ctx.pipelineFromBytes = 0;
+        ctx.filterFilePath = (dir.path() / "filter.dat").string();
+        runEngine(ctx, log);
+        if (threads <= pipelineOwnThreads) {
+            EXPECT_EQ(ctx.load.hintsTaken, 0) << threads << " threads";
+        } else {
+            EXPECT_GT(ctx.load.hintsTaken, 1000) << threads << " threads";
+        }
+        close(ctx);
+    }
+    ::unsetenv(std::string(pipelineBatchVariable).c_str());
 }
 
 TEST(PipelinedLoad, OnlyALogOfTheThresholdsSizeOrMoreIsReadAhead) {

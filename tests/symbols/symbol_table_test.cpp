@@ -125,6 +125,81 @@ TEST(SymbolTable, ProbeThatCyclesStillEnds) {
     EXPECT_EQ(lookup(ctx.symbols, atSlotZero), other);
 }
 
+// A table that starts small and grows: the views another thread holds must
+// stay readable through every growth.
+EngineLimits smallGrowingLimits() {
+    EngineLimits limits;
+    limits.maxSymbols = 400;
+    limits.hashSlots = 800;
+    return limits;
+}
+
+TEST(SymbolTable, SharedLookupsFindWhatLookupFindsThroughEveryGrowth) {
+    Table t(smallGrowingLimits());
+    SymbolTable& table = t.ctx.symbols;
+    shareLookups(table);
+    const SymbolView* first = currentView(table);
+    ASSERT_NE(first, nullptr);
+    const uint32_t firstEpoch = first->slotEpoch;
+    const int32_t early = findOrInsert(table, "/early.html");
+    std::vector<std::string> names;
+    for (int i = 0; i < 3000; ++i) names.push_back("/page/" + std::to_string(i));
+    for (const std::string& name : names) findOrInsert(table, name);
+    ASSERT_GT(table.maxSymbols, 400) << "the entries grew";
+    const SymbolView* now = currentView(table);
+    ASSERT_NE(now->slotEpoch, firstEpoch) << "the index was rebuilt";
+    // The first view still reads its own blocks: what was there is found.
+    EXPECT_EQ(sharedLookup(*first, "/early.html"), early);
+    for (const std::string& name : names) ASSERT_EQ(sharedLookup(*now, name), lookup(table, name)) << name;
+    EXPECT_EQ(sharedLookup(*now, "/never.html"), -1);
+    EXPECT_EQ(sharedLookup(*now, "/page/1"), lookup(table, "/page/1"));
+    endSharedLookups(table);
+    EXPECT_EQ(currentView(table), nullptr);
+    const int32_t after = findOrInsert(table, "/after.html");
+    EXPECT_EQ(after, table.symbolCount - 1) << "the table goes on unshared";
+    EXPECT_EQ(lookup(table, "/after.html"), after);
+}
+
+TEST(SymbolTable, AHintIsTakenOnlyWhereItNamesWhatTheLookupWouldFind) {
+    Table t(smallGrowingLimits());
+    SymbolTable& table = t.ctx.symbols;
+    shareLookups(table);
+    const int32_t file = findOrInsert(table, "/a.html");
+    const int32_t other = findOrInsert(table, "/b.html");
+    const int16_t fileKind = 40, siteKind = 41;
+    entry(table, file).kind = fileKind;
+    const uint32_t epoch = table.slotEpoch;
+    struct Case {
+        const char* why;
+        std::string name;
+        int16_t kind;  // -1: findOrInsertHinted
+        LookupHint hint;
+        bool taken;
+    } cases[] = {
+        {"the symbol of the name", "/a.html", -1, {file, epoch}, true},
+        {"the same, of its kind", "/a.html", fileKind, {file, epoch}, true},
+        {"another name's symbol", "/a.html", -1, {other, epoch}, false},
+        {"a name one byte longer", "/a.html5", -1, {file, epoch}, false},
+        {"a name one byte shorter", "/a.htm", -1, {file, epoch}, false},
+        {"no hint", "/a.html", -1, {-1, epoch}, false},
+        {"a symbol past the table", "/a.html", -1, {table.symbolCount, epoch}, false},
+        {"an index of another epoch", "/a.html", -1, {file, epoch + 1}, false},
+        {"a symbol of another kind", "/a.html", siteKind, {file, epoch}, false},
+    };
+    for (const Case& c : cases) {
+        const int64_t before = table.hintsTaken;
+        // What the lookup without a hint gives, found on a copy of the
+        // question: for the kind that passes over, a symbol of its own.
+        const int32_t got = c.kind < 0 ? findOrInsertHinted(table, c.name, c.hint)
+                                       : findOrInsertOfKindHinted(table, c.name, c.kind, c.hint);
+        const int32_t expected = c.kind < 0 ? findOrInsert(table, c.name) : findOrInsertOfKind(table, c.name, c.kind);
+        EXPECT_EQ(got, expected) << c.why;
+        EXPECT_EQ(table.hintsTaken - before, c.taken ? 1 : 0) << c.why;
+    }
+    EXPECT_NE(findOrInsertOfKind(table, "/a.html", siteKind), file) << "a site of that text is a symbol of its own";
+    endSharedLookups(table);
+}
+
 TEST(SymbolTable, NoTableFindsNothing) {
     EngineContext ctx;
     EXPECT_EQ(lookup(ctx.symbols, "x"), -1);
