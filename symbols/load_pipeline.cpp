@@ -418,7 +418,8 @@ void pipelinedParse(LogInput& input, FieldLoader& loader, LinePath path, size_t 
     // knows whether batches wait for them; a thread that cannot be had
     // leaves fewer of them.
     SymbolTable& table = loader.symbols;
-    BatchQueue queue(pipelineBatchesInFlight + std::max(hintThreads, 0), hintThreads > 0);
+    hintThreads = std::clamp(hintThreads, 0, maxHintThreads);
+    BatchQueue queue(pipelineBatchesInFlight + hintThreads, hintThreads > 0);
     std::vector<std::thread> hinting;
     if (hintThreads > 0) shareLookups(table);
     for (int i = 0; i < hintThreads; ++i) {

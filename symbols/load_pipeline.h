@@ -31,7 +31,7 @@
 //   stops the reading thread; the reader's counts are then those of a read
 //   that went on a little further than the failed field. Loads with fixed
 //   tables, whose failures are expected, are therefore read single-threaded.
-// - With hintThreads above 0 that many threads look up, batch by batch
+// - With hintThreads above 0 that many threads (at most maxHintThreads) look up, batch by batch
 //   before the loading thread applies it, the name each client, request
 //   and size field will be looked up under, in a view of the symbol table
 //   (symbols/symbol_table.h, shareLookups), and note what they find in the
@@ -58,6 +58,10 @@ inline constexpr int pipelineBatchesInFlight = 4;
 // The threads of a pipelined load besides its hint threads: the reading
 // thread and the loading thread.
 inline constexpr int pipelineOwnThreads = 2;
+// Hint threads a load takes at most: measured on the month (1.5 million
+// lines), a third and a fifth one made the load slower, not faster (their
+// batches in flight and lookups crowd the caches the loading thread needs).
+inline constexpr int maxHintThreads = 2;
 
 // The batch size a load takes: the environment variable's if it holds a
 // positive number, else the default.
