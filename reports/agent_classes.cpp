@@ -30,7 +30,10 @@
 // held, or no clause) are tried in the list's order, each compiled for
 // Latin-1 on its first try. The literals only narrow which patterns are tried: the first that
 // matches decides, as in the filters. A file with a pattern that only the
-// UTF-8 form takes is never cached.
+// UTF-8 form takes is never cached. A match is asked only for the groups
+// that the fields kept of its entry name (none for a device entry whose
+// replacement names no group), and those come from one anchored search of
+// the pattern behind a lazy skip (see LazyPattern).
 #include "reports/agent_classes.h"
 
 #include <re2/filtered_re2.h>
@@ -66,9 +69,15 @@ constexpr const char* caseInsensitiveFlag = "i";
 constexpr std::array<const char*, 3> browserReplacementKeys = {"family_replacement", "v1_replacement", "v2_replacement"};
 constexpr std::array<const char*, 3> systemReplacementKeys = {"os_replacement", "os_v1_replacement", "os_v2_replacement"};
 constexpr std::array<const char*, 3> deviceReplacementKeys = {"device_replacement", nullptr, nullptr};
+// The fields of an entry's result that the classification keeps, by list:
+// the browser's family and major version, the system's family, major and
+// minor version, the device's family. Field f is replacement f, or group
+// f + 1 without one.
+constexpr std::array<size_t, 3> fieldsKept = {2, 3, 1};
 constexpr std::string_view spiderFamily = "Spider";
 // The lists, in the order of the file.
 constexpr size_t browserList = 0, systemList = 1, deviceList = 2, listCount = 3;
+static_assert(fieldsKept.size() == listCount);
 
 // Parsers per chunk: fewer make more filters to run per agent, more leave
 // fewer chunks to share among the threads.
@@ -80,15 +89,30 @@ constexpr size_t agentsPerWorker = 64;
 constexpr int shortestAtom = 3;
 // Groups a replacement can name ($1..$9), and the whole match before them.
 constexpr int maxGroups = 9;
+// What RE2 searches with before a pattern to find it anywhere: any bytes,
+// as few as will do (a Latin-1 '.' with the s flag is any byte).
+constexpr std::string_view lazySkip = "(?s:.*?)";
 
 // An entry of a list; its literals are noted only when a cache is to be
 // written, or read from one.
 using Parser = AgentPattern;
 
-// A pattern compiled for Latin-1 when an agent first needs it.
+// A pattern compiled for Latin-1 when an agent first needs it, in up to
+// two forms: the pattern itself, which says whether an agent holds a match
+// (RE2 then runs only its forward DFA, which stops at the first match), and
+// the pattern behind a lazy skip of any bytes, "(?s:.*?)(?:pattern)",
+// which gives the groups from one search anchored at the agent's start.
+// The skip is what RE2 puts before a pattern to search anywhere, so both
+// find the same match with the same groups; yet for the groups of an
+// unanchored search RE2 runs the forward DFA to the match's end, compiles
+// the pattern a second time backwards and runs that DFA to the match's
+// start, and only then the search for the groups, which was nearly half of
+// what classifying the 500 agents of a log cost.
 struct LazyPattern {
     std::once_flag built;
-    std::unique_ptr<RE2> re;  // null when RE2 does not take it
+    std::unique_ptr<RE2> re;        // null when RE2 does not take it
+    std::once_flag skipBuilt;
+    std::unique_ptr<RE2> skipping;  // null when RE2 does not take it alike
 };
 
 // What a list read from a cache matches with: one set of the literals of
@@ -99,6 +123,7 @@ struct Candidates {
     std::vector<std::vector<size_t>> users;  // by literal, the parsers whose first clause names it
     std::vector<size_t> unfiltered;          // usable parsers that name none
     std::vector<std::vector<std::vector<size_t>>> clauses;  // by parser, its clauses by literal
+    std::vector<bool> guarded;               // by parser: it has clauses
     std::unique_ptr<LazyPattern[]> compiled; // by parser
 };
 
@@ -126,6 +151,7 @@ enum class Encoding { latin1, utf8 };
 
 struct ParserList {
     std::vector<Parser> parsers;
+    std::vector<int> groupsKept;  // by parser, the highest group the kept fields name (0: none)
     Filters latin1;  // for ASCII agents
     Filters utf8;    // for every other agent, made when one comes
     Candidates candidates;  // for ASCII agents, in place of latin1, when read from a cache
@@ -165,26 +191,92 @@ std::string fieldOf(const Match& m, size_t replacement, size_t group) {
     return trimmed(out);
 }
 
-// Whether `re` matches `agent`, with the groups of its match in `out`.
-bool tryMatch(const Parser& p, const RE2& re, std::string_view agent, Match& out) {
-    const int n = 1 + std::min(re.NumberOfCapturingGroups(), maxGroups);
-    std::array<re2::StringPiece, maxGroups + 1> pieces;
-    if (!re.Match(agent, 0, agent.size(), RE2::UNANCHORED, pieces.data(), n)) return false;
-    out = Match{};
-    out.parser = &p;
-    for (int i = 0; i < n; ++i) {
-        const auto k = static_cast<size_t>(i);
-        if (pieces[k].data() != nullptr) out.groups[k].assign(pieces[k].data(), pieces[k].size());
-    }
-    return true;
-}
-
 RE2::Options patternOptions(const Parser& p, Encoding encoding) {
     RE2::Options o;
     o.set_log_errors(false);
     o.set_case_sensitive(!p.folded);
     if (encoding == Encoding::latin1) o.set_encoding(RE2::Options::EncodingLatin1);
     return o;
+}
+
+// The highest group that the fields a list keeps of entry `p` name: a
+// replacement's $1..$9, or the field's own group where it has none.
+int groupsKeptOf(const Parser& p, size_t fields) {
+    int highest = 0;
+    for (size_t f = 0; f < fields; ++f) {
+        const std::optional<std::string>& r = p.replacements[f];
+        if (!r) {
+            highest = std::max(highest, static_cast<int>(f + 1));
+            continue;
+        }
+        for (size_t i = 0; i + 1 < r->size(); ++i) {
+            const char next = (*r)[i + 1];
+            if ((*r)[i] == '$' && next >= '1' && next <= '9') highest = std::max(highest, next - '0');
+        }
+    }
+    return highest;
+}
+
+void noteGroupsKept(ParserList& list, size_t fields) {
+    list.groupsKept.clear();
+    for (const Parser& p : list.parsers) list.groupsKept.push_back(groupsKeptOf(p, fields));
+}
+
+// Whether `re` matches `agent` (searched from `anchor`), with groups
+// 1..`groups` of its match in `out`; with no group asked, RE2 only tells
+// whether it matches.
+bool tryMatch(const Parser& p, const RE2& re, std::string_view agent, Match& out, int groups,
+              RE2::Anchor anchor = RE2::UNANCHORED) {
+    const int n = groups == 0 ? 0 : 1 + std::min({re.NumberOfCapturingGroups(), groups, maxGroups});
+    std::array<re2::StringPiece, maxGroups + 1> pieces;
+    if (!re.Match(agent, 0, agent.size(), anchor, pieces.data(), n)) return false;
+    out = Match{};
+    out.parser = &p;
+    for (int i = 1; i < n; ++i) {
+        const auto k = static_cast<size_t>(i);
+        if (pieces[k].data() != nullptr) out.groups[k].assign(pieces[k].data(), pieces[k].size());
+    }
+    return true;
+}
+
+// Whether candidate `i` of a list read from a cache matches the ASCII
+// `agent`, with the groups its kept fields name in `out`; each form is
+// compiled on its first use. A candidate that needs no group, or one that
+// has no literal (it is tried on every agent that gets that far, and mostly
+// fails, which the pattern's DFA answers fastest once warm), is first asked
+// whether it matches; a candidate its literals chose is mostly the match,
+// and its skipping form alone answers both.
+bool tryCandidate(const ParserList& list, size_t i, std::string_view agent, Match& out) {
+    const Parser& p = list.parsers[i];
+    LazyPattern& lazy = list.candidates.compiled[i];
+    const int groups = list.groupsKept[i];
+    const auto plain = [&]() -> const RE2* {
+        std::call_once(lazy.built, [&] {
+            auto re = std::make_unique<RE2>(p.pattern, patternOptions(p, Encoding::latin1));
+            if (re->ok()) lazy.re = std::move(re);
+        });
+        return lazy.re.get();
+    };
+    const auto skipping = [&]() -> const RE2* {
+        std::call_once(lazy.skipBuilt, [&] {
+            // The pattern compiles alone (the cache marks those that do
+            // not), so the group takes it exactly when it holds all of it:
+            // a pattern ending in an open \Q quote would swallow the
+            // group's ")" and leave it unclosed.
+            auto re = std::make_unique<RE2>(std::string(lazySkip) + "(?:" + p.pattern + ")",
+                                            patternOptions(p, Encoding::latin1));
+            if (re->ok()) lazy.skipping = std::move(re);
+        });
+        return lazy.skipping.get();
+    };
+    if (groups == 0 || !list.candidates.guarded[i]) {
+        const RE2* re = plain();
+        if (re == nullptr || !tryMatch(p, *re, agent, out, 0)) return false;
+        if (groups == 0) return true;
+    }
+    if (const RE2* re = skipping()) return tryMatch(p, *re, agent, out, groups, RE2::ANCHOR_START);
+    const RE2* re = plain();
+    return re != nullptr && tryMatch(p, *re, agent, out, groups);
 }
 
 // The first parser of a list read from a cache that matches the ASCII
@@ -217,14 +309,8 @@ std::optional<Match> firstCandidateMatch(const ParserList& list, std::string_vie
     };
     for (const size_t i : tried) {
         if (!holdsEveryClause(i)) continue;
-        const Parser& p = list.parsers[i];
-        LazyPattern& lazy = c.compiled[i];
-        std::call_once(lazy.built, [&] {
-            auto re = std::make_unique<RE2>(p.pattern, patternOptions(p, Encoding::latin1));
-            if (re->ok()) lazy.re = std::move(re);
-        });
         Match m;
-        if (lazy.re && tryMatch(p, *lazy.re, agent, m)) return m;
+        if (tryCandidate(list, i, agent, m)) return m;
     }
     return std::nullopt;
 }
@@ -253,8 +339,10 @@ std::optional<Match> firstMatch(const ParserList& list, Encoding encoding, std::
         const int hit = chunk.filter->FirstMatch(agent, atoms);
         if (hit < 0) continue;
         Match m;
-        const Parser& p = list.parsers[chunk.members[static_cast<size_t>(hit)]];
-        if (!tryMatch(p, chunk.filter->GetRE2(hit), agent, m)) m.parser = &p;  // FirstMatch has matched it
+        const size_t parser = chunk.members[static_cast<size_t>(hit)];
+        const Parser& p = list.parsers[parser];
+        // FirstMatch has matched it.
+        if (!tryMatch(p, chunk.filter->GetRE2(hit), agent, m, list.groupsKept[parser])) m.parser = &p;
         return m;
     }
     return std::nullopt;
@@ -439,12 +527,14 @@ void prepareCandidates(ParserList& list) {
     Candidates& c = list.candidates;
     c.compiled = std::make_unique<LazyPattern[]>(list.parsers.size());
     c.clauses.resize(list.parsers.size());
+    c.guarded.assign(list.parsers.size(), false);
     std::unordered_map<std::string, size_t> index;
     std::vector<const std::string*> literals;
     for (size_t i = 0; i < list.parsers.size(); ++i) {
         const Parser& p = list.parsers[i];
         if (!p.usable) continue;
         if (p.clauses.empty()) c.unfiltered.push_back(i);
+        c.guarded[i] = !p.clauses.empty();
         std::vector<size_t> literalOfAtom;
         for (const std::string& atom : p.atoms) {
             const auto [at, added] = index.emplace(atom, literals.size());
@@ -602,7 +692,10 @@ struct AgentClassifier::Lists {
     // place of the compile.
     void takeCache(AgentCache&& cache) {
         const std::array<ParserList*, 3> lists = all();
-        for (size_t i = 0; i < lists.size(); ++i) lists[i]->parsers = std::move(cache.lists[i]);
+        for (size_t i = 0; i < lists.size(); ++i) {
+            lists[i]->parsers = std::move(cache.lists[i]);
+            noteGroupsKept(*lists[i], fieldsKept[i]);
+        }
         shareOut(lists.size(), lists.size(), [&](size_t j) { prepareCandidates(*lists[j]); });
         fromCache = true;
     }
@@ -654,6 +747,8 @@ AgentClassifier::AgentClassifier(const std::string& path, const std::string& cac
         readList(root, browserListKey, browserReplacementKeys, lists_->browsers);
         readList(root, systemListKey, systemReplacementKeys, lists_->systems);
         readList(root, deviceListKey, deviceReplacementKeys, lists_->devices);
+        const std::array<ParserList*, 3> lists = lists_->all();
+        for (size_t i = 0; i < lists.size(); ++i) noteGroupsKept(*lists[i], fieldsKept[i]);
     } catch (const std::bad_alloc&) {
         throw;  // no fault of the file: the step that asked runs out of memory
     } catch (const std::exception& e) {
