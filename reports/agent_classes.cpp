@@ -30,7 +30,10 @@
 // held, or no clause) are tried in the list's order, each compiled for
 // Latin-1 on its first try. The literals only narrow which patterns are tried: the first that
 // matches decides, as in the filters. A file with a pattern that only the
-// UTF-8 form takes is never cached.
+// UTF-8 form takes is never cached. A match is asked only for the groups
+// that the fields kept of its entry name (none for a device entry whose
+// replacement names no group), and those come from one anchored search of
+// the pattern behind a lazy skip (see LazyPattern).
 #include "reports/agent_classes.h"
 
 #include <re2/filtered_re2.h>
@@ -45,6 +48,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <exception>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -66,9 +70,15 @@ constexpr const char* caseInsensitiveFlag = "i";
 constexpr std::array<const char*, 3> browserReplacementKeys = {"family_replacement", "v1_replacement", "v2_replacement"};
 constexpr std::array<const char*, 3> systemReplacementKeys = {"os_replacement", "os_v1_replacement", "os_v2_replacement"};
 constexpr std::array<const char*, 3> deviceReplacementKeys = {"device_replacement", nullptr, nullptr};
+// The fields of an entry's result that the classification keeps, by list:
+// the browser's family and major version, the system's family, major and
+// minor version, the device's family. Field f is replacement f, or group
+// f + 1 without one.
+constexpr std::array<size_t, 3> fieldsKept = {2, 3, 1};
 constexpr std::string_view spiderFamily = "Spider";
 // The lists, in the order of the file.
 constexpr size_t browserList = 0, systemList = 1, deviceList = 2, listCount = 3;
+static_assert(fieldsKept.size() == listCount);
 
 // Parsers per chunk: fewer make more filters to run per agent, more leave
 // fewer chunks to share among the threads.
@@ -76,19 +86,46 @@ constexpr size_t parsersPerChunk = 128;
 constexpr unsigned maxWorkerThreads = 8;
 // Agents below this many are classified by the calling thread alone.
 constexpr size_t agentsPerWorker = 64;
+// The agents a thread takes at a time to find their candidates, and those
+// a pass of one candidate tries: a candidate that many agents hold is tried
+// by several threads at once, each with a copy of its own.
+constexpr size_t agentsPerChunk = 16;
+constexpr size_t agentsPerPass = 64;
 // The shortest literal the filters look for.
 constexpr int shortestAtom = 3;
 // Groups a replacement can name ($1..$9), and the whole match before them.
 constexpr int maxGroups = 9;
+// What RE2 searches with before a pattern to find it anywhere: any bytes,
+// as few as will do (a Latin-1 '.' with the s flag is any byte).
+constexpr std::string_view lazySkip = "(?s:.*?)";
 
 // An entry of a list; its literals are noted only when a cache is to be
 // written, or read from one.
 using Parser = AgentPattern;
 
-// A pattern compiled for Latin-1 when an agent first needs it.
+// A pattern compiled for Latin-1 when an agent first needs it, in up to
+// two forms: the pattern itself, which says whether an agent holds a match
+// (RE2 then runs only its forward DFA, which stops at the first match), and
+// the pattern behind a lazy skip of any bytes, "(?s:.*?)(?:pattern)",
+// which gives the groups from one search anchored at the agent's start.
+// The skip is what RE2 puts before a pattern to search anywhere, so both
+// find the same match with the same groups; yet for the groups of an
+// unanchored search RE2 runs the forward DFA to the match's end, compiles
+// the pattern a second time backwards and runs that DFA to the match's
+// start, and only then the search for the groups, which was nearly half of
+// what classifying the 500 agents of a log cost.
 struct LazyPattern {
     std::once_flag built;
-    std::unique_ptr<RE2> re;  // null when RE2 does not take it
+    std::unique_ptr<RE2> re;        // null when RE2 does not take it
+    std::once_flag skipBuilt;
+    std::unique_ptr<RE2> skipping;  // null when RE2 does not take it alike
+    // For the pattern-major pass (see classifyCached): whether a thread is
+    // running the pass form now, and further copies of it for threads that
+    // find it taken. RE2 builds a pattern's DFA states under one lock, so
+    // threads that search new agents with one object take turns.
+    std::atomic<bool> taken{false};
+    std::mutex sparesGuard;
+    std::vector<std::unique_ptr<RE2>> spares;
 };
 
 // What a list read from a cache matches with: one set of the literals of
@@ -99,6 +136,7 @@ struct Candidates {
     std::vector<std::vector<size_t>> users;  // by literal, the parsers whose first clause names it
     std::vector<size_t> unfiltered;          // usable parsers that name none
     std::vector<std::vector<std::vector<size_t>>> clauses;  // by parser, its clauses by literal
+    std::vector<bool> guarded;               // by parser: it has clauses
     std::unique_ptr<LazyPattern[]> compiled; // by parser
 };
 
@@ -126,6 +164,7 @@ enum class Encoding { latin1, utf8 };
 
 struct ParserList {
     std::vector<Parser> parsers;
+    std::vector<int> groupsKept;  // by parser, the highest group the kept fields name (0: none)
     Filters latin1;  // for ASCII agents
     Filters utf8;    // for every other agent, made when one comes
     Candidates candidates;  // for ASCII agents, in place of latin1, when read from a cache
@@ -165,20 +204,6 @@ std::string fieldOf(const Match& m, size_t replacement, size_t group) {
     return trimmed(out);
 }
 
-// Whether `re` matches `agent`, with the groups of its match in `out`.
-bool tryMatch(const Parser& p, const RE2& re, std::string_view agent, Match& out) {
-    const int n = 1 + std::min(re.NumberOfCapturingGroups(), maxGroups);
-    std::array<re2::StringPiece, maxGroups + 1> pieces;
-    if (!re.Match(agent, 0, agent.size(), RE2::UNANCHORED, pieces.data(), n)) return false;
-    out = Match{};
-    out.parser = &p;
-    for (int i = 0; i < n; ++i) {
-        const auto k = static_cast<size_t>(i);
-        if (pieces[k].data() != nullptr) out.groups[k].assign(pieces[k].data(), pieces[k].size());
-    }
-    return true;
-}
-
 RE2::Options patternOptions(const Parser& p, Encoding encoding) {
     RE2::Options o;
     o.set_log_errors(false);
@@ -187,13 +212,151 @@ RE2::Options patternOptions(const Parser& p, Encoding encoding) {
     return o;
 }
 
-// The first parser of a list read from a cache that matches the ASCII
-// `agent`: the candidates (a literal of every clause of theirs is in
-// `folded`, or they have none) are tried in the list's order, each compiled
-// on its first try.
-std::optional<Match> firstCandidateMatch(const ParserList& list, std::string_view agent, std::string_view folded) {
+// The highest group that the fields a list keeps of entry `p` name: a
+// replacement's $1..$9, or the field's own group where it has none.
+int groupsKeptOf(const Parser& p, size_t fields) {
+    int highest = 0;
+    for (size_t f = 0; f < fields; ++f) {
+        const std::optional<std::string>& r = p.replacements[f];
+        if (!r) {
+            highest = std::max(highest, static_cast<int>(f + 1));
+            continue;
+        }
+        for (size_t i = 0; i + 1 < r->size(); ++i) {
+            const char next = (*r)[i + 1];
+            if ((*r)[i] == '$' && next >= '1' && next <= '9') highest = std::max(highest, next - '0');
+        }
+    }
+    return highest;
+}
+
+void noteGroupsKept(ParserList& list, size_t fields) {
+    list.groupsKept.clear();
+    for (const Parser& p : list.parsers) list.groupsKept.push_back(groupsKeptOf(p, fields));
+}
+
+// Whether `re` matches `agent` (searched from `anchor`), with groups
+// 1..`groups` of its match in `out`; with no group asked, RE2 only tells
+// whether it matches.
+bool tryMatch(const Parser& p, const RE2& re, std::string_view agent, Match& out, int groups,
+              RE2::Anchor anchor = RE2::UNANCHORED) {
+    const int n = groups == 0 ? 0 : 1 + std::min({re.NumberOfCapturingGroups(), groups, maxGroups});
+    std::array<re2::StringPiece, maxGroups + 1> pieces;
+    if (!re.Match(agent, 0, agent.size(), anchor, pieces.data(), n)) return false;
+    out = Match{};
+    out.parser = &p;
+    for (int i = 1; i < n; ++i) {
+        const auto k = static_cast<size_t>(i);
+        if (pieces[k].data() != nullptr) out.groups[k].assign(pieces[k].data(), pieces[k].size());
+    }
+    return true;
+}
+
+// The two forms of candidate `i` of a list read from a cache, each
+// compiled on its first use; null when RE2 does not take it.
+const RE2* plainForm(const ParserList& list, size_t i) {
+    const Parser& p = list.parsers[i];
+    LazyPattern& lazy = list.candidates.compiled[i];
+    std::call_once(lazy.built, [&] {
+        auto re = std::make_unique<RE2>(p.pattern, patternOptions(p, Encoding::latin1));
+        if (re->ok()) lazy.re = std::move(re);
+    });
+    return lazy.re.get();
+}
+
+std::string skippingPattern(const Parser& p) { return std::string(lazySkip) + "(?:" + p.pattern + ")"; }
+
+const RE2* skippingForm(const ParserList& list, size_t i) {
+    const Parser& p = list.parsers[i];
+    LazyPattern& lazy = list.candidates.compiled[i];
+    std::call_once(lazy.skipBuilt, [&] {
+        // The pattern compiles alone (the cache marks those that do not),
+        // so the group takes it exactly when it holds all of it: a pattern
+        // ending in an open \Q quote would swallow the group's ")" and
+        // leave it unclosed.
+        auto re = std::make_unique<RE2>(skippingPattern(p), patternOptions(p, Encoding::latin1));
+        if (re->ok()) lazy.skipping = std::move(re);
+    });
+    return lazy.skipping.get();
+}
+
+// A candidate that needs no group, or one that has no literal (it is tried
+// on every agent that gets that far, and mostly fails, which the pattern's
+// DFA answers fastest once warm), is first asked whether it matches by its
+// plain form; a candidate its literals chose is mostly the match, and its
+// skipping form alone answers both.
+bool testsBySkipping(const ParserList& list, size_t i) {
+    return list.groupsKept[i] != 0 && list.candidates.guarded[i];
+}
+
+// The groups of candidate `i`, known to match `agent`, into `out`.
+void groupsOf(const ParserList& list, size_t i, std::string_view agent, Match& out) {
+    const Parser& p = list.parsers[i];
+    const int groups = list.groupsKept[i];
+    out = Match{};
+    out.parser = &p;
+    if (groups == 0) return;
+    if (const RE2* re = skippingForm(list, i)) {
+        tryMatch(p, *re, agent, out, groups, RE2::ANCHOR_START);
+    } else if (const RE2* plain = plainForm(list, i)) {
+        tryMatch(p, *plain, agent, out, groups);
+    }
+    out.parser = &p;
+}
+
+// Whether candidate `i` of a list read from a cache matches the ASCII
+// `agent`, with the groups its kept fields name in `out`.
+bool tryCandidate(const ParserList& list, size_t i, std::string_view agent, Match& out) {
+    const Parser& p = list.parsers[i];
+    if (!testsBySkipping(list, i)) {
+        const RE2* re = plainForm(list, i);
+        if (re == nullptr || !tryMatch(p, *re, agent, out, 0)) return false;
+        groupsOf(list, i, agent, out);
+        return true;
+    }
+    if (const RE2* re = skippingForm(list, i)) return tryMatch(p, *re, agent, out, list.groupsKept[i], RE2::ANCHOR_START);
+    const RE2* re = plainForm(list, i);
+    return re != nullptr && tryMatch(p, *re, agent, out, list.groupsKept[i]);
+}
+
+// Whether candidate `i` matches the ASCII `agent`, by the form
+// tryCandidate() tests it with, run by no other thread at the same time:
+// the shared one when it is free, else a copy of it kept for later passes.
+bool candidateMatches(const ParserList& list, size_t i, std::string_view agent) {
+    const Parser& p = list.parsers[i];
+    LazyPattern& lazy = list.candidates.compiled[i];
+    const RE2* shared = testsBySkipping(list, i) ? skippingForm(list, i) : nullptr;
+    const bool skipping = shared != nullptr;
+    if (!skipping) shared = plainForm(list, i);
+    if (shared == nullptr) return false;
+    const RE2::Anchor anchor = skipping ? RE2::ANCHOR_START : RE2::UNANCHORED;
+    const auto matches = [&](const RE2& re) { return re.Match(agent, 0, agent.size(), anchor, nullptr, 0); };
+    if (!lazy.taken.exchange(true, std::memory_order_acquire)) {
+        const bool hit = matches(*shared);
+        lazy.taken.store(false, std::memory_order_release);
+        return hit;
+    }
+    std::unique_ptr<RE2> copy;
+    {
+        const std::lock_guard lock(lazy.sparesGuard);
+        if (!lazy.spares.empty()) {
+            copy = std::move(lazy.spares.back());
+            lazy.spares.pop_back();
+        }
+    }
+    if (!copy) copy = std::make_unique<RE2>(skipping ? skippingPattern(p) : p.pattern, patternOptions(p, Encoding::latin1));
+    const bool hit = matches(*copy);
+    const std::lock_guard lock(lazy.sparesGuard);
+    lazy.spares.push_back(std::move(copy));
+    return hit;
+}
+
+// The candidates of a list read from a cache for the ASCII agent `folded`
+// (lower case) into `out`, in the list's order: those that have no clause
+// and those of which the agent holds a literal of every clause.
+void candidatesOf(const ParserList& list, std::string_view folded, std::vector<size_t>& out) {
     const Candidates& c = list.candidates;
-    std::vector<size_t> tried = c.unfiltered;
+    out = c.unfiltered;
     std::vector<int> found;
     RE2::Set::ErrorInfo error{};
     const bool setAnswered =
@@ -205,26 +368,29 @@ std::optional<Match> firstCandidateMatch(const ParserList& list, std::string_vie
     std::vector<bool> held(c.users.size());
     for (const int literal : found) {
         const std::vector<size_t>& users = c.users[static_cast<size_t>(literal)];
-        tried.insert(tried.end(), users.begin(), users.end());
+        out.insert(out.end(), users.begin(), users.end());
         held[static_cast<size_t>(literal)] = true;
     }
-    std::sort(tried.begin(), tried.end());
-    tried.erase(std::unique(tried.begin(), tried.end()), tried.end());
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
     const auto holdsEveryClause = [&](size_t parser) {
         return std::all_of(c.clauses[parser].begin(), c.clauses[parser].end(), [&](const std::vector<size_t>& clause) {
             return std::any_of(clause.begin(), clause.end(), [&](size_t literal) { return held[literal]; });
         });
     };
-    for (const size_t i : tried) {
-        if (!holdsEveryClause(i)) continue;
-        const Parser& p = list.parsers[i];
-        LazyPattern& lazy = c.compiled[i];
-        std::call_once(lazy.built, [&] {
-            auto re = std::make_unique<RE2>(p.pattern, patternOptions(p, Encoding::latin1));
-            if (re->ok()) lazy.re = std::move(re);
-        });
+    out.erase(std::remove_if(out.begin(), out.end(), [&](size_t i) { return !holdsEveryClause(i); }), out.end());
+}
+
+// The first parser of a list read from a cache that matches the ASCII
+// `agent`: the candidates (a literal of every clause of theirs is in
+// `folded`, or they have none) are tried in the list's order, each compiled
+// on its first try.
+std::optional<Match> firstCandidateMatch(const ParserList& list, std::string_view agent, std::string_view folded) {
+    std::vector<size_t> candidates;
+    candidatesOf(list, folded, candidates);
+    for (const size_t i : candidates) {
         Match m;
-        if (lazy.re && tryMatch(p, *lazy.re, agent, m)) return m;
+        if (tryCandidate(list, i, agent, m)) return m;
     }
     return std::nullopt;
 }
@@ -253,8 +419,10 @@ std::optional<Match> firstMatch(const ParserList& list, Encoding encoding, std::
         const int hit = chunk.filter->FirstMatch(agent, atoms);
         if (hit < 0) continue;
         Match m;
-        const Parser& p = list.parsers[chunk.members[static_cast<size_t>(hit)]];
-        if (!tryMatch(p, chunk.filter->GetRE2(hit), agent, m)) m.parser = &p;  // FirstMatch has matched it
+        const size_t parser = chunk.members[static_cast<size_t>(hit)];
+        const Parser& p = list.parsers[parser];
+        // FirstMatch has matched it.
+        if (!tryMatch(p, chunk.filter->GetRE2(hit), agent, m, list.groupsKept[parser])) m.parser = &p;
         return m;
     }
     return std::nullopt;
@@ -439,12 +607,14 @@ void prepareCandidates(ParserList& list) {
     Candidates& c = list.candidates;
     c.compiled = std::make_unique<LazyPattern[]>(list.parsers.size());
     c.clauses.resize(list.parsers.size());
+    c.guarded.assign(list.parsers.size(), false);
     std::unordered_map<std::string, size_t> index;
     std::vector<const std::string*> literals;
     for (size_t i = 0; i < list.parsers.size(); ++i) {
         const Parser& p = list.parsers[i];
         if (!p.usable) continue;
         if (p.clauses.empty()) c.unfiltered.push_back(i);
+        c.guarded[i] = !p.clauses.empty();
         std::vector<size_t> literalOfAtom;
         for (const std::string& atom : p.atoms) {
             const auto [at, added] = index.emplace(atom, literals.size());
@@ -557,28 +727,130 @@ struct AgentClassifier::Lists {
         std::string folded(agent);
         for (char& ch : folded) ch = ascii::toLower(ch);
         const Encoding e = encodingFor(agent);
+        if (const std::optional<Match> m = first(*all()[list], e, agent, folded)) take(list, *m, c);
+    }
+
+    // The part of `c` that list number `list` gives when `m` is its match.
+    static void take(size_t list, const Match& m, AgentClass& c) {
         switch (list) {
-            case browserList:
-                if (const std::optional<Match> m = first(browsers, e, agent, folded)) {
-                    const std::string family = fieldOf(*m, 0, 1);
-                    if (!family.empty()) c.browserFamily = family;
-                    c.browserMajor = fieldOf(*m, 1, 2);
-                }
+            case browserList: {
+                const std::string family = fieldOf(m, 0, 1);
+                if (!family.empty()) c.browserFamily = family;
+                c.browserMajor = fieldOf(m, 1, 2);
                 break;
-            case systemList:
-                if (const std::optional<Match> m = first(systems, e, agent, folded)) {
-                    const std::string family = fieldOf(*m, 0, 1);
-                    if (!family.empty()) c.systemFamily = family;
-                    c.systemMajor = fieldOf(*m, 1, 2);
-                    c.systemMinor = fieldOf(*m, 2, 3);
-                }
+            }
+            case systemList: {
+                const std::string family = fieldOf(m, 0, 1);
+                if (!family.empty()) c.systemFamily = family;
+                c.systemMajor = fieldOf(m, 1, 2);
+                c.systemMinor = fieldOf(m, 2, 3);
                 break;
+            }
             case deviceList:
-                if (const std::optional<Match> m = first(devices, e, agent, folded)) {
-                    c.spider = fieldOf(*m, 0, 1) == spiderFamily;
-                }
+                c.spider = fieldOf(m, 0, 1) == spiderFamily;
                 break;
         }
+    }
+
+    // classifyMany() with the lists of a cache, pattern by pattern rather
+    // than agent by agent, in three steps shared among worker threads:
+    // every ASCII agent's candidates in each list (other agents are
+    // classified whole there); then, for each candidate in the lists' order,
+    // whether it matches each agent that holds it, unless the agent has
+    // already matched an earlier one; then the groups of each agent's first
+    // match. Which candidates match does not depend on the order they are
+    // tried in, so the first that matches is the one agent by agent; but a
+    // pattern is now compiled once and searched by one thread at a time,
+    // where threads that each took a slice of the agents waited for each
+    // other to compile it and to add its DFA states (on 15 processors the
+    // classification took only 2.6 times less than on one).
+    void classifyCached(const std::vector<std::string_view>& agents, std::vector<AgentClass>& out) {
+        const std::array<ParserList*, 3> lists = all();
+        const size_t count = agents.size();
+        const size_t workers = count / agentsPerWorker + 1;
+        const size_t chunks = (count + agentsPerChunk - 1) / agentsPerChunk;
+        std::vector<uint8_t> plain(count, 0);  // by agent: it is ASCII
+        std::vector<std::string> folded(count);
+        for (size_t a = 0; a < count; ++a) {
+            if (std::any_of(agents[a].begin(), agents[a].end(), [](char ch) { return !ascii::isAscii(ch); })) continue;
+            plain[a] = 1;
+            folded[a].assign(agents[a]);
+            for (char& ch : folded[a]) ch = ascii::toLower(ch);
+        }
+        // Each list's set of literals is run by one thread: threads that
+        // share a set take turns at its lock for every state they add, and
+        // every new agent adds some.
+        std::array<std::vector<std::vector<uint32_t>>, listCount> held;  // by list and agent, its candidates
+        for (auto& h : held) h.resize(count);
+        shareOut(listCount + chunks, workers, [&](size_t job) {
+            if (job < listCount) {
+                std::vector<size_t> candidates;
+                for (size_t a = 0; a < count; ++a) {
+                    if (plain[a] == 0) continue;
+                    candidatesOf(*lists[job], folded[a], candidates);
+                    held[job][a].assign(candidates.begin(), candidates.end());
+                }
+                return;
+            }
+            const size_t chunk = job - listCount;
+            for (size_t a = chunk * agentsPerChunk; a < std::min(count, (chunk + 1) * agentsPerChunk); ++a) {
+                if (plain[a] != 0) continue;
+                for (size_t list = 0; list < listCount; ++list) classifyBy(list, agents[a], out[a]);
+            }
+        });
+
+        // The passes: a candidate and up to agentsPerPass of the agents
+        // that hold it, in the lists' order.
+        struct Pass {
+            uint32_t parser;
+            size_t list;
+            std::vector<uint32_t> agents;
+        };
+        std::vector<Pass> passes;
+        for (size_t list = 0; list < listCount; ++list) {
+            std::vector<std::vector<uint32_t>> holders(lists[list]->parsers.size());
+            for (size_t a = 0; a < count; ++a) {
+                for (const uint32_t parser : held[list][a]) holders[parser].push_back(static_cast<uint32_t>(a));
+            }
+            for (size_t parser = 0; parser < holders.size(); ++parser) {
+                for (size_t from = 0; from < holders[parser].size(); from += agentsPerPass) {
+                    const auto begin = holders[parser].begin() + static_cast<std::ptrdiff_t>(from);
+                    const auto end = holders[parser].begin() +
+                                     static_cast<std::ptrdiff_t>(std::min(holders[parser].size(), from + agentsPerPass));
+                    passes.push_back({static_cast<uint32_t>(parser), list, std::vector<uint32_t>(begin, end)});
+                }
+            }
+        }
+        std::stable_sort(passes.begin(), passes.end(), [](const Pass& a, const Pass& b) { return a.parser < b.parser; });
+        constexpr uint32_t noMatch = std::numeric_limits<uint32_t>::max();
+        std::array<std::vector<std::atomic<uint32_t>>, listCount> first;  // by list and agent
+        for (auto& f : first) {
+            f = std::vector<std::atomic<uint32_t>>(count);
+            for (std::atomic<uint32_t>& parser : f) parser.store(noMatch, std::memory_order_relaxed);
+        }
+        shareOut(passes.size(), workers, [&](size_t j) {
+            const Pass& pass = passes[j];
+            for (const uint32_t a : pass.agents) {
+                std::atomic<uint32_t>& best = first[pass.list][a];
+                uint32_t now = best.load(std::memory_order_relaxed);
+                if (now < pass.parser || !candidateMatches(*lists[pass.list], pass.parser, agents[a])) continue;
+                while (pass.parser < now && !best.compare_exchange_weak(now, pass.parser, std::memory_order_relaxed)) {
+                }
+            }
+        });
+
+        shareOut(chunks, workers, [&](size_t chunk) {
+            for (size_t a = chunk * agentsPerChunk; a < std::min(count, (chunk + 1) * agentsPerChunk); ++a) {
+                if (plain[a] == 0) continue;
+                for (size_t list = 0; list < listCount; ++list) {
+                    const uint32_t parser = first[list][a].load(std::memory_order_relaxed);
+                    if (parser == noMatch) continue;
+                    Match m;
+                    groupsOf(*lists[list], parser, agents[a], m);
+                    take(list, m, out[a]);
+                }
+            }
+        });
     }
 
     // Compiles every list's chunks for `encoding`, then each list's set of
@@ -602,7 +874,10 @@ struct AgentClassifier::Lists {
     // place of the compile.
     void takeCache(AgentCache&& cache) {
         const std::array<ParserList*, 3> lists = all();
-        for (size_t i = 0; i < lists.size(); ++i) lists[i]->parsers = std::move(cache.lists[i]);
+        for (size_t i = 0; i < lists.size(); ++i) {
+            lists[i]->parsers = std::move(cache.lists[i]);
+            noteGroupsKept(*lists[i], fieldsKept[i]);
+        }
         shareOut(lists.size(), lists.size(), [&](size_t j) { prepareCandidates(*lists[j]); });
         fromCache = true;
     }
@@ -654,6 +929,8 @@ AgentClassifier::AgentClassifier(const std::string& path, const std::string& cac
         readList(root, browserListKey, browserReplacementKeys, lists_->browsers);
         readList(root, systemListKey, systemReplacementKeys, lists_->systems);
         readList(root, deviceListKey, deviceReplacementKeys, lists_->devices);
+        const std::array<ParserList*, 3> lists = lists_->all();
+        for (size_t i = 0; i < lists.size(); ++i) noteGroupsKept(*lists[i], fieldsKept[i]);
     } catch (const std::bad_alloc&) {
         throw;  // no fault of the file: the step that asked runs out of memory
     } catch (const std::exception& e) {
@@ -680,6 +957,10 @@ bool AgentClassifier::fromCache() const { return lists_->fromCache; }
 void AgentClassifier::classifyMany(const std::vector<std::string_view>& agents, std::vector<AgentClass>& out) const {
     out.assign(agents.size(), AgentClass{});
     if (!ok()) return;
+    if (lists_->fromCache) {
+        lists_->classifyCached(agents, out);
+        return;
+    }
     const size_t threads = threadsFor(agents.size() / agentsPerWorker + 1);
     const size_t slices = (threads + listCount - 1) / listCount;
     shareOut(listCount * slices, threads, [&](size_t job) {

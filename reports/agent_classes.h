@@ -15,7 +15,9 @@
 //   matches its identity stands for the file: nothing is read with yaml-cpp
 //   and a pattern is compiled only when an ASCII agent is a candidate for
 //   it (the agent holds a literal of each of its clauses, or it has none),
-//   the candidates tried in the list's order. Without a cache that serves, the file is read and
+//   the candidates tried in the list's order (classifyMany() may compile a
+//   pattern again for a thread that finds it in use by another).
+//   Without a cache that serves, the file is read and
 //   compiled whole, and the cache written. Both give the same results; the
 //   results never depend on the cache, nor on whether it could be written.
 // - The work is shared among at most as many threads as the processors the

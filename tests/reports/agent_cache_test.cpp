@@ -21,13 +21,20 @@ namespace fs = std::filesystem;
 
 // A literal pattern, one that names no literal a filter can use (\w+), a
 // case-insensitive one, replacements with groups, one RE2 does not take and
-// one only the UTF-8 form matches the way the agent is written.
+// one only the UTF-8 form matches the way the agent is written; one that
+// ends in an open \Q quote, one whose group is the leftmost of two places
+// it matches, and a device entry whose result names no group and still
+// takes the agent before the spider entry.
 constexpr const char* patternFile = R"(user_agent_parsers:
   - regex: '(Foo)(?=bar)/(\d+)'
   - regex: '(Bar[a-z]*)/(\d+)'
     family_replacement: 'Bar $1'
   - regex: '(Br.wser)/(\d+)'
   - regex: '^(\w+)/(\d+)$'
+  - regex: '(Quo)/(\d+) \Qa+b'
+  - regex: 'Lead/(\d+)'
+    family_replacement: 'Lead'
+    v1_replacement: '$1'
 os_parsers:
   - regex: '(Plan) (\d+)\.(\d+)'
     os_replacement: '$1 Nine'
@@ -36,6 +43,8 @@ os_parsers:
     os_replacement: 'Windows'
     os_v1_replacement: '$1'
 device_parsers:
+  - regex: 'Gizmo'
+    device_replacement: 'Gadget'
   - regex: 'crawler|spider'
     regex_flag: 'i'
     device_replacement: 'Spider'
@@ -49,6 +58,10 @@ const std::vector<std::string> agents = {
     "Zed/77",
     "Br\u00f6wser/5 (Pl\u00e4n 9.1) SPIDER",
     "Brawser/5 Phone",
+    "Quo/7 a+b",
+    "Quo/7 aab",
+    "Lead/1 Lead/22",
+    "Gizmo Crawler/2",
     "",
 };
 
@@ -101,7 +114,7 @@ TEST_F(CacheFixture, AWarmCacheClassifiesAsThePatternFileDoes) {
     ASSERT_TRUE(warm.fromCache());
     EXPECT_EQ(classifyAll(cold), want);
     EXPECT_EQ(classifyAll(warm), want);
-    EXPECT_EQ(warm.patternCount(), 8);
+    EXPECT_EQ(warm.patternCount(), 11);
     EXPECT_EQ(warm.skippedPatterns(), 1);
     std::vector<std::string_view> views(agents.begin(), agents.end());
     std::vector<AgentClass> many;
@@ -109,6 +122,35 @@ TEST_F(CacheFixture, AWarmCacheClassifiesAsThePatternFileDoes) {
     for (size_t i = 0; i < agents.size(); ++i) EXPECT_EQ(describe(many[i]), want[i]) << agents[i];
     // Only the cache file is left in the folder: no temporary file.
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
+
+// What a warm cache must give on the agents where its way of matching
+// differs from the filters': the groups of the leftmost match, a quote left
+// open to the pattern's end, an entry that needs no group.
+TEST_F(CacheFixture, AWarmCacheGivesTheLeftmostGroupsAndTheFirstEntrysResult) {
+    struct Row {
+        const char* agent;
+        const char* want;
+    };
+    const Row rows[] = {
+        {"Lead/1 Lead/22", "Lead|1|Other|||-"},
+        {"Quo/7 a+b", "Quo|7|Other|||-"},
+        {"Quo/7 aab", "Other||Other|||-"},
+        {"Gizmo Crawler/2", "Other||Other|||-"},
+        {"Gizmo/2", "Gizmo|2|Other|||-"},
+        {"Zed Crawler/2", "Other||Other|||spider"},
+    };
+    AgentClassifier(patterns, folder);
+    const AgentClassifier warm(patterns, folder);
+    ASSERT_TRUE(warm.fromCache());
+    std::vector<std::string_view> views;
+    for (const Row& r : rows) views.push_back(r.agent);
+    std::vector<AgentClass> many;
+    warm.classifyMany(views, many);
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        EXPECT_EQ(describe(warm.classify(rows[i].agent)), rows[i].want) << rows[i].agent;
+        EXPECT_EQ(describe(many[i]), rows[i].want) << rows[i].agent;
+    }
 }
 
 TEST_F(CacheFixture, AChangedPatternFileIsReadAgainAndItsCacheRewritten) {
