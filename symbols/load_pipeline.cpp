@@ -35,12 +35,13 @@ struct PipelineEvent {
     uint32_t lookaheadStart = 0;
     uint32_t scanPosition = 0;
     int32_t hint = -1;        // a field: the symbol a hint thread found for its main name
-    const char* hintName = nullptr;  // that symbol's name
 };
 
-// How many events ahead the loading thread asks for the entry and the name
-// of a hint, so that they are in the cache when the field action checks it.
-constexpr size_t hintPrefetchDistance = 16;
+// How many events ahead the loading thread asks for the entry of a hint,
+// and then for its name, so that both are in the cache when the field
+// action checks it.
+constexpr size_t hintEntryDistance = 16;
+constexpr size_t hintNameDistance = 8;
 
 // The bytes of the batch start with one byte of padding, so that the byte
 // before a token is always inside them.
@@ -195,7 +196,6 @@ void findHints(Batch& batch, const SymbolTable& table) {
             continue;
         }
         e.hint = sharedLookup(*view, name);
-        if (e.hint >= 0) e.hintName = view->entries[static_cast<size_t>(e.hint)].name;
     }
 }
 
@@ -348,12 +348,11 @@ bool replay(const Batch& batch, LogInput& input, FieldLoader& loader, Diagnostic
     const size_t count = events.size();
     for (size_t i = 0; i < count; ++i) {
         const PipelineEvent& e = events[i];
-        if (i + hintPrefetchDistance < count) {
-            const PipelineEvent& ahead = events[i + hintPrefetchDistance];
-            if (ahead.hint >= 0) {
-                prefetchEntry(loader.symbols, ahead.hint);
-                __builtin_prefetch(ahead.hintName);
-            }
+        if (i + hintEntryDistance < count && events[i + hintEntryDistance].hint >= 0) {
+            prefetchEntry(loader.symbols, events[i + hintEntryDistance].hint);
+        }
+        if (i + hintNameDistance < count && events[i + hintNameDistance].hint >= 0) {
+            prefetchName(loader.symbols, events[i + hintNameDistance].hint);
         }
         switch (e.kind) {
         case PipelineEvent::field:

@@ -393,6 +393,10 @@ bool hintHolds(const SymbolTable& table, std::string_view name, LookupHint hint,
 
 }  // namespace
 
+void prefetchName(const SymbolTable& table, int32_t index) {
+    if (index >= 0 && index < table.symbolCount) __builtin_prefetch(table.entries[static_cast<size_t>(index)].name);
+}
+
 int32_t findOrInsertHinted(SymbolTable& table, std::string_view name, LookupHint hint) {
     if (!hintHolds(table, name, hint, -1)) return findOrInsert(table, name);
     table.hintsTaken += 1;

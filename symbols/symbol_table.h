@@ -157,6 +157,8 @@ int32_t findOrInsertHinted(SymbolTable& table, std::string_view name, LookupHint
 inline void prefetchEntry(const SymbolTable& table, int32_t index) {
     __builtin_prefetch(table.entries.get() + index);
 }
+// And its name, once the entry is at hand (a symbol of the table or not).
+void prefetchName(const SymbolTable& table, int32_t index);
 int32_t findOrInsertOfKindHinted(SymbolTable& table, std::string_view name, int16_t kind, LookupHint hint);
 
 // Every symbol stored under exactly `name` (one text can be a file and a
