@@ -215,6 +215,42 @@ private Q_SLOTS:
         QCOMPARE(report->topLine(), 30);
     }
 
+    void theProgressBarIsPaintedOnlyWhenItsStepChanges() {
+        // A load tells its position every 100 lines: a bar painted at each
+        // call took most of a large log's loading time.
+        struct PaintCounter : QObject {
+            int paints = 0;
+            bool eventFilter(QObject*, QEvent* event) override {
+                if (event->type() == QEvent::Paint) ++paints;
+                return false;
+            }
+        } counter;
+        view_->showProgress();
+        QProgressBar* bar = view_->progressBar();
+        QVERIFY(bar != nullptr);
+        bar->installEventFilter(&counter);
+        view_->setProgress(7);
+        const int onePosition = counter.paints;
+        QVERIFY(onePosition > 0);
+        for (int i = 0; i < 50; ++i) view_->setProgress(7);
+        QCOMPARE(counter.paints, onePosition);
+        QCOMPARE(bar->value(), 7);
+        view_->setProgress(8);
+        const int twoPositions = counter.paints;
+        QVERIFY(twoPositions > onePosition);
+        view_->setProgress(8);
+        QCOMPARE(counter.paints, twoPositions);
+        QCOMPARE(bar->value(), 8);
+        // A stream's busy bar: painted when it turns busy, then not at every call.
+        for (int i = 0; i < 50; ++i) view_->setProgressActivity(100 * i);
+        QCOMPARE(bar->maximum(), 0);
+        QVERIFY(counter.paints > twoPositions);
+        QVERIFY(counter.paints < twoPositions + 10);
+        bar->removeEventFilter(&counter);
+        view_->hideProgress();
+        QVERIFY(view_->progressBar() == nullptr);
+    }
+
     void doubleClickAndRightButtonReachTheViewModel() {
         view_->view().initialUpdate(fixtureCopy(*dir_).toStdString(), 80);
         clickLine(view_->pane(PaneId::names), 12);

@@ -15,6 +15,8 @@
 
 namespace {
 constexpr int progressMaximum = 100;
+// The busy bar of a read of unknown length moves on at most this often.
+constexpr qint64 activityPaintMilliseconds = 40;
 // The pop-up menu's left edge stands this far left of the mouse.
 constexpr int popupLeftOffset = 15;
 
@@ -168,6 +170,7 @@ void ReportViewWidget::showProgress() {
     progress_ = bar_;
     progress_->setRange(0, progressMaximum);
     progress_->setValue(0);
+    activityPainted_.invalidate();
     // The bar must not make the status bar taller: that would resize the
     // view, and a resize rebuilds the panes.
     if (messagePane_) progress_->setFixedHeight(messagePane_->height());
@@ -178,7 +181,10 @@ void ReportViewWidget::showProgress() {
 }
 
 void ReportViewWidget::setProgress(int32_t position) {
-    if (!progress_) return;
+    // The load tells its position every 100 lines, on a scale of about a
+    // hundred steps: only a new step is painted (a paint per call was most
+    // of a large log's loading time here).
+    if (!progress_ || progress_->value() == position) return;
     progress_->setValue(position);
     // Nothing paints while the engine runs unless asked to.
     progress_->repaint();
@@ -186,9 +192,15 @@ void ReportViewWidget::setProgress(int32_t position) {
 
 void ReportViewWidget::setProgressActivity(int64_t) {
     if (!progress_) return;
-    // An empty range: the bar shows that it is busy, with no position.
+    // An empty range: the bar shows that it is busy, with no position; it
+    // moves on at most every activityPaintMilliseconds.
+    if (progress_->maximum() == 0 && activityPainted_.isValid() &&
+        !activityPainted_.hasExpired(activityPaintMilliseconds)) {
+        return;
+    }
     progress_->setRange(0, 0);
     progress_->repaint();
+    activityPainted_.start();
 }
 
 void ReportViewWidget::hideProgress() {

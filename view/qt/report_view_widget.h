@@ -7,6 +7,7 @@
 // menu when contextMenuWanted is emitted.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QProgressBar>
 #include <QSplitter>
@@ -93,6 +94,8 @@ private:
     QPointer<QWidget> messagePane_;
     QProgressBar* bar_ = nullptr;       // the status bar's progress bar, hidden when idle
     QProgressBar* progress_ = nullptr;  // bar_ while an operation shows progress
+    // When the busy bar of a read of unknown length was last painted.
+    QElapsedTimer activityPainted_;
     DialogAnswers answers_;
     ViewModel view_;
 };
