@@ -44,7 +44,7 @@ struct ReportTotals {
     // at 0; the front end that shows it fills it (reports/reports.h).
     int32_t addressCountries = 0;
     std::vector<uint8_t> inScope;  // by symbol index, under a record scope only
-    int32_t agents = 0;  // distinct user agents of the load
+    int32_t agents = 0;  // distinct user agents the load's records have
 };
 
 // `agents`: the log's agent column, whose filtered agents filter their

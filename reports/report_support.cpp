@@ -70,7 +70,7 @@ ReportTotals accumulateFor(EngineContext& log, const ReportSettings& settings) {
     }
     ReportTotals totals = accumulate(log.symbols, log.kindTables, log.history, settings.countBytes != 0,
                                      settings.filterOn != 0, &log.agents, &log.searchKeywords);
-    totals.agents = log.agents.count();
+    totals.agents = log.agents.carriedCount;
     return totals;
 }
 

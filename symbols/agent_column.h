@@ -67,6 +67,11 @@ struct AgentColumn {
     mutable std::vector<AgentGroups> groups;
     mutable std::array<std::vector<std::string>, 3> groupNames;
     std::vector<uint8_t> filtered;  // by agent: 1 when the filter names it
+    // The agents some stored record has: an agent with a '?' in it is met
+    // first without the part from the '?' on, which is then a text of the
+    // column that no record has.
+    std::vector<uint8_t> carried;  // by agent: 1 when a record has it
+    int32_t carriedCount = 0;
 
     int32_t count() const { return static_cast<int32_t>(texts.size()) - 1; }
     std::string_view text(int32_t agent) const {
@@ -113,6 +118,12 @@ inline void appendAgentChange(AgentColumn& column, int32_t position, int32_t age
     if (agent == column.lastStored) return;
     column.changes.push_back({position, agent});
     column.lastStored = agent;
+    if (agent <= 0) return;
+    if (column.carried.size() <= static_cast<size_t>(agent)) column.carried.resize(static_cast<size_t>(agent) + 1, 0);
+    if (column.carried[static_cast<size_t>(agent)] == 0) {
+        column.carried[static_cast<size_t>(agent)] = 1;
+        column.carriedCount += 1;
+    }
 }
 
 // The agent of the record whose time item is at `position`.

@@ -424,6 +424,11 @@ TEST(AgentColumn, StoresAnAgentOnlyWhereItChangesAndNoneForCommonLogRecords) {
     for (const AgentChange& c : column.changes) stored.push_back(c.agent);
     EXPECT_EQ(stored, (std::vector<int32_t>{findAgent(column, "A/1"), findAgent(column, "B/2 (x?y=1)"), 0,
                                             findAgent(column, "A/1")}));
+    // The agents of the log, as the names pane counts them, are those some
+    // record has: not the text before the '?', nor the rejected line's.
+    EXPECT_GT(findAgent(column, "B/2 (x"), 0);
+    EXPECT_EQ(column.carriedCount, 2);
+    EXPECT_EQ(accumulateFor(session.log, ReportSettings{}).agents, 2);
 }
 
 // Each report of one session as text, without the tags (symbol and agent
