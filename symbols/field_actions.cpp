@@ -117,14 +117,17 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The symbol of a time text ":mm:ss". A well-formed one (digits, minutes and
 // seconds below 60) is remembered by its second of the hour, which names the
-// same symbol a lookup of the text would find.
-int32_t timeSymbolOf(FieldLoader& ctx, std::string_view text) {
+// same symbol a lookup of the text would find; `remembered` tells that it
+// came so, and was therefore classified when it was first met.
+int32_t timeSymbolOf(FieldLoader& ctx, std::string_view text, bool& remembered) {
+    remembered = false;
     const bool wellFormed = text[0] == ':' && text[3] == ':' && isDigit(text[1]) && isDigit(text[2]) &&
                             isDigit(text[4]) && isDigit(text[5]) && text[1] < '6' && text[4] < '6';
     if (!wellFormed) return findOrInsert(ctx.symbols, text);
     const int second = 60 * twoDigits(text[1], text[2]) + twoDigits(text[4], text[5]);
     int32_t& known = ctx.timeSymbols[static_cast<size_t>(second)];
-    if (known == 0) known = findOrInsert(ctx.symbols, text);
+    remembered = known != 0;
+    if (!remembered) known = findOrInsert(ctx.symbols, text);
     return known;
 }
 
@@ -176,9 +179,12 @@ ActionResult dateAndTime(Action& a) {
         return ActionResult::nothingToCount;
     }
     const std::string_view timeText(colon + 3, 6);
-    const int32_t t = timeSymbolOf(ctx, timeText);
+    bool remembered = false;
+    const int32_t t = timeSymbolOf(ctx, timeText, remembered);
     ctx.registers.currentTime = t;
-    if (a.isNew(t)) {
+    // A remembered time was looked at when first met: its entry, far away
+    // in the table, need not be read again.
+    if (!remembered && a.isNew(t)) {
         a.at(t).kind = a.kind(1);
         a.at(t).link = 60 * twoDigits(timeText[1], timeText[2]) + twoDigits(timeText[4], timeText[5]);
     }
