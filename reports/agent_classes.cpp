@@ -88,9 +88,11 @@ constexpr unsigned maxWorkerThreads = 8;
 constexpr size_t agentsPerWorker = 64;
 // The agents a thread takes at a time to find their candidates, and those
 // a pass of one candidate tries: a candidate that many agents hold is tried
-// by several threads at once, each with a copy of its own.
+// by several threads at once, each with a copy of its own (which compiles
+// the pattern and builds its states anew: passes of 64 agents cost a sixth
+// more processor time than passes of 128, and were no faster).
 constexpr size_t agentsPerChunk = 16;
-constexpr size_t agentsPerPass = 64;
+constexpr size_t agentsPerPass = 128;
 // The shortest literal the filters look for.
 constexpr int shortestAtom = 3;
 // Groups a replacement can name ($1..$9), and the whole match before them.
@@ -98,6 +100,8 @@ constexpr int maxGroups = 9;
 // What RE2 searches with before a pattern to find it anywhere: any bytes,
 // as few as will do (a Latin-1 '.' with the s flag is any byte).
 constexpr std::string_view lazySkip = "(?s:.*?)";
+// How a pattern anchored behind a bounded run of any bytes begins.
+constexpr std::string_view boundedPrefix = "^.{0,";
 
 // An entry of a list; its literals are noted only when a cache is to be
 // written, or read from one.
@@ -262,6 +266,11 @@ bool tryMatch(const Parser& p, const RE2& re, std::string_view agent, Match& out
     }
     return true;
 }
+
+// Whether RE2 builds new DFA states at nearly every byte of every new agent
+// for `p`: a pattern anchored at the start behind a bounded run of any
+// bytes, "^.{0,N}...", whose states count how far into that run they are.
+bool costsPerByte(const Parser& p) { return p.pattern.starts_with(boundedPrefix); }
 
 // The two forms of candidate `i` of a list read from a cache, each
 // compiled on its first use; null when RE2 does not take it.
@@ -874,7 +883,18 @@ struct AgentClassifier::Lists {
                 }
             }
         }
-        std::stable_sort(passes.begin(), passes.end(), [](const Pass& a, const Pass& b) { return a.parser < b.parser; });
+        // With more than one thread, the passes of the patterns that cost
+        // most per agent are started first, so that they run beside the
+        // others rather than after them (the spider entry near the end of
+        // the device list, tried last, kept its threads busy for 10 ms after
+        // every other pass had ended); they may then try agents that an
+        // earlier entry would have taken.
+        const bool costlyFirst = threadsFor(workers) > 1;
+        const auto early = [&](const Pass& p) { return costlyFirst && costsPerByte(lists[p.list]->parsers[p.parser]); };
+        std::stable_sort(passes.begin(), passes.end(), [&](const Pass& a, const Pass& b) {
+            const bool earlyA = early(a), earlyB = early(b);
+            return earlyA != earlyB ? earlyA : a.parser < b.parser;
+        });
         constexpr uint32_t noMatch = std::numeric_limits<uint32_t>::max();
         std::array<std::vector<std::atomic<uint32_t>>, listCount> first;  // by list and agent
         for (auto& f : first) {
