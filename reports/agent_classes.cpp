@@ -100,8 +100,11 @@ constexpr int maxGroups = 9;
 // What RE2 searches with before a pattern to find it anywhere: any bytes,
 // as few as will do (a Latin-1 '.' with the s flag is any byte).
 constexpr std::string_view lazySkip = "(?s:.*?)";
-// How a pattern anchored behind a bounded run of any bytes begins.
+// How a pattern anchored behind a bounded run of any bytes begins, and the
+// length from which a pattern counts as long (the longest tenth or so of
+// uap-core's are a few hundred bytes to a few thousand).
 constexpr std::string_view boundedPrefix = "^.{0,";
+constexpr size_t longPattern = 300;
 
 // An entry of a list; its literals are noted only when a cache is to be
 // written, or read from one.
@@ -267,10 +270,14 @@ bool tryMatch(const Parser& p, const RE2& re, std::string_view agent, Match& out
     return true;
 }
 
-// Whether RE2 builds new DFA states at nearly every byte of every new agent
-// for `p`: a pattern anchored at the start behind a bounded run of any
-// bytes, "^.{0,N}...", whose states count how far into that run they are.
-bool costsPerByte(const Parser& p) { return p.pattern.starts_with(boundedPrefix); }
+// Whether `p` is one of the patterns that cost most per agent: one that RE2
+// builds new DFA states for at nearly every byte of every new agent (a
+// pattern anchored at the start behind a bounded run of any bytes,
+// "^.{0,N}...", whose states count how far into that run they are), or a
+// long one (mostly a long alternation, whose states hold many threads).
+bool costsPerByte(const Parser& p) {
+    return p.pattern.starts_with(boundedPrefix) || p.pattern.size() >= longPattern;
+}
 
 // The two forms of candidate `i` of a list read from a cache, each
 // compiled on its first use; null when RE2 does not take it.
