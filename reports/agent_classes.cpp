@@ -86,13 +86,9 @@ constexpr size_t parsersPerChunk = 128;
 constexpr unsigned maxWorkerThreads = 8;
 // Agents below this many are classified by the calling thread alone.
 constexpr size_t agentsPerWorker = 64;
-// The agents a thread takes at a time to find their candidates, and those
-// a pass of one candidate tries: a candidate that many agents hold is tried
-// by several threads at once, each with a copy of its own (which compiles
-// the pattern and builds its states anew: passes of 64 agents cost a sixth
-// more processor time than passes of 128, and were no faster).
+// The agents a thread takes at a time to find their candidates and to
+// fill in their groups.
 constexpr size_t agentsPerChunk = 16;
-constexpr size_t agentsPerPass = 128;
 // The shortest literal the filters look for.
 constexpr int shortestAtom = 3;
 // Groups a replacement can name ($1..$9), and the whole match before them.
@@ -128,8 +124,9 @@ struct LazyPattern {
     std::unique_ptr<RE2> skipping;  // null when RE2 does not take it alike
     // For the pattern-major pass (see classifyCached): whether a thread is
     // running the pass form now, and further copies of it for threads that
-    // find it taken. RE2 builds a pattern's DFA states under one lock, so
-    // threads that search new agents with one object take turns.
+    // find it taken (a pass of another classifyMany() at the same time).
+    // RE2 builds a pattern's DFA states under one lock, so threads that
+    // search new agents with one object take turns.
     std::atomic<bool> taken{false};
     std::mutex sparesGuard;
     std::vector<std::unique_ptr<RE2>> spares;
@@ -868,8 +865,12 @@ struct AgentClassifier::Lists {
             }
         });
 
-        // The passes: a candidate and up to agentsPerPass of the agents
-        // that hold it, in the lists' order.
+        // The passes: a candidate and every agent that holds it, in the
+        // lists' order. A pass is run by one thread, with the pattern's own
+        // compiled form: passes of 64 agents, tried by several threads at
+        // once, each with a copy of the pattern (which compiles it and
+        // builds its states anew), cost a fifth more processor time and
+        // were slower on two processors, no faster on eight.
         struct Pass {
             uint32_t parser;
             size_t list;
@@ -882,12 +883,7 @@ struct AgentClassifier::Lists {
                 for (const uint32_t parser : held[list][a]) holders[parser].push_back(static_cast<uint32_t>(a));
             }
             for (size_t parser = 0; parser < holders.size(); ++parser) {
-                for (size_t from = 0; from < holders[parser].size(); from += agentsPerPass) {
-                    const auto begin = holders[parser].begin() + static_cast<std::ptrdiff_t>(from);
-                    const auto end = holders[parser].begin() +
-                                     static_cast<std::ptrdiff_t>(std::min(holders[parser].size(), from + agentsPerPass));
-                    passes.push_back({static_cast<uint32_t>(parser), list, std::vector<uint32_t>(begin, end)});
-                }
+                if (!holders[parser].empty()) passes.push_back({static_cast<uint32_t>(parser), list, std::move(holders[parser])});
             }
         }
         // With more than one thread, the passes of the patterns that cost
