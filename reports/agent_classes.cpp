@@ -89,6 +89,11 @@ constexpr size_t agentsPerWorker = 64;
 // The agents a thread takes at a time to find their candidates and to
 // fill in their groups.
 constexpr size_t agentsPerChunk = 16;
+// The agents a pass of a pattern that costs most per agent tries, when such
+// passes go first (see classifyCached): the spider entry's 300 agents of
+// the benchmark in one pass took one thread 12 to 19 ms, after every other
+// pass had ended; passes of 64 cost more in copies than they gained.
+constexpr size_t agentsPerCostlyPass = 128;
 // The shortest literal the filters look for.
 constexpr int shortestAtom = 3;
 // Groups a replacement can name ($1..$9), and the whole match before them.
@@ -870,20 +875,29 @@ struct AgentClassifier::Lists {
         // compiled form: passes of 64 agents, tried by several threads at
         // once, each with a copy of the pattern (which compiles it and
         // builds its states anew), cost a fifth more processor time and
-        // were slower on two processors, no faster on eight.
+        // were slower on two processors, no faster on eight. Only the
+        // patterns that cost most per agent are cut (agentsPerCostlyPass)
+        // when they go first.
         struct Pass {
             uint32_t parser;
             size_t list;
             std::vector<uint32_t> agents;
         };
         std::vector<Pass> passes;
+        const bool costlyFirst = threadsFor(workers) > 1;
         for (size_t list = 0; list < listCount; ++list) {
             std::vector<std::vector<uint32_t>> holders(lists[list]->parsers.size());
             for (size_t a = 0; a < count; ++a) {
                 for (const uint32_t parser : held[list][a]) holders[parser].push_back(static_cast<uint32_t>(a));
             }
             for (size_t parser = 0; parser < holders.size(); ++parser) {
-                if (!holders[parser].empty()) passes.push_back({static_cast<uint32_t>(parser), list, std::move(holders[parser])});
+                const std::vector<uint32_t>& all = holders[parser];
+                const size_t step = costlyFirst && costsPerByte(lists[list]->parsers[parser]) ? agentsPerCostlyPass : all.size();
+                for (size_t from = 0; from < all.size(); from += step) {
+                    const auto begin = all.begin() + static_cast<std::ptrdiff_t>(from);
+                    const auto end = all.begin() + static_cast<std::ptrdiff_t>(std::min(all.size(), from + step));
+                    passes.push_back({static_cast<uint32_t>(parser), list, std::vector<uint32_t>(begin, end)});
+                }
             }
         }
         // With more than one thread, the passes of the patterns that cost
@@ -892,7 +906,6 @@ struct AgentClassifier::Lists {
         // the device list, tried last, kept its threads busy for 10 ms after
         // every other pass had ended); they may then try agents that an
         // earlier entry would have taken.
-        const bool costlyFirst = threadsFor(workers) > 1;
         const auto early = [&](const Pass& p) { return costlyFirst && costsPerByte(lists[p.list]->parsers[p.parser]); };
         std::stable_sort(passes.begin(), passes.end(), [&](const Pass& a, const Pass& b) {
             const bool earlyA = early(a), earlyB = early(b);

@@ -291,8 +291,9 @@ device_parsers:
         {thirty + "Bot/1", "Bot|1|Other|||spider"},
         {thirty + "xBot/1", "Other||Other|||-"},
     };
-    // Enough agents for several threads.
-    constexpr int fillers = 100;
+    // Enough agents for several threads, and for more than one pass of each
+    // pattern that goes first.
+    constexpr int fillers = 300;
     std::vector<std::string> texts;
     for (const Row& r : rows) texts.push_back(r.agent);
     for (int i = 0; i < fillers; ++i) texts.push_back((i % 2 == 0 ? "Bot/" : "Gizmo OS 1.") + std::to_string(i));
