@@ -90,10 +90,14 @@ constexpr size_t agentsPerWorker = 64;
 // fill in their groups.
 constexpr size_t agentsPerChunk = 16;
 // The agents a pass of a pattern that costs most per agent tries, when such
-// passes go first (see classifyCached): the spider entry's 300 agents of
-// the benchmark in one pass took one thread 12 to 19 ms, after every other
-// pass had ended; passes of 64 cost more in copies than they gained.
+// passes go first and more than costlyCutThreads threads share them (see
+// classifyCached): on eight threads the spider entry's 300 agents of the
+// benchmark in one pass took one thread 12 to 19 ms, after every other pass
+// had ended, and passes of 64 cost more in copies than they gained; on two
+// threads the other thread has the other passes to run meanwhile, and the
+// copies only made the classification slower.
 constexpr size_t agentsPerCostlyPass = 128;
+constexpr size_t costlyCutThreads = 2;
 // The shortest literal the filters look for.
 constexpr int shortestAtom = 3;
 // Groups a replacement can name ($1..$9), and the whole match before them.
@@ -876,8 +880,8 @@ struct AgentClassifier::Lists {
         // once, each with a copy of the pattern (which compiles it and
         // builds its states anew), cost a fifth more processor time and
         // were slower on two processors, no faster on eight. Only the
-        // patterns that cost most per agent are cut (agentsPerCostlyPass)
-        // when they go first.
+        // patterns that cost most per agent are cut (agentsPerCostlyPass),
+        // when they go first on more than two threads.
         struct Pass {
             uint32_t parser;
             size_t list;
@@ -885,6 +889,7 @@ struct AgentClassifier::Lists {
         };
         std::vector<Pass> passes;
         const bool costlyFirst = threadsFor(workers) > 1;
+        const bool cutCostly = threadsFor(workers) > costlyCutThreads;
         for (size_t list = 0; list < listCount; ++list) {
             std::vector<std::vector<uint32_t>> holders(lists[list]->parsers.size());
             for (size_t a = 0; a < count; ++a) {
@@ -892,7 +897,7 @@ struct AgentClassifier::Lists {
             }
             for (size_t parser = 0; parser < holders.size(); ++parser) {
                 const std::vector<uint32_t>& all = holders[parser];
-                const size_t step = costlyFirst && costsPerByte(lists[list]->parsers[parser]) ? agentsPerCostlyPass : all.size();
+                const size_t step = cutCostly && costsPerByte(lists[list]->parsers[parser]) ? agentsPerCostlyPass : all.size();
                 for (size_t from = 0; from < all.size(); from += step) {
                     const auto begin = all.begin() + static_cast<std::ptrdiff_t>(from);
                     const auto end = all.begin() + static_cast<std::ptrdiff_t>(std::min(all.size(), from + step));
