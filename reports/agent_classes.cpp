@@ -25,10 +25,10 @@
 // literals each pattern needs, as clauses (a filter of the pattern alone
 // tells: wherever the pattern matches, the lower-cased agent holds an atom
 // of each clause), and writes the lists to the cache. A later process takes
-// the lists from the cache and makes for each list only one RE2::Set of all
-// its literals; the candidates of an ASCII agent (every clause of theirs
-// held, or no clause) are tried in the list's order, each compiled for
-// Latin-1 on its first try. The literals only narrow which patterns are tried: the first that
+// the lists from the cache and makes only RE2::Sets of the three lists'
+// literals (each literal once, the sets compiled and run side by side); the
+// candidates of an ASCII agent (every clause of theirs held, or no clause)
+// are tried in the list's order, each compiled for Latin-1 on its first try. The literals only narrow which patterns are tried: the first that
 // matches decides, as in the filters. A file with a pattern that only the
 // UTF-8 form takes is never cached. A match is asked only for the groups
 // that the fields kept of its entry name (none for a device entry whose
@@ -86,11 +86,18 @@ constexpr size_t parsersPerChunk = 128;
 constexpr unsigned maxWorkerThreads = 8;
 // Agents below this many are classified by the calling thread alone.
 constexpr size_t agentsPerWorker = 64;
-// The agents a thread takes at a time to find their candidates, and those
-// a pass of one candidate tries: a candidate that many agents hold is tried
-// by several threads at once, each with a copy of its own.
+// The agents a thread takes at a time to find their candidates and to
+// fill in their groups.
 constexpr size_t agentsPerChunk = 16;
-constexpr size_t agentsPerPass = 64;
+// The agents a pass of a pattern that costs most per agent tries, when such
+// passes go first and more than costlyCutThreads threads share them (see
+// classifyCached): on eight threads the spider entry's 300 agents of the
+// benchmark in one pass took one thread 12 to 19 ms, after every other pass
+// had ended, and passes of 64 cost more in copies than they gained; on two
+// threads the other thread has the other passes to run meanwhile, and the
+// copies only made the classification slower.
+constexpr size_t agentsPerCostlyPass = 128;
+constexpr size_t costlyCutThreads = 2;
 // The shortest literal the filters look for.
 constexpr int shortestAtom = 3;
 // Groups a replacement can name ($1..$9), and the whole match before them.
@@ -98,6 +105,11 @@ constexpr int maxGroups = 9;
 // What RE2 searches with before a pattern to find it anywhere: any bytes,
 // as few as will do (a Latin-1 '.' with the s flag is any byte).
 constexpr std::string_view lazySkip = "(?s:.*?)";
+// How a pattern anchored behind a bounded run of any bytes begins, and the
+// length from which a pattern counts as long (the longest tenth or so of
+// uap-core's are a few hundred bytes to a few thousand).
+constexpr std::string_view boundedPrefix = "^.{0,";
+constexpr size_t longPattern = 300;
 
 // An entry of a list; its literals are noted only when a cache is to be
 // written, or read from one.
@@ -121,21 +133,33 @@ struct LazyPattern {
     std::unique_ptr<RE2> skipping;  // null when RE2 does not take it alike
     // For the pattern-major pass (see classifyCached): whether a thread is
     // running the pass form now, and further copies of it for threads that
-    // find it taken. RE2 builds a pattern's DFA states under one lock, so
-    // threads that search new agents with one object take turns.
+    // find it taken (a pass of another classifyMany() at the same time).
+    // RE2 builds a pattern's DFA states under one lock, so threads that
+    // search new agents with one object take turns.
     std::atomic<bool> taken{false};
     std::mutex sparesGuard;
     std::vector<std::unique_ptr<RE2>> spares;
 };
 
-// What a list read from a cache matches with: one set of the literals of
-// all its patterns, and each pattern compiled only when an agent is a
-// candidate for it.
+// The literals of the three lists read from a cache, each once, cut into
+// sets of about as many literals each, one for each thread that may run
+// them: a set is compiled and run over the agents by one thread, and the
+// sets side by side (one set per list left the other threads idle while
+// the set of the device list, the largest, was compiled and run).
+struct LiteralSets {
+    std::vector<std::string> literals;  // lower case, by literal index
+    std::vector<size_t> firsts;         // by set, its first literal; then the count of literals
+    std::vector<std::unique_ptr<RE2::Set>> sets;  // by set; null: each literal of it counts as found
+    size_t count() const { return sets.size(); }
+};
+
+// What a list read from a cache matches with: the parsers that each literal
+// of the lists' sets lets through, and each pattern compiled only when an
+// agent is a candidate for it.
 struct Candidates {
-    std::unique_ptr<RE2::Set> literals;      // null: every pattern is a candidate
-    std::vector<std::vector<size_t>> users;  // by literal, the parsers whose first clause names it
+    std::vector<std::vector<size_t>> users;  // by literal of the lists, the parsers whose first clause names it
     std::vector<size_t> unfiltered;          // usable parsers that name none
-    std::vector<std::vector<std::vector<size_t>>> clauses;  // by parser, its clauses by literal
+    std::vector<std::vector<std::vector<size_t>>> clauses;  // by parser, its clauses by literal of the lists
     std::vector<bool> guarded;               // by parser: it has clauses
     std::unique_ptr<LazyPattern[]> compiled; // by parser
 };
@@ -252,6 +276,15 @@ bool tryMatch(const Parser& p, const RE2& re, std::string_view agent, Match& out
     return true;
 }
 
+// Whether `p` is one of the patterns that cost most per agent: one that RE2
+// builds new DFA states for at nearly every byte of every new agent (a
+// pattern anchored at the start behind a bounded run of any bytes,
+// "^.{0,N}...", whose states count how far into that run they are), or a
+// long one (mostly a long alternation, whose states hold many threads).
+bool costsPerByte(const Parser& p) {
+    return p.pattern.starts_with(boundedPrefix) || p.pattern.size() >= longPattern;
+}
+
 // The two forms of candidate `i` of a list read from a cache, each
 // compiled on its first use; null when RE2 does not take it.
 const RE2* plainForm(const ParserList& list, size_t i) {
@@ -351,25 +384,42 @@ bool candidateMatches(const ParserList& list, size_t i, std::string_view agent) 
     return hit;
 }
 
-// The candidates of a list read from a cache for the ASCII agent `folded`
-// (lower case) into `out`, in the list's order: those that have no clause
-// and those of which the agent holds a literal of every clause.
-void candidatesOf(const ParserList& list, std::string_view folded, std::vector<size_t>& out) {
+// The literals of set number `set` that the ASCII agent `folded` (lower
+// case) holds, appended to `found`: every literal of the set when the set
+// is missing or gives up (it ran out of memory).
+void literalsHeld(const LiteralSets& sets, size_t set, std::string_view folded, std::vector<uint32_t>& found) {
+    std::vector<int> hits;
+    RE2::Set::ErrorInfo error{};
+    const RE2::Set* literals = sets.sets[set].get();
+    if (literals != nullptr && (literals->Match(folded, &hits, &error) || error.kind == RE2::Set::kNoError)) {
+        for (const int hit : hits) found.push_back(static_cast<uint32_t>(sets.firsts[set] + static_cast<size_t>(hit)));
+        return;
+    }
+    for (size_t literal = sets.firsts[set]; literal < sets.firsts[set + 1]; ++literal) {
+        found.push_back(static_cast<uint32_t>(literal));
+    }
+}
+
+// The literals of every set that `folded` holds.
+std::vector<uint32_t> literalsHeld(const LiteralSets& sets, std::string_view folded) {
+    std::vector<uint32_t> found;
+    for (size_t set = 0; set < sets.count(); ++set) literalsHeld(sets, set, folded, found);
+    return found;
+}
+
+// The candidates of a list read from a cache for an ASCII agent that holds
+// the literals `found` (by index into the lists' sets, each once) into
+// `out`, in the list's order: those that have no clause and those of which
+// the agent holds a literal of every clause.
+void candidatesOf(const ParserList& list, const std::vector<uint32_t>& found, size_t literalCount,
+                  std::vector<size_t>& out) {
     const Candidates& c = list.candidates;
     out = c.unfiltered;
-    std::vector<int> found;
-    RE2::Set::ErrorInfo error{};
-    const bool setAnswered =
-        c.literals && (c.literals->Match(folded, &found, &error) || error.kind == RE2::Set::kNoError);
-    if (!setAnswered) {
-        found.resize(c.users.size());
-        for (size_t i = 0; i < found.size(); ++i) found[i] = static_cast<int>(i);
-    }
-    std::vector<bool> held(c.users.size());
-    for (const int literal : found) {
-        const std::vector<size_t>& users = c.users[static_cast<size_t>(literal)];
+    std::vector<bool> held(literalCount);
+    for (const uint32_t literal : found) {
+        const std::vector<size_t>& users = c.users[literal];
         out.insert(out.end(), users.begin(), users.end());
-        held[static_cast<size_t>(literal)] = true;
+        held[literal] = true;
     }
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());
@@ -385,9 +435,10 @@ void candidatesOf(const ParserList& list, std::string_view folded, std::vector<s
 // `agent`: the candidates (a literal of every clause of theirs is in
 // `folded`, or they have none) are tried in the list's order, each compiled
 // on its first try.
-std::optional<Match> firstCandidateMatch(const ParserList& list, std::string_view agent, std::string_view folded) {
+std::optional<Match> firstCandidateMatch(const ParserList& list, const LiteralSets& sets, std::string_view agent,
+                                         std::string_view folded) {
     std::vector<size_t> candidates;
-    candidatesOf(list, folded, candidates);
+    candidatesOf(list, literalsHeld(sets, folded), sets.literals.size(), candidates);
     for (const size_t i : candidates) {
         Match m;
         if (tryCandidate(list, i, agent, m)) return m;
@@ -600,16 +651,15 @@ void compileChunk(ParserList& list, Chunk& chunk, Encoding encoding, std::atomic
     chunk.filter = std::move(filter);
 }
 
-// The set of the literals of a list read from a cache, each literal once,
-// and which parsers name each; a set that does not compile leaves every
-// literal counted as found.
-void prepareCandidates(ParserList& list) {
+// Which parsers of a list read from a cache each literal lets through, the
+// literals numbered in `index` (each once, over the three lists) and listed
+// in `literals` in the order they were first named.
+void prepareCandidates(ParserList& list, std::unordered_map<std::string, size_t>& index,
+                       std::vector<std::string>& literals) {
     Candidates& c = list.candidates;
     c.compiled = std::make_unique<LazyPattern[]>(list.parsers.size());
     c.clauses.resize(list.parsers.size());
     c.guarded.assign(list.parsers.size(), false);
-    std::unordered_map<std::string, size_t> index;
-    std::vector<const std::string*> literals;
     for (size_t i = 0; i < list.parsers.size(); ++i) {
         const Parser& p = list.parsers[i];
         if (!p.usable) continue;
@@ -618,10 +668,7 @@ void prepareCandidates(ParserList& list) {
         std::vector<size_t> literalOfAtom;
         for (const std::string& atom : p.atoms) {
             const auto [at, added] = index.emplace(atom, literals.size());
-            if (added) {
-                literals.push_back(&at->first);
-                c.users.emplace_back();
-            }
+            if (added) literals.push_back(atom);
             literalOfAtom.push_back(at->second);
         }
         for (const std::vector<uint32_t>& clause : p.clauses) {
@@ -630,19 +677,33 @@ void prepareCandidates(ParserList& list) {
             c.clauses[i].push_back(std::move(byLiteral));
         }
         if (!p.clauses.empty()) {
+            if (c.users.size() < literals.size()) c.users.resize(literals.size());
             for (const size_t literal : c.clauses[i].front()) c.users[literal].push_back(i);
         }
     }
-    if (literals.empty()) return;
+}
+
+// Cuts the literals into `count` sets of about as many literals each (no
+// set when there are none).
+void cutLiteralSets(LiteralSets& sets, size_t count) {
+    const size_t literals = sets.literals.size();
+    count = literals == 0 ? 0 : std::min(count, literals);
+    sets.sets.resize(count);
+    sets.firsts.clear();
+    for (size_t set = 0; set <= count; ++set) sets.firsts.push_back(count == 0 ? 0 : literals * set / count);
+}
+
+// Compiles set number `set`; one that does not compile is left null.
+void compileLiteralSet(LiteralSets& sets, size_t set) {
     RE2::Options o;
     o.set_literal(true);
     o.set_log_errors(false);
     o.set_encoding(RE2::Options::EncodingLatin1);
-    auto set = std::make_unique<RE2::Set>(o, RE2::UNANCHORED);
-    for (size_t i = 0; i < literals.size(); ++i) {
-        if (set->Add(*literals[i], nullptr) != static_cast<int>(i)) return;
+    auto compiled = std::make_unique<RE2::Set>(o, RE2::UNANCHORED);
+    for (size_t literal = sets.firsts[set]; literal < sets.firsts[set + 1]; ++literal) {
+        if (compiled->Add(sets.literals[literal], nullptr) != static_cast<int>(literal - sets.firsts[set])) return;
     }
-    if (set->Compile()) c.literals = std::move(set);
+    if (compiled->Compile()) sets.sets[set] = std::move(compiled);
 }
 
 // The processors this process may run on: those of its affinity mask (a
@@ -704,6 +765,7 @@ struct AgentClassifier::Lists {
     std::atomic<bool> latin1Serves{true};  // every pattern RE2 takes compiled for Latin-1 too
     std::once_flag utf8Compiled;
     bool fromCache = false;    // ASCII agents are matched by the lists' candidates
+    LiteralSets literalSets;   // the literals of the lists' candidates
     bool noteAtoms = false;    // the compile notes each pattern's literals for a cache
 
     std::array<ParserList*, 3> all() { return {&browsers, &systems, &devices}; }
@@ -718,7 +780,7 @@ struct AgentClassifier::Lists {
     }
 
     std::optional<Match> first(const ParserList& list, Encoding e, std::string_view agent, std::string_view folded) {
-        if (fromCache && e == Encoding::latin1) return firstCandidateMatch(list, agent, folded);
+        if (fromCache && e == Encoding::latin1) return firstCandidateMatch(list, literalSets, agent, folded);
         return firstMatch(list, e, agent, folded);
     }
 
@@ -777,51 +839,83 @@ struct AgentClassifier::Lists {
             folded[a].assign(agents[a]);
             for (char& ch : folded[a]) ch = ascii::toLower(ch);
         }
-        // Each list's set of literals is run by one thread: threads that
-        // share a set take turns at its lock for every state they add, and
-        // every new agent adds some.
-        std::array<std::vector<std::vector<uint32_t>>, listCount> held;  // by list and agent, its candidates
-        for (auto& h : held) h.resize(count);
-        shareOut(listCount + chunks, workers, [&](size_t job) {
-            if (job < listCount) {
-                std::vector<size_t> candidates;
+        // Each set of literals is run by one thread: threads that share a
+        // set take turns at its lock for every state they add, and every new
+        // agent adds some.
+        const size_t sets = literalSets.count();
+        std::vector<std::vector<std::vector<uint32_t>>> found(sets);  // by set and agent, the literals held
+        for (auto& f : found) f.resize(count);
+        shareOut(sets + chunks, workers, [&](size_t job) {
+            if (job < sets) {
                 for (size_t a = 0; a < count; ++a) {
-                    if (plain[a] == 0) continue;
-                    candidatesOf(*lists[job], folded[a], candidates);
-                    held[job][a].assign(candidates.begin(), candidates.end());
+                    if (plain[a] != 0) literalsHeld(literalSets, job, folded[a], found[job][a]);
                 }
                 return;
             }
-            const size_t chunk = job - listCount;
+            const size_t chunk = job - sets;
             for (size_t a = chunk * agentsPerChunk; a < std::min(count, (chunk + 1) * agentsPerChunk); ++a) {
                 if (plain[a] != 0) continue;
                 for (size_t list = 0; list < listCount; ++list) classifyBy(list, agents[a], out[a]);
             }
         });
+        std::array<std::vector<std::vector<uint32_t>>, listCount> held;  // by list and agent, its candidates
+        for (auto& h : held) h.resize(count);
+        shareOut(chunks, workers, [&](size_t chunk) {
+            std::vector<uint32_t> literals;
+            std::vector<size_t> candidates;
+            for (size_t a = chunk * agentsPerChunk; a < std::min(count, (chunk + 1) * agentsPerChunk); ++a) {
+                if (plain[a] == 0) continue;
+                literals.clear();
+                for (size_t set = 0; set < sets; ++set) literals.insert(literals.end(), found[set][a].begin(), found[set][a].end());
+                for (size_t list = 0; list < listCount; ++list) {
+                    candidatesOf(*lists[list], literals, literalSets.literals.size(), candidates);
+                    held[list][a].assign(candidates.begin(), candidates.end());
+                }
+            }
+        });
 
-        // The passes: a candidate and up to agentsPerPass of the agents
-        // that hold it, in the lists' order.
+        // The passes: a candidate and every agent that holds it, in the
+        // lists' order. A pass is run by one thread, with the pattern's own
+        // compiled form: passes of 64 agents, tried by several threads at
+        // once, each with a copy of the pattern (which compiles it and
+        // builds its states anew), cost a fifth more processor time and
+        // were slower on two processors, no faster on eight. Only the
+        // patterns that cost most per agent are cut (agentsPerCostlyPass),
+        // when they go first on more than two threads.
         struct Pass {
             uint32_t parser;
             size_t list;
             std::vector<uint32_t> agents;
         };
         std::vector<Pass> passes;
+        const bool costlyFirst = threadsFor(workers) > 1;
+        const bool cutCostly = threadsFor(workers) > costlyCutThreads;
         for (size_t list = 0; list < listCount; ++list) {
             std::vector<std::vector<uint32_t>> holders(lists[list]->parsers.size());
             for (size_t a = 0; a < count; ++a) {
                 for (const uint32_t parser : held[list][a]) holders[parser].push_back(static_cast<uint32_t>(a));
             }
             for (size_t parser = 0; parser < holders.size(); ++parser) {
-                for (size_t from = 0; from < holders[parser].size(); from += agentsPerPass) {
-                    const auto begin = holders[parser].begin() + static_cast<std::ptrdiff_t>(from);
-                    const auto end = holders[parser].begin() +
-                                     static_cast<std::ptrdiff_t>(std::min(holders[parser].size(), from + agentsPerPass));
+                const std::vector<uint32_t>& all = holders[parser];
+                const size_t step = cutCostly && costsPerByte(lists[list]->parsers[parser]) ? agentsPerCostlyPass : all.size();
+                for (size_t from = 0; from < all.size(); from += step) {
+                    const auto begin = all.begin() + static_cast<std::ptrdiff_t>(from);
+                    const auto end = all.begin() + static_cast<std::ptrdiff_t>(std::min(all.size(), from + step));
                     passes.push_back({static_cast<uint32_t>(parser), list, std::vector<uint32_t>(begin, end)});
                 }
             }
         }
-        std::stable_sort(passes.begin(), passes.end(), [](const Pass& a, const Pass& b) { return a.parser < b.parser; });
+        // With more than one thread, the passes of the patterns that cost
+        // most per agent are started first, so that they run beside the
+        // others rather than after them (the spider entry near the end of
+        // the device list, tried last, kept its threads busy for 10 ms after
+        // every other pass had ended); they may then try agents that an
+        // earlier entry would have taken.
+        const auto early = [&](const Pass& p) { return costlyFirst && costsPerByte(lists[p.list]->parsers[p.parser]); };
+        std::stable_sort(passes.begin(), passes.end(), [&](const Pass& a, const Pass& b) {
+            const bool earlyA = early(a), earlyB = early(b);
+            return earlyA != earlyB ? earlyA : a.parser < b.parser;
+        });
         constexpr uint32_t noMatch = std::numeric_limits<uint32_t>::max();
         std::array<std::vector<std::atomic<uint32_t>>, listCount> first;  // by list and agent
         for (auto& f : first) {
@@ -878,7 +972,12 @@ struct AgentClassifier::Lists {
             lists[i]->parsers = std::move(cache.lists[i]);
             noteGroupsKept(*lists[i], fieldsKept[i]);
         }
-        shareOut(lists.size(), lists.size(), [&](size_t j) { prepareCandidates(*lists[j]); });
+        std::unordered_map<std::string, size_t> index;
+        for (ParserList* list : lists) prepareCandidates(*list, index, literalSets.literals);
+        for (ParserList* list : lists) list->candidates.users.resize(literalSets.literals.size());
+        const size_t sets = threadsFor(maxWorkerThreads);
+        cutLiteralSets(literalSets, sets);
+        shareOut(literalSets.count(), sets, [&](size_t set) { compileLiteralSet(literalSets, set); });
         fromCache = true;
     }
 

@@ -258,4 +258,58 @@ TEST_F(CacheFixture, ACacheFolderThatCannotBeWrittenChangesNothing) {
     EXPECT_EQ(classifyAll(none), want);
 }
 
+// Patterns of all three lists that need the same literal ("gizmo", in one
+// set of literals for all of them), and patterns anchored behind a bounded
+// run of any bytes, whose passes a warm classifyMany() with several
+// threads starts before the others: each list still gives its first match,
+// here the device entry before the spider pattern.
+TEST(WarmCache, ALiteralOfSeveralListsAndPatternsTriedFirstKeepEachListsFirstMatch) {
+    TempDir dir;
+    const std::string patterns = dir.write("regexes.yaml", R"(user_agent_parsers:
+  - regex: '(Gizmo)\D*(\d+)'
+  - regex: '^.{0,30}(Crawler|Bot)/(\d+)'
+os_parsers:
+  - regex: '(Gizmo)\D*OS (\d+)\.(\d+)'
+    os_replacement: 'GizmoOS'
+device_parsers:
+  - regex: 'Gizmo'
+    device_replacement: 'Gadget'
+  - regex: '^.{0,30}(crawler|bot|gizmo)'
+    regex_flag: 'i'
+    device_replacement: 'Spider'
+)");
+    struct Row {
+        std::string agent;
+        const char* want;
+    };
+    const std::string thirty(30, 'x');
+    const Row rows[] = {
+        {"Gizmo/3 (Gizmo OS 4.1)", "Gizmo|3|GizmoOS|4|1|-"},
+        {"Crawler/2 (Gizmo OS 5.0)", "Gizmo|5|GizmoOS|5|0|-"},
+        {"Crawler/2", "Crawler|2|Other|||spider"},
+        {"gizmo bot", "Other||Other|||spider"},
+        {thirty + "Bot/1", "Bot|1|Other|||spider"},
+        {thirty + "xBot/1", "Other||Other|||-"},
+    };
+    // Enough agents for several threads, and for more than one pass of each
+    // pattern that goes first.
+    constexpr int fillers = 300;
+    std::vector<std::string> texts;
+    for (const Row& r : rows) texts.push_back(r.agent);
+    for (int i = 0; i < fillers; ++i) texts.push_back((i % 2 == 0 ? "Bot/" : "Gizmo OS 1.") + std::to_string(i));
+    const std::vector<std::string_view> views(texts.begin(), texts.end());
+    const std::string folder = (dir.path() / "cache").string();
+    const AgentClassifier cold(patterns);
+    AgentClassifier(patterns, folder);
+    const AgentClassifier warm(patterns, folder);
+    ASSERT_TRUE(warm.fromCache());
+    std::vector<AgentClass> many;
+    warm.classifyMany(views, many);
+    for (size_t i = 0; i < std::size(rows); ++i) EXPECT_EQ(describe(many[i]), rows[i].want) << rows[i].agent;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        EXPECT_EQ(describe(many[i]), describe(cold.classify(texts[i]))) << texts[i];
+        EXPECT_EQ(describe(warm.classify(texts[i])), describe(cold.classify(texts[i]))) << texts[i];
+    }
+}
+
 }  // namespace
