@@ -362,7 +362,8 @@ void benchAgentsCold(benchmark::State& state, const BenchLog& log, AgentCacheUse
         fresh.reset();
         state.ResumeTiming();
     }
-    state.counters["agents"] = session->log.agents.count();
+    // The agents the reports list: those some record has.
+    state.counters["agents"] = session->log.agents.carriedCount;
 }
 
 // The log the aim for the four user agent reports is stated on: 10,000
