@@ -90,9 +90,14 @@ struct LoadStatistics {
 };
 
 // The log size from which a load with several threads reads on a thread of
-// its own; measured: a 29 MB log loaded no faster that way (slower where the
-// thread start weighs), 78 MB 15 % faster, the 294 MB month 26 %.
-inline constexpr int64_t defaultPipelineFromBytes = int64_t{64} << 20;
+// its own. What the reading thread finds crosses to the loading thread's
+// core (the window bytes and about 10 events of 24 bytes a line), which
+// costs both threads about as much as the split saves while the symbol table
+// fits the processor's caches; the hint threads pay once it does not.
+// Measured on a quiet machine (one thread against eight on four CPUs): the
+// 294 MB month 0.62 against 0.77 s, 590 MB 1.5 against 1.6 s, 1.2 GB 3.1
+// against 2.6-2.9 s, the 2.9 GB of ten months 7.4 against 5.2 s.
+inline constexpr int64_t defaultPipelineFromBytes = int64_t{1} << 30;
 
 struct EngineContext {
     Diagnostics diagnostics;        // error text and message sink
