@@ -94,9 +94,9 @@ struct LoadStatistics {
 // core (the window bytes and about 10 events of 24 bytes a line), which
 // costs both threads about as much as the split saves while the symbol table
 // fits the processor's caches; the hint threads pay once it does not.
-// Measured on a quiet machine (one thread against eight on four CPUs): the
-// 294 MB month 0.62 against 0.77 s, 590 MB 1.5 against 1.6 s, 1.2 GB 3.1
-// against 2.6-2.9 s, the 2.9 GB of ten months 7.4 against 5.2 s.
+// Measured (one thread against eight, both on the same four CPUs, medians):
+// the 294 MB month 0.64 against 0.76 s, 590 MB 1.41 against 1.54 s, 1.2 GB
+// 2.88 against 2.07 s; the 2.9 GB of ten months from equal to 30 % faster.
 inline constexpr int64_t defaultPipelineFromBytes = int64_t{1} << 30;
 
 struct EngineContext {
