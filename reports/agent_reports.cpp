@@ -118,6 +118,8 @@ void writeItems(const ReportRequest& ctx, std::vector<Item>& items, int16_t sort
     const auto byCount = [](const Item& a, const Item& b) { return a.count > b.count; };
     const size_t top = settings.topItems > 0 ? static_cast<size_t>(settings.topItems) : 0;
     const size_t listed = items.size();
+    int64_t allTotal = 0;
+    for (const Item& item : items) allTotal = saturatingAdd(allTotal, item.count);
     std::stable_sort(items.begin(), items.end(), byCount);
     if (top != 0 && items.size() > top) items.resize(top);
     if (sortMode != sortByCount) std::stable_sort(items.begin(), items.end(), nameBefore);
@@ -135,11 +137,13 @@ void writeItems(const ReportRequest& ctx, std::vector<Item>& items, int16_t sort
     const size_t counts = countWidth(largest);
 
     ReportSink& out = ctx.out;
+    out.beginItems(allTotal);
     out.addLine(" ");
     int64_t sum = 0;
     LineBuffer line;
     for (const Item& item : items) {
         sum = saturatingAdd(sum, item.count);
+        out.addItem({item.name, {}, item.count});
         const bool cut = item.name.size() > columnWidth;
         line.clear().append(" ").append(item.name.substr(0, std::min(item.name.size(), columnWidth)));
         if (!cut) line.appendRepeated(' ', width > item.name.size() ? width - item.name.size() : 0);
@@ -151,8 +155,10 @@ void writeItems(const ReportRequest& ctx, std::vector<Item>& items, int16_t sort
         out.addTaggedLine(line.view(), item.number);
     }
     if (sum != 0) out.addLine(" ");
+    const bool cutToTop = top != 0 && items.size() < listed;
+    out.endItems({static_cast<int64_t>(items.size()), sum, allTotal, cutToTop, true});
     const CountText sumText = formatCount(sum);
-    line.clear().appendFormat(" %s%d items, %s %s, filter is %s.", top != 0 && items.size() < listed ? "Top " : "",
+    line.clear().appendFormat(" %s%d items, %s %s, filter is %s.", cutToTop ? "Top " : "",
                               static_cast<int>(items.size()), sumText.data(), countWord(settings).data(),
                               settings.filterOn ? "on" : "off");
     out.addLine(line.view());
@@ -168,6 +174,7 @@ void agentReport(const ReportRequest& ctx, int16_t number, int16_t sortMode) {
         if (!classifier.ok()) {
             ctx.out.addLine(" ");
             ctx.out.addLine(" " + classifier.problem());
+            ctx.out.addNotice(classifier.problem());
             return;
         }
         classifyAgents(log);

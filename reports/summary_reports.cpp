@@ -473,12 +473,14 @@ void reportAddressCountries(const ReportRequest& ctx, int16_t sortMode) {
         line.appendFormat(" No address ranges could be read from %s (geoip, geoip6), so no country is known.",
                           ranges.folder().c_str());
         ctx.out.addLine(line.view());
+        ctx.out.addNotice(line.view());
         ctx.out.addLine(" ");
         return;
     }
     // A file that could not be used while the other one was: said first.
     for (const std::string& problem : ranges.problems()) {
         ctx.out.addLine(line.clear().append(" ").append(problem).view());
+        ctx.out.addNotice(problem);
     }
     if (sortMode == sortByReversedName) sortMode = sortByName;
     std::vector<ListEntry> list = sumByAddressCountry(ctx.log, ctx.settings.filterOn != 0);

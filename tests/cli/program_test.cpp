@@ -332,6 +332,11 @@ TEST(ZembratReport, WithoutThePatternFileTheReportsThatNeedItSaySoInOneLine) {
         EXPECT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(result.out, " \n" + line);
     }
+    // As data: no rows, and the line as a notice on standard error.
+    const ProgramResult csv = runProgram(folder.path(), {"--report", "browsers", "--format", "csv", "access.log"});
+    EXPECT_EQ(csv.status, 0) << csv.err;
+    EXPECT_EQ(csv.out, "rank,name,description,count,share,report,caption,filter,type_filter,count_mode,sort,top\r\n");
+    EXPECT_EQ(csv.err, "zembrat-report: " + line.substr(1));
     const ProgramResult agents = runProgram(folder.path(), {"--report", "agents", "access.log"});
     EXPECT_NE(agents.out.find(" 14 items,            18 hits, filter is on."), std::string::npos) << agents.out;
     const ProgramResult robots = runProgram(folder.path(), {"--add-filter", "robots:*", "access.log"});

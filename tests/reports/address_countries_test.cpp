@@ -4,10 +4,12 @@
 // files are read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "reports/catalog.h"
+#include "reports/export.h"
 #include "reports/golden.h"
 
 namespace {
@@ -140,6 +142,13 @@ TEST(AddressCountries, WithoutRangeFilesTheReportSaysSoAndTheOthersStayAsTheyAre
                                         " (geoip, geoip6), so no country is known.",
                                     " ",
                                 }));
+    std::string csv;
+    std::vector<std::string> notices;
+    exportReport(without, ExportFormat::csv, reportAddressCountriesNumber, "*", csv, nullptr, &notices);
+    EXPECT_EQ(notices, std::vector<std::string>{"No address ranges could be read from " +
+                                                (empty.path() / "none").string() +
+                                                " (geoip, geoip6), so no country is known."});
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 1) << csv;
     for (int16_t number = 0; number < reportCount; ++number) {
         if (number == reportAddressCountriesNumber || number == reportGeneral) continue;
         SCOPED_TRACE(number);

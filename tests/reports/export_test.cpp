@@ -171,8 +171,9 @@ struct SettingsRow {
     int16_t filterOn;
 };
 
-// Reports 1 to 15 in every count mode, sort, top N and filter: one row per
-// line with the line's count, and a footer with the footer's figures.
+// Reports 1 to 15 and 17 to 21 (the user agents' and the countries by
+// address) in every count mode, sort, top N and filter: one row per line
+// with the line's count, and a footer with the footer's figures.
 TEST(ExportRows, EverySummaryGivesTheCountsAndTotalOfItsLines) {
     const SettingsRow settingsRows[] = {
         {"hits", 0, 0, sortByCount, 1},
@@ -187,7 +188,8 @@ TEST(ExportRows, EverySummaryGivesTheCountsAndTotalOfItsLines) {
         site->settings.topItems = settings.topItems;
         site->settings.filterOn = settings.filterOn;
         site->accumulate();
-        for (int16_t number = reportDaysNumber; number < reportFilterListNumber; ++number) {
+        for (int16_t number = reportDaysNumber; number <= reportAddressCountriesNumber; ++number) {
+            if (number == reportFilterListNumber) continue;
             SCOPED_TRACE(std::string(settings.name) + ", report " + std::to_string(number));
             RowSink rows;
             runReport(site->request(rows), number, settings.sortMode, "*");
