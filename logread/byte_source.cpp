@@ -156,6 +156,23 @@ private:
     bool finished_ = false;
 };
 
+// Bytes held in memory.
+class MemorySource final : public ByteSource {
+public:
+    explicit MemorySource(std::string_view content)
+        : ByteSource(-1, false, SourceKind::regularFile, static_cast<int64_t>(content.size())), content_(content) {}
+
+private:
+    int64_t readContent(uint8_t* to, int64_t length) override {
+        const size_t n = std::min(content_.size() - at_, static_cast<size_t>(std::max<int64_t>(length, 0)));
+        std::memcpy(to, content_.data() + at_, n);
+        at_ += n;
+        return static_cast<int64_t>(n);
+    }
+    std::string_view content_;
+    size_t at_ = 0;
+};
+
 bool startsWith(const std::array<uint8_t, 4>& bytes, size_t count, const auto& magic) {
     return count >= magic.size() && std::equal(magic.begin(), magic.end(), bytes.begin());
 }
@@ -278,3 +295,16 @@ std::unique_ptr<ByteSource> openByteSource(const std::string& path, std::string&
     source->magicEnd_ = count;
     return source;
 }
+
+std::unique_ptr<ByteSource> openByteRange(const std::string& path, int64_t from, int64_t length, int& failureErrno) {
+    failureErrno = 0;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::lseek(fd, static_cast<off_t>(from), SEEK_SET) < 0) {
+        failureErrno = errno;
+        if (fd >= 0) ::close(fd);
+        return nullptr;
+    }
+    return std::make_unique<PlainSource>(fd, true, SourceKind::regularFile, length);
+}
+
+std::unique_ptr<ByteSource> memoryByteSource(std::string_view content) { return std::make_unique<MemorySource>(content); }

@@ -73,6 +73,13 @@ protected:
 
 private:
     friend std::unique_ptr<ByteSource> openByteSource(const std::string& path, std::string& failure, int& failureErrno);
+// The bytes [from, from + length) of the regular file at `path`, read as
+// they are (no compression is looked for), as a regular file of that
+// length; null with `failureErrno` set when the file cannot be opened.
+std::unique_ptr<ByteSource> openByteRange(const std::string& path, int64_t from, int64_t length, int& failureErrno);
+// The bytes of `content`, which must outlive the source, as a regular file.
+std::unique_ptr<ByteSource> memoryByteSource(std::string_view content);
+    friend std::unique_ptr<ByteSource> openByteRange(const std::string& path, int64_t from, int64_t length, int& failureErrno);
     int fd_;
     bool ownsFd_;
     bool waitForWriter_ = false;  // a named pipe not yet written to
@@ -92,3 +99,9 @@ private:
 // stat's errno; EISDIR for a folder) or, when the magic could not be read,
 // `failure` holding the reason.
 std::unique_ptr<ByteSource> openByteSource(const std::string& path, std::string& failure, int& failureErrno);
+// The bytes [from, from + length) of the regular file at `path`, read as
+// they are (no compression is looked for), as a regular file of that
+// length; null with `failureErrno` set when the file cannot be opened.
+std::unique_ptr<ByteSource> openByteRange(const std::string& path, int64_t from, int64_t length, int& failureErrno);
+// The bytes of `content`, which must outlive the source, as a regular file.
+std::unique_ptr<ByteSource> memoryByteSource(std::string_view content);

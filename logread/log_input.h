@@ -54,6 +54,8 @@
 #include "logread/log_format.h"
 #include "logread/log_layout.h"
 
+// Progress positions run from 0 to this (see Diagnostics::progress).
+inline constexpr int64_t progressScale = 101;
 // The text of a rejected line is kept up to this many bytes.
 inline constexpr size_t rejectedTextBytes = 200;
 
@@ -179,6 +181,11 @@ void openReader(LogInput& input, const char* path);
 // found empty are passed over; when all are, the load is of an empty file.
 // REQUIRES: `paths` is not empty.
 void openReader(LogInput& input, std::span<const std::string> paths);
+// Opens a read of `source`, a part of the one regular file `whole` reads
+// (a regular file of known length, read as it is), with the layout `whole`
+// chose for the file: its lines are read as `whole` would read them. Its
+// progress and counts are those of the part alone.
+void openPartReader(LogInput& input, const LogReader& whole, std::unique_ptr<ByteSource> source);
 // The index of the file that holds line `line` (a line number of the whole
 // load).
 size_t fileOfLine(const std::vector<int32_t>& fileFirstLines, int32_t line);

@@ -42,7 +42,6 @@ constexpr size_t skipChunkBytes = 4096;
 // Progress goes out every this many line ends, on a scale whose last report
 // may exceed 100 (the display clamps it).
 constexpr int32_t progressInterval = 100;
-constexpr int64_t progressScale = 101;
 // Files this large are refused under fixed limits, whose statistics were
 // 32 bits wide.
 constexpr int64_t largestFileSize = INT32_MAX;
@@ -407,8 +406,10 @@ void openReader(LogInput& ctx, const char* path) {
     openReader(ctx, one);
 }
 
-void openReader(LogInput& ctx, std::span<const std::string> paths) {
-    LogReader& reader = ctx.reader;
+namespace {
+
+// Sets the reader up for a new read of `paths`, before any source is open.
+void resetReader(LogReader& reader, std::span<const std::string> paths) {
     closeFile(reader);
     reader.buffer.reset();
     reader.fileName = paths.front();
@@ -431,20 +432,17 @@ void openReader(LogInput& ctx, std::span<const std::string> paths) {
     reader.layout = LineLayout{};
     reader.mapped = false;
     reader.layoutTold.clear();
-    std::string reason;
-    int failure = 0;
-    reader.source = openByteSource(reader.fileName, reason, failure);
-    if (!reader.source) {
-        readerMessage(ctx, openFailureMessage(reader.fileName, failure, reason));
-        return;
-    }
-    reader.sourceKind = reader.source->kind();
-    reader.compression = reader.source->compression();
-    if (!chooseReadLayout(ctx, reader.fileName, reader.layout)) return;
+}
+
+// Reads the first window of the source opened for `fileCount` files, its
+// layout chosen.
+void startReading(LogInput& ctx, size_t fileCount) {
+    LogReader& reader = ctx.reader;
+    const std::vector<std::string>& paths = reader.filePaths;
     reader.pulledLengthKnown = reader.source->knownLength() >= 0;
-    reader.lengthKnown = reader.pulledLengthKnown && paths.size() == 1;
+    reader.lengthKnown = reader.pulledLengthKnown && fileCount == 1;
     reader.fileBytesTotal = reader.source->progressTotal();
-    for (size_t f = 1; f < paths.size(); ++f) {
+    for (size_t f = 1; f < fileCount; ++f) {
         struct stat info {};
         if (::stat(paths[f].c_str(), &info) == 0 && S_ISREG(info.st_mode)) reader.fileBytesTotal += info.st_size;
     }
@@ -488,6 +486,37 @@ void openReader(LogInput& ctx, std::span<const std::string> paths) {
         reader.buffer.reset();
         readerMessage(ctx, "File is empty.");
     }
+}
+
+}  // namespace
+
+void openReader(LogInput& ctx, std::span<const std::string> paths) {
+    LogReader& reader = ctx.reader;
+    resetReader(reader, paths);
+    std::string reason;
+    int failure = 0;
+    reader.source = openByteSource(reader.fileName, reason, failure);
+    if (!reader.source) {
+        readerMessage(ctx, openFailureMessage(reader.fileName, failure, reason));
+        return;
+    }
+    reader.sourceKind = reader.source->kind();
+    reader.compression = reader.source->compression();
+    if (!chooseReadLayout(ctx, reader.fileName, reader.layout)) return;
+    startReading(ctx, paths.size());
+}
+
+void openPartReader(LogInput& ctx, const LogReader& whole, std::unique_ptr<ByteSource> source) {
+    LogReader& reader = ctx.reader;
+    const std::string one[] = {whole.fileName};
+    resetReader(reader, one);
+    reader.source = std::move(source);
+    reader.sourceKind = SourceKind::regularFile;
+    reader.compression = Compression::none;
+    reader.layout = whole.layout;
+    reader.enteredLayout = whole.layout;
+    reader.layoutTold = whole.layoutTold;
+    startReading(ctx, 1);
 }
 
 size_t fileOfLine(const std::vector<int32_t>& fileFirstLines, int32_t line) {

@@ -80,6 +80,7 @@ struct LoadStatistics {
     LinePath linePath = LinePath::reference;  // the line reader the load took
     int64_t fastLines = 0;                    // lines the fast line reader read
     bool readAhead = false;                   // read on a thread of its own (symbols/load_pipeline.h)
+    bool inChunks = false;                    // loaded in chunks side by side (symbols/load_chunks.h)
     int64_t hintsTaken = 0;                   // lookups a hint thread's find answered
 
     // The lines of the log: the records, and a last line without a line end
@@ -98,6 +99,9 @@ struct LoadStatistics {
 // the 294 MB month 0.64 against 0.76 s, 590 MB 1.41 against 1.54 s, 1.2 GB
 // 2.88 against 2.07 s; the 2.9 GB of ten months from equal to 30 % faster.
 inline constexpr int64_t defaultPipelineFromBytes = int64_t{1} << 30;
+// The size from which a load with several threads loads one plain file in
+// chunks side by side (not yet by default: a front end sets it).
+inline constexpr int64_t defaultChunksFromBytes = INT64_MAX;
 
 struct EngineContext {
     Diagnostics diagnostics;        // error text and message sink
@@ -131,6 +135,9 @@ struct EngineContext {
     // and its batches cost more than they save.
     int32_t loadThreads = 1;
     int64_t pipelineFromBytes = defaultPipelineFromBytes;
+    // One plain file of this size or more is loaded in chunks on loadThreads
+    // threads instead (symbols/load_chunks.h).
+    int64_t chunksFromBytes = defaultChunksFromBytes;
 
     bool failed() const { return diagnostics.failed(); }
     std::string_view error() const { return diagnostics.error(); }

@@ -45,7 +45,16 @@ struct Action {
         last = s;
         return append(s);
     }
-    void countOnce(int32_t s) const { at(s).count = saturatingAdd(at(s).count, 1); }
+    // A count of a symbol made when it is first met (countOnce), or one of
+    // the counts a symbol takes each time it is met (countOccurrence).
+    void countOnce(int32_t s) const {
+        at(s).count = saturatingAdd(at(s).count, 1);
+        if (ctx.countLog != nullptr) ctx.countLog->push_back(firstCountMark(s));
+    }
+    void countOccurrence(int32_t s) const {
+        at(s).count = saturatingAdd(at(s).count, 1);
+        if (ctx.countLog != nullptr) ctx.countLog->push_back(s);
+    }
     // The common ending: dedupe against the register, give a new symbol its
     // kind and its one count, append it.
     ActionResult classifyAppend(int32_t& last, int32_t s, int16_t newKind) const {

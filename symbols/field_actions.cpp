@@ -194,7 +194,7 @@ ActionResult dateAndTime(Action& a) {
     const int32_t h = digits && hour < 24 ? firstHour + hour
                                           : ctx.kindTables.dashSymbol[static_cast<size_t>(entry(ctx.symbols, firstHour).kind)];
     if (h != ctx.registers.lastHour) {
-        if (h >= firstHour && h < firstHour + 24) a.countOnce(h);
+        if (h >= firstHour && h < firstHour + 24) a.countOccurrence(h);
         history.items[static_cast<size_t>(history.historyCount)] = h;
         ctx.registers.lastHour = h;
         history.historyCount += 1;
@@ -261,7 +261,7 @@ ActionResult size(Action& a) {
         // symbol with a status code or another number of the line.
         const std::string_view text = sizeName(field);
         z = findOrInsertHinted(ctx.symbols, text, ctx.hint);
-        a.countOnce(z);
+        a.countOccurrence(z);
         if (a.isNew(z)) {
             a.at(z).kind = a.kind(0);
             a.at(z).link = sizeValue(text);
@@ -378,6 +378,12 @@ bool FieldLoader::field(FieldAction action, int production) {
 void FieldLoader::lineRejected() {
     history.historyCount = history.restartPosition;
     registers = storedRegisters;
+}
+
+void FieldLoader::continueFrom(const FieldLoader& other) {
+    registers = other.registers;
+    storedRegisters = other.storedRegisters;
+    timeSymbols = other.timeSymbols;
 }
 
 bool FieldLoader::logEnded(int production) {

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "logread/grammar.h"
 #include "logread/log_input.h"
@@ -59,6 +60,9 @@ RequestTarget requestTarget(std::string_view field);
 // number of the line. REQUIRES: the byte before `field` is readable.
 std::string_view sizeName(std::string_view field);
 
+// How the count log marks a count made when a symbol is first met.
+constexpr int32_t firstCountMark(int32_t symbol) { return -symbol - 1; }
+
 struct FieldLoader {
     FieldLoader(LogInput& input, SymbolTable& symbols, KindTables& kindTables, History& history,
                 const EngineLimits& limits, AgentColumn& agents);
@@ -67,6 +71,9 @@ struct FieldLoader {
     bool field(FieldAction action, int production);
     void lineRejected();
     bool logEnded(int production);
+    // Goes on where `other` stopped: its registers and the times it
+    // remembers (the same tables, another input).
+    void continueFrom(const FieldLoader& other);
 
     LogInput& input;
     TokenRange& token;          // the field being reduced
@@ -85,6 +92,11 @@ struct FieldLoader {
     // (0 = not met yet), so that the one field that changes in nearly every
     // record is found without a hash lookup.
     std::array<int32_t, secondsPerHourOfTimes> timeSymbols{};
+    // Where a load in chunks (symbols/load_chunks.h) has every count the
+    // actions add written down (none: not written): the symbol of a count
+    // made each time it is met, firstCountMark(symbol) of one made when it
+    // is first met.
+    std::vector<int32_t>* countLog = nullptr;
     // What another thread found for the name of the next field's main
     // lookup (the client, the file or the size; symbols/load_pipeline.h);
     // the lookup checks it before it takes it.

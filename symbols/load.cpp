@@ -24,6 +24,7 @@
 #include "symbols/dumps.h"
 #include "symbols/engine_context.h"
 #include "symbols/field_actions.h"
+#include "symbols/load_chunks.h"
 #include "symbols/load_pipeline.h"
 
 namespace {
@@ -209,6 +210,13 @@ void loadSequence(EngineContext& ctx, int argc, const char* const* argv, FILE* d
     if (ctx.fieldTrace != nullptr) {
         TracingHandler<FieldLoader> tracing{loader, input, *ctx.fieldTrace};
         ctx.load.fastLines = parseOnPath(input, tracing, ctx.load.linePath);
+    } else if (ctx.loadThreads > 1 && !ctx.limits.fixed && chunkableRead(input.reader) &&
+               input.reader.fileBytesTotal >= ctx.chunksFromBytes) {
+        const ChunkedLoad result =
+            loadInChunks(input, loader, ctx.load.linePath, ctx.loadThreads,
+                         chunkBytesFor(input.reader.fileBytesTotal, ctx.loadThreads), ctx.load.fastLines);
+        ctx.load.inChunks = result == ChunkedLoad::loaded;
+        if (result == ChunkedLoad::notCarried) ctx.load.fastLines = parseOnPath(input, loader, ctx.load.linePath);
     } else if (ctx.loadThreads > 1 && !ctx.limits.fixed && input.reader.fileBytesTotal >= ctx.pipelineFromBytes) {
         ctx.load.readAhead = true;
         pipelinedParse(input, loader, ctx.load.linePath, pipelineBatchBytes(), ctx.loadThreads - pipelineOwnThreads,

@@ -46,7 +46,7 @@ ActionResult referrer(Action& a) {
     }
     const int32_t r = a.repeats(lastSource, site, true) ? lastSource
                                                         : findOrInsertFoldedOfKind(ctx.symbols, site, a.kind(0));
-    a.countOnce(r);
+    a.countOccurrence(r);
     if (r == lastSource) return ActionResult::nothingToCount;
     if (a.isNew(r)) {
         a.at(r).kind = a.kind(0);
@@ -119,11 +119,12 @@ ActionResult search(Action& a) {
         scratch.push_back(keywordQuote);
         const int32_t k = findOrInsertFolded(ctx.symbols, std::string_view(scratch).substr(keywordAt));
         scratch.resize(keywordAt);
+        // Met first or again, a keyword counts each time.
         if (a.isNew(k)) {
             a.at(k).kind = keywordKind;
-            a.countOnce(k);
+            a.countOccurrence(k);
         } else if (a.at(k).kind == keywordKind) {
-            a.countOnce(k);
+            a.countOccurrence(k);
         }
     }
     ctx.token.start = start;

@@ -306,11 +306,63 @@ void destroySymbolTable(SymbolTable& table) {
     table.maxSymbols = 0;
 }
 
+void forkSymbolTable(SymbolTable& fork, const SymbolTable& from, Diagnostics& diagnostics) {
+    destroySymbolTable(fork);
+    fork.diagnostics = &diagnostics;
+    fork.fixed = from.fixed;
+    fork.entries.reset(static_cast<SymbolEntry*>(std::malloc(sizeof(SymbolEntry) * static_cast<size_t>(from.maxSymbols))));
+    fork.slots.reset(new (std::nothrow) int32_t[static_cast<size_t>(from.hashSlots)]);
+    if (!fork.entries || !fork.slots) {
+        destroySymbolTable(fork);
+        diagnostics.report(noMemoryMessage);
+        return;
+    }
+    std::memcpy(fork.entries.get(), from.entries.get(), sizeof(SymbolEntry) * static_cast<size_t>(from.symbolCount));
+    std::memcpy(fork.slots.get(), from.slots.get(), sizeof(int32_t) * static_cast<size_t>(from.hashSlots));
+    fork.maxSymbols = from.maxSymbols;
+    fork.hashSlots = from.hashSlots;
+    fork.probeDivisor = from.probeDivisor;
+    fork.symbolCount = from.symbolCount;
+    fork.nameCursor = from.nameCursor;
+    // No room in a block of its own yet: the first name it adds takes one.
+    fork.blockCursor = nullptr;
+    fork.blockRoom = 0;
+    fork.nameSpaceBytes = from.nameSpaceBytes;
+    fork.probeMemo = 0;
+    fork.slotEpoch = from.slotEpoch;
+    fork.hintsTaken = 0;
+    // What rewindSymbolTable needs to take the original back.
+    fork.forkedCursor = from.blockCursor;
+    fork.forkedRoom = from.blockRoom;
+}
+
+void rewindSymbolTable(SymbolTable& table, SymbolTable&& fork) {
+    table.entries = std::move(fork.entries);
+    table.slots = std::move(fork.slots);
+    table.maxSymbols = fork.maxSymbols;
+    table.hashSlots = fork.hashSlots;
+    table.probeDivisor = fork.probeDivisor;
+    table.symbolCount = fork.symbolCount;
+    table.nameCursor = fork.nameCursor;
+    table.blockCursor = fork.forkedCursor;
+    table.blockRoom = fork.forkedRoom;
+    table.probeMemo = 0;
+    table.slotEpoch += 1;
+    table.hintsTaken = 0;
+    destroySymbolTable(fork);
+}
+
 uint32_t hashName(std::string_view name) { return hashOf<false>(name); }
 uint32_t hashNameFolded(std::string_view name) { return hashOf<true>(name); }
 
 int32_t lookup(const SymbolTable& table, std::string_view name) { return find<false>(table, name); }
 int32_t lookupFolded(const SymbolTable& table, std::string_view name) { return find<true>(table, name); }
+int32_t lookupOfKind(const SymbolTable& table, std::string_view name, int16_t kind) {
+    return find<false>(table, name, kind);
+}
+int32_t lookupFoldedOfKind(const SymbolTable& table, std::string_view name, int16_t kind) {
+    return find<true>(table, name, kind);
+}
 int32_t insert(SymbolTable& table, std::string_view name) { return insertName<false>(table, name); }
 int32_t insertFolded(SymbolTable& table, std::string_view name) { return insertName<true>(table, name); }
 

@@ -20,6 +20,11 @@
 //   turns INT64_MIN + n into -n. Counts are 64 bits wide, so bytes add up
 //   exactly; additions saturate, so a count never wraps into (or out of) a
 //   filter mark.
+// - A fork (forkSymbolTable) is a table of its own that starts where another
+//   stands: its entries and index are copies, its names those of the
+//   original, whose blocks it never writes (its own names go into blocks of
+//   its own). The original's names must outlive it. rewindSymbolTable puts
+//   the original back where it stood when a fork was made.
 // - Lookups from other threads (shareLookups): while a load adds symbols,
 //   other threads may look names up in a published view of the hash index
 //   and the names (sharedLookup). The loading thread writes a symbol's entry
@@ -106,6 +111,9 @@ struct SymbolTable {
     // a symbol that is no longer the first of its name.
     uint32_t slotEpoch = 0;
     std::unique_ptr<SharedLookups> shared;  // while other threads look up
+    // Of a fork: where the original's last name block stood.
+    char* forkedCursor = nullptr;
+    int64_t forkedRoom = 0;
     int64_t hintsTaken = 0;                 // lookups a hint answered
     Diagnostics* diagnostics = nullptr;  // where a full table is reported
     bool present() const { return entries != nullptr; }
@@ -117,12 +125,24 @@ struct SymbolTable {
 void createSymbolTable(SymbolTable& table, const EngineLimits& limits, Diagnostics& diagnostics);
 void destroySymbolTable(SymbolTable& table);
 
+// A fork of `from` (see the contract), reporting to `diagnostics`. On
+// failure: "Not enough memory available for symbol table." and no table.
+void forkSymbolTable(SymbolTable& fork, const SymbolTable& from, Diagnostics& diagnostics);
+// Puts `table` back where it stood when `fork` was made of it, taking the
+// fork's entries and index; the names added since stay allocated, unused.
+// REQUIRES: `fork` is an unchanged fork of `table`.
+void rewindSymbolTable(SymbolTable& table, SymbolTable&& fork);
+
 uint32_t hashName(std::string_view name);
 uint32_t hashNameFolded(std::string_view name);
 // -1 when no symbol has the name (also when no table exists); leaves the
 // probe memo at the stopping slot.
 int32_t lookup(const SymbolTable& table, std::string_view name);
 int32_t lookupFolded(const SymbolTable& table, std::string_view name);
+// The symbol findOrInsertOfKind (resp. findOrInsertFoldedOfKind) finds for
+// `name` and `kind`, or -1 where it would add one.
+int32_t lookupOfKind(const SymbolTable& table, std::string_view name, int16_t kind);
+int32_t lookupFoldedOfKind(const SymbolTable& table, std::string_view name, int16_t kind);
 // REQUIRES: directly after a lookup (resp. lookupFolded) of the same name that
 // returned -1. Returns the new index, or 0 after a limit message.
 int32_t insert(SymbolTable& table, std::string_view name);

@@ -1,10 +1,12 @@
-// The pipelined load against the load on one thread: on every bundled log
-// and fixture, and on logs made to put batch edges and window refills
+// The loads on several threads against the load on one thread: the
+// pipelined load and the load in chunks, on every bundled log and fixture,
+// and on logs made to put batch edges, chunk cuts and window refills
 // everywhere (rejected, empty and overlong lines, a last line without its
 // line end, CR LF, several files, a compressed file, a virtual-host prefix,
-// a log read through a format, a read that fails), the engine ends in the
-// same state: every symbol with its number, name, kind, link and count, the
-// history, the agents, the load's figures and its messages and progress.
+// a log read through a format, a read that fails, a filter), the engine ends
+// in the same state: every symbol with its number, name, kind, link and
+// count, the history, the agents, the load's figures and its messages (and,
+// pipelined, its progress).
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "symbols/load_chunks.h"
 #include "symbols/load_pipeline.h"
 #include "support/fixtures.h"
 
@@ -64,31 +67,42 @@ struct LoadRequest {
     std::vector<std::string> paths = {};  // the first is the log, the rest are read with it
     EngineLimits limits = {};
     std::string logFormat = {};           // empty: the layout is chosen from the first lines
+    std::string filter = {};              // the filter file's content
 };
 
 // Loads on `threads` threads with batches of about `batchBytes` (0: the
-// default) and returns the engine's state.
-std::vector<std::string> loadWith(const LoadRequest& request, int32_t threads, size_t batchBytes) {
+// default), or with chunkBytes above 0 in chunks of about that size, and
+// returns the engine's state; `inChunks`, when given, tells whether the
+// load went through in chunks.
+std::vector<std::string> loadWith(const LoadRequest& request, int32_t threads, size_t batchBytes,
+                                  int64_t chunkBytes = 0, bool* inChunks = nullptr) {
     const std::string variable(pipelineBatchVariable);
+    const std::string chunkVariable(chunkBytesVariable);
     if (batchBytes > 0) {
         ::setenv(variable.c_str(), std::to_string(batchBytes).c_str(), 1);
     } else {
         ::unsetenv(variable.c_str());
     }
+    if (chunkBytes > 0) ::setenv(chunkVariable.c_str(), std::to_string(chunkBytes).c_str(), 1);
     TestSession session;
     EngineContext& ctx = session.log;
     ctx.loadThreads = threads;
-    ctx.pipelineFromBytes = 0;  // the tests' logs are small
+    // The tests' logs are small.
+    ctx.pipelineFromBytes = chunkBytes > 0 ? INT64_MAX : 0;
+    ctx.chunksFromBytes = chunkBytes > 0 ? 0 : INT64_MAX;
     ctx.configuredLimits = request.limits;
     ctx.moreLogs.assign(request.paths.begin() + 1, request.paths.end());
     ctx.layoutRequest.format = request.logFormat;
     // Filter files stay out of the source tree: the tests read the logs in place.
     TempDir dir;
     ctx.filterFilePath = (dir.path() / "filter.dat").string();
+    if (!request.filter.empty()) dir.write("filter.dat", request.filter);
     runEngine(ctx, request.paths.front());
     std::vector<std::string> state = engineState(ctx, session.sink);
+    if (inChunks != nullptr) *inChunks = ctx.load.inChunks;
     close(ctx);
     ::unsetenv(variable.c_str());
+    ::unsetenv(chunkVariable.c_str());
     return state;
 }
 
@@ -109,6 +123,52 @@ void expectSameOnEveryBatchSize(const std::string& name, const LoadRequest& requ
                           << ":\n  one thread: " << one[first] << "\n  several:    " << several[first];
         }
     }
+}
+
+// The state without what a load in chunks tells otherwise: its progress
+// (chunk by chunk) and the lines the fast line reader took (a line near a
+// window's end is left to the parser, and the chunks' windows end elsewhere).
+std::vector<std::string> comparable(std::vector<std::string> state) {
+    std::erase_if(state, [](const std::string& line) { return line.starts_with("progress"); });
+    for (std::string& line : state) {
+        if (line.starts_with("records ")) line.erase(line.find(" fast "));
+    }
+    return state;
+}
+
+void expectSameState(const std::string& name, const std::vector<std::string>& one,
+                     const std::vector<std::string>& several) {
+    const size_t common = std::min(one.size(), several.size());
+    size_t first = 0;
+    while (first < common && one[first] == several[first]) ++first;
+    EXPECT_EQ(one.size(), several.size()) << name;
+    if (first < common) {
+        ADD_FAILURE() << name << ": first difference at item " << first << ":\n  one thread: " << one[first]
+                      << "\n  in chunks:  " << several[first];
+    }
+}
+
+// Chunks of a few lines, of some and of many, on too few threads for the
+// chunks and on as many as there are.
+constexpr int64_t chunkSizes[] = {97, 1500, 40000};
+constexpr int32_t chunkThreads[] = {2, 8};
+
+// Loads in chunks of every size on every thread count; returns whether
+// every load went through in chunks.
+bool expectSameInChunks(const std::string& name, const LoadRequest& request) {
+    const std::vector<std::string> one = comparable(loadWith(request, 1, 0));
+    bool allInChunks = true;
+    for (const int64_t chunk : chunkSizes) {
+        for (const int32_t threads : chunkThreads) {
+            bool inChunks = false;
+            const std::vector<std::string> several = comparable(loadWith(request, threads, 0, chunk, &inChunks));
+            allInChunks = allInChunks && inChunks;
+            expectSameState(name + ", chunks of " + std::to_string(chunk) + " bytes on " + std::to_string(threads) +
+                                " threads",
+                            one, several);
+        }
+    }
+    return allInChunks;
 }
 
 // The logs the project carries: the examples, the test fixtures and the
@@ -154,7 +214,13 @@ std::string joined(const std::vector<std::string>& lines, std::string_view lineE
     return out;
 }
 
-TEST(PipelinedLoad, OddLogsLoadAsOnOneThread) {
+struct OddLog {
+    const char* name;
+    LoadRequest request;
+};
+
+// Logs of every odd shape, written into `dir`.
+std::vector<OddLog> oddLogs(const TempDir& dir) {
     const std::vector<std::string> lines = exampleLines(300);
     // Rejected, empty and overlong lines among good ones, first and last too.
     const size_t overlong = static_cast<size_t>(EngineLimits{}.windowBytes) + 5000;
@@ -181,7 +247,6 @@ TEST(PipelinedLoad, OddLogsLoadAsOnOneThread) {
                             std::to_string(100 + i));
     }
 
-    TempDir dir;
     const std::string oddLog = dir.write("odd.log", joined(odd, "\n", false));
     const std::string crlf = dir.write("crlf.log", joined(head, "\r\n"));
     const std::string noLastLineEnd = dir.write("open.log", joined(head, "\n", false));
@@ -196,10 +261,7 @@ TEST(PipelinedLoad, OddLogsLoadAsOnOneThread) {
     EngineLimits smallTables;
     smallTables.maxSymbols = 300;
     smallTables.hashSlots = 600;
-    const struct {
-        const char* name;
-        LoadRequest request;
-    } cases[] = {
+    return {
         {"rejected, empty and overlong lines", {.paths = {oddLog}}},
         {"the same through a small window", {.paths = {oddLog}, .limits = smallWindow}},
         {"CR LF line ends", {.paths = {crlf}}},
@@ -213,7 +275,11 @@ TEST(PipelinedLoad, OddLogsLoadAsOnOneThread) {
         {"the same through a small window", {.paths = {mapped}, .limits = smallWindow, .logFormat = "%t %h \"%r\" %>s %b"}},
         {"tables that grow from small while hint threads look up", {.paths = {oddLog}, .limits = smallTables}},
     };
-    for (const auto& c : cases) expectSameOnEveryBatchSize(c.name, c.request);
+}
+
+TEST(PipelinedLoad, OddLogsLoadAsOnOneThread) {
+    TempDir dir;
+    for (const OddLog& c : oddLogs(dir)) expectSameOnEveryBatchSize(c.name, c.request);
 }
 
 TEST(PipelinedLoad, FixedLimitsAndATableThatFillsUp) {
@@ -276,6 +342,81 @@ TEST(PipelinedLoad, OnlyALogOfTheThresholdsSizeOrMoreIsReadAhead) {
                                                    << c.threads << " threads";
         close(ctx);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ChunkedLoad, EveryBundledLogLoadsAsOnOneThread) {
+    const std::vector<std::string> logs = bundledLogs();
+    ASSERT_GT(logs.size(), 30u) << "the bundled logs were not found";
+    size_t inChunks = 0;
+    for (const std::string& log : logs) inChunks += expectSameInChunks(log, {.paths = {log}}) ? 1 : 0;
+    // The compressed logs and those read through a format are loaded on one
+    // thread; every other is carried over in chunks.
+    EXPECT_GT(inChunks, logs.size() * 4 / 5);
+}
+
+TEST(ChunkedLoad, OddLogsLoadAsOnOneThread) {
+    // Of the odd logs those of one plain file go in chunks; several files,
+    // a compressed one and one read through a format are loaded on one thread.
+    TempDir dir;
+    for (const OddLog& c : oddLogs(dir)) {
+        const bool plain = c.request.paths.size() == 1 && c.request.logFormat.empty() &&
+                           !c.request.paths.front().ends_with(".gz");
+        EXPECT_EQ(expectSameInChunks(c.name, c.request), plain) << c.name;
+    }
+}
+
+// A line of the combined format with these fields.
+std::string combinedLine(std::string_view client, int second, std::string_view path, std::string_view referrer,
+                         std::string_view agent) {
+    const std::string at = (second < 10 ? "0" : "") + std::to_string(second);
+    return std::string(client) + " - - [10/Oct/2020:13:55:" + at + " +0000] \"GET " + std::string(path) +
+           " HTTP/1.1\" 200 " + std::to_string(100 + second) + " \"" + std::string(referrer) + "\" \"" +
+           std::string(agent) + "\"";
+}
+
+TEST(ChunkedLoad, FiltersSearchPhrasesAndAgentsLoadAsOnOneThread) {
+    // Search phrases behind the filter's gate, keywords counted in every
+    // line, agents with a '?', a filter that names a visitor, a site, a file
+    // and a status code: what chunks of a few lines meet again and again.
+    std::vector<std::string> lines;
+    const std::string_view clients[] = {"10.0.0.1", "blocked.example.org", "a.example.com", "10.0.0.2", "b.example.com"};
+    const std::string_view referrers[] = {"http://www.google.com/search?q=red+shoes", "-",
+                                          "http://filtered.example/page", "http://www.google.com/search?q=shoes+blue",
+                                          "http://search.example/?p=red"};
+    const std::string_view agents[] = {"Mozilla/5.0 (X11)", "curl/8.0", "Bot?query=1", "Mozilla/5.0 (X11)"};
+    for (int i = 0; i < 240; ++i) {
+        lines.push_back(combinedLine(clients[i % 5], i % 60, "/page/" + std::to_string(i % 7),
+                                     referrers[(i / 3) % 5], agents[(i / 2) % 4]));
+    }
+    TempDir dir;
+    const std::string log = dir.write("access.log", joined(lines, "\n"));
+    const std::string filter = "blocked.example.org\r\nfiltered.example\r\n/page/3\r\n404\r\n";
+    EXPECT_TRUE(expectSameInChunks("filters, phrases and agents", {.paths = {log}, .filter = filter}));
+    EXPECT_TRUE(expectSameInChunks("phrases and agents", {.paths = {log}}));
+}
+
+TEST(ChunkedLoad, ANameTheTableHoldsUnderAnotherKindIsLoadedOnOneThread) {
+    // "example.com" is a visitor in the first chunk; in the second it is
+    // first the domain of a visitor (a symbol of its own there, while the
+    // table links the visitor to the one it has) and then a visitor: the
+    // chunk's symbol pairs with one of another kind, so the chunk cannot be
+    // carried over and the log is loaded again on one thread.
+    const std::string first = combinedLine("example.com", 1, "/" + std::string(300, 'p'), "-", "A");
+    const std::string rest = combinedLine("a.example.com", 2, "/b", "-", "A") + "\n" +
+                             combinedLine("example.com", 3, "/c", "-", "A") + "\n";
+    TempDir dir;
+    const std::string log = dir.write("access.log", first + "\n" + rest);
+    const LoadRequest request{.paths = {log}};
+    const std::vector<std::string> one = comparable(loadWith(request, 1, 0));
+    const int64_t chunk = static_cast<int64_t>(first.size()) - 10;
+    ASSERT_GT(chunk, static_cast<int64_t>(rest.size()));
+    bool inChunks = true;
+    expectSameState("a name under two kinds", one, comparable(loadWith(request, 2, 0, chunk, &inChunks)));
+    EXPECT_FALSE(inChunks);
 }
 
 }  // namespace
