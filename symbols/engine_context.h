@@ -46,6 +46,7 @@
 #include "symbols/filter_file.h"
 #include "symbols/history.h"
 #include "symbols/kind_index.h"
+#include "symbols/load_chunks.h"
 #include "symbols/search_keywords.h"
 #include "symbols/symbol_table.h"
 #include "symbols/vocabulary.h"
@@ -101,7 +102,7 @@ struct LoadStatistics {
 inline constexpr int64_t defaultPipelineFromBytes = int64_t{1} << 30;
 // The size from which a load with several threads loads one plain file in
 // chunks side by side (not yet by default: a front end sets it).
-inline constexpr int64_t defaultChunksFromBytes = INT64_MAX;
+inline constexpr int64_t defaultChunksFromBytes = int64_t{32} << 20;
 
 struct EngineContext {
     Diagnostics diagnostics;        // error text and message sink
@@ -136,8 +137,10 @@ struct EngineContext {
     int32_t loadThreads = 1;
     int64_t pipelineFromBytes = defaultPipelineFromBytes;
     // One plain file of this size or more is loaded in chunks on loadThreads
-    // threads instead (symbols/load_chunks.h).
+    // threads instead, when they are fewestChunkThreads or more, cut and
+    // loaded as chunkPlan says (symbols/load_chunks.h).
     int64_t chunksFromBytes = defaultChunksFromBytes;
+    ChunkPlan chunkPlan;
 
     bool failed() const { return diagnostics.failed(); }
     std::string_view error() const { return diagnostics.error(); }

@@ -210,11 +210,10 @@ void loadSequence(EngineContext& ctx, int argc, const char* const* argv, FILE* d
     if (ctx.fieldTrace != nullptr) {
         TracingHandler<FieldLoader> tracing{loader, input, *ctx.fieldTrace};
         ctx.load.fastLines = parseOnPath(input, tracing, ctx.load.linePath);
-    } else if (ctx.loadThreads > 1 && !ctx.limits.fixed && chunkableRead(input.reader) &&
+    } else if (ctx.loadThreads >= fewestChunkThreads && !ctx.limits.fixed && chunkableRead(input.reader) &&
                input.reader.fileBytesTotal >= ctx.chunksFromBytes) {
         const ChunkedLoad result =
-            loadInChunks(input, loader, ctx.load.linePath, ctx.loadThreads,
-                         chunkBytesFor(input.reader.fileBytesTotal, ctx.loadThreads), ctx.load.fastLines);
+            loadInChunks(input, loader, ctx.load.linePath, ctx.loadThreads, ctx.chunkPlan, ctx.load.fastLines);
         ctx.load.inChunks = result == ChunkedLoad::loaded;
         if (result == ChunkedLoad::notCarried) ctx.load.fastLines = parseOnPath(input, loader, ctx.load.linePath);
     } else if (ctx.loadThreads > 1 && !ctx.limits.fixed && input.reader.fileBytesTotal >= ctx.pipelineFromBytes) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <charconv>
 #include <condition_variable>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include <fcntl.h>
@@ -31,6 +33,14 @@ constexpr uint8_t lineFeed = '\n';
 constexpr size_t cutProbeBytes = 64 * 1024;
 // History items a chunk's own history starts with (it doubles as it fills).
 constexpr int32_t chunkHistoryItems = 1 << 16;
+// Chunks a thread loads of a large log, about: more chunks keep less in
+// memory at once, fewer leave fewer lines whose first values the merge
+// looks up.
+constexpr int64_t chunksPerThread = 16;
+// Chunks loaded and waiting to be merged, beyond one a thread.
+constexpr size_t aheadChunks = 2;
+constexpr int64_t smallestChunkBytes = int64_t{1} << 20;
+constexpr int64_t largestChunkBytes = int64_t{16} << 20;
 
 // The registers that hold symbols, by number.
 constexpr int symbolRegisterCount = 10;
@@ -75,20 +85,57 @@ struct LoadedLine {
     int32_t agentsAfter = 0;
     uint32_t countsFrom = 0;
     uint32_t countsTo = 0;
+    uint32_t textFrom = 0;  // its text in the chunk's lineText
+    uint32_t textTo = 0;
     // Not rejected, and it classified no symbol it did not add: when the
     // table holds all its values already, it did nothing the table needs.
     bool lookedUp = false;
 };
 
-// One chunk: what its thread loaded and what the merge needs of it.
+// A symbol a chunk met first: what the merge needs of it to pair it with
+// the table's, copied while the chunk's thread still owns its tables.
+struct Key {
+    int32_t symbol = 0;
+    int16_t kind = 0;
+    uint8_t marks = 0;      // see symbolMarks
+    uint8_t role = 0;       // the register it was met in first (countedRole: a count)
+    uint32_t line = 0;      // the loaded line that met it first
+    uint32_t nameAt = 0;    // its name in the chunk's keyNames
+    uint32_t nameLength = 0;
+    // What the table's view showed for its name when the chunk was loaded
+    // (-1: nothing): the first symbol stored under it, which no later
+    // symbol changes.
+    int32_t shown = -1;
+};
+
+// What the field actions read of a symbol besides its name and kind: its
+// filter mark and, for a visitor, those of its domain and the domain's type
+// (the search phrase's gate reads them).
+uint8_t symbolMarks(const SymbolTable& table, int32_t s) {
+    const SymbolEntry& e = entry(table, s);
+    uint8_t marks = e.count < 0 ? 1 : 0;
+    const int32_t d = e.link;
+    if (e.kind == kindNumber(Kind::client) && d > 0 && d < table.symbolCount) {
+        marks |= 2;
+        if (entry(table, d).count <= 0) marks |= 4;
+        const int32_t t = entry(table, d).link;
+        if (t > 0 && t < table.symbolCount && entry(table, t).count <= 0) marks |= 8;
+    }
+    return marks;
+}
+
+// One chunk: what its thread loaded and what the merge needs of it. The
+// merge reads this alone, never the thread's tables, which the thread goes
+// on filling with its next chunk.
 struct Chunk {
     int64_t from = 0;  // its file bytes
     int64_t to = 0;
-    Diagnostics diagnostics;
-    SymbolTable symbols;
-    KindTables kinds;
+    size_t thread = 0;  // the thread that loads it
     History history;
-    AgentColumn agents;
+    std::vector<AgentChange> agentChanges;
+    std::vector<std::pair<int32_t, std::string>> newAgents;  // the agents it added, with their texts
+    std::vector<Key> keys;            // the symbols it met first, in the order met
+    std::string keyNames;
     std::string lineText;             // the text of the lines loaded again, one after another
     std::vector<LoadedLine> loaded;   // those lines, in file order
     std::vector<int32_t> carriedCounts;  // by chunk symbol: what carried lines added
@@ -101,13 +148,74 @@ struct Chunk {
     bool contentEnded = false;
     int64_t fastLines = 0;
     bool readWell = false;
+    bool threadStarted = false;  // its thread's tables started again with it
+
+    // Makes this the chunk of file bytes [start, end), keeping the room its
+    // lists took for the chunk before it.
+    void begin(int64_t start, int64_t end) {
+        from = start;
+        to = end;
+        history.historyCount = firstHistoryPosition;
+        history.recordMark = firstHistoryPosition;
+        history.restartPosition = firstHistoryPosition;
+        agentChanges.clear();
+        newAgents.clear();
+        keys.clear();
+        keyNames.clear();
+        lineText.clear();
+        loaded.clear();
+        carriedCounts.assign(carriedCounts.size(), 0);
+        lineCounts.clear();
+        lastRegisters = FieldRegisters{};
+        recordCount = badRecordCount = emptyLines = overlongLines = 0;
+        firstRejectedLine = lastRejectedLine = 0;
+        firstRejectedText.clear();
+        contentEnded = false;
+        fastLines = 0;
+        readWell = false;
+        threadStarted = false;
+    }
 };
 
+// A chunk thread's tables, kept from one of its chunks to the next, so that
+// what it met in one it knows in the next: a fork of the table as it stood
+// before the first line, and its agents; and which symbols (by the fields
+// they were met in) and agents the chunks so far met.
+struct ChunkThread {
+    Diagnostics diagnostics;
+    SymbolTable symbols;
+    KindTables kinds;
+    AgentColumn agents;
+    std::array<int32_t, secondsPerHourOfTimes> timeSymbols{};
+    std::vector<uint16_t> seen;
+    std::vector<uint8_t> seenAgents;
+    bool started = false;
+};
+
+// The field the counts of a symbol no register holds (a keyword) are met in.
+constexpr int countedRole = symbolRegisterCount;
+constexpr uint16_t countedBit = 1u << countedRole;
+constexpr int fileRole = 4;
+constexpr int sourceRole = 7;
+
+// How the field actions of a register (or of a keyword's count) look a
+// name up.
+enum class Lookup : uint8_t { plain, file, source, folded };
+Lookup lookupOf(int role) {
+    switch (role) {
+    case fileRole: return Lookup::file;
+    case sourceRole: return Lookup::source;
+    case countedRole: return Lookup::folded;
+    default: return Lookup::plain;
+    }
+}
+
 // The field handler of a chunk's own load: the field actions into the
-// chunk's tables, and at each line's end the note whether it is carried.
+// thread's tables, and at each line's end the note whether it is carried.
 class ChunkLines {
 public:
-    ChunkLines(FieldLoader& loader, LogInput& input, Chunk& chunk) : loader_(loader), input_(input), chunk_(chunk) {
+    ChunkLines(FieldLoader& loader, LogInput& input, ChunkThread& thread, Chunk& chunk)
+        : loader_(loader), input_(input), thread_(thread), chunk_(chunk) {
         loader_.countLog = &counts_;
     }
     ~ChunkLines() { loader_.countLog = nullptr; }
@@ -131,8 +239,8 @@ private:
     void beginLine() {
         inLine_ = true;
         before_ = loader_.registers;
-        symbolsBefore_ = chunk_.symbols.symbolCount;
-        agentsBefore_ = chunk_.agents.count();
+        symbolsBefore_ = thread_.symbols.symbolCount;
+        agentsBefore_ = thread_.agents.count();
         historyBefore_ = chunk_.history.historyCount;
         counts_.clear();
         // The line's text as it was read, before the actions edit it: from
@@ -149,19 +257,32 @@ private:
         chunk_.lineText.append(reinterpret_cast<const char*>(start), static_cast<size_t>(end - start));
     }
 
-    // Marks `s` met in field `bit`; true when it was not before.
+    // Marks `s` met in field `bit`; true when it was not before. A symbol
+    // met for the first time in any field becomes one of the chunk's keys.
     bool firstMet(int32_t s, uint16_t bit) {
-        if (static_cast<size_t>(s) >= seen_.size()) seen_.resize(static_cast<size_t>(chunk_.symbols.symbolCount) + 1, 0);
-        uint16_t& marks = seen_[static_cast<size_t>(s)];
+        std::vector<uint16_t>& seen = thread_.seen;
+        if (static_cast<size_t>(s) >= seen.size()) seen.resize(static_cast<size_t>(thread_.symbols.symbolCount) + 1, 0);
+        uint16_t& marks = seen[static_cast<size_t>(s)];
         const bool first = (marks & bit) == 0;
+        if (marks == 0) {
+            const SymbolEntry& e = entry(thread_.symbols, s);
+            chunk_.keys.push_back({s, e.kind, symbolMarks(thread_.symbols, s),
+                                   static_cast<uint8_t>(std::countr_zero(bit)), static_cast<uint32_t>(chunk_.loaded.size()),
+                                   static_cast<uint32_t>(chunk_.keyNames.size()), static_cast<uint32_t>(e.length)});
+            chunk_.keyNames.append(e.name, static_cast<size_t>(e.length));
+        }
         marks |= bit;
         return first;
     }
 
     void endLine(bool rejected) {
         inLine_ = false;
+        ChunkThread& thread = thread_;
         const FieldRegisters& after = loader_.registers;
-        bool again = rejected || chunk_.symbols.symbolCount != symbolsBefore_ || chunk_.agents.count() != agentsBefore_;
+        bool again = rejected || thread.symbols.symbolCount != symbolsBefore_ || thread.agents.count() != agentsBefore_;
+        for (int32_t a = agentsBefore_ + 1; a <= thread.agents.count(); ++a) {
+            chunk_.newAgents.emplace_back(a, std::string(thread.agents.text(a)));
+        }
         const SymbolRegisters was = symbolRegisters(before_);
         const SymbolRegisters now = symbolRegisters(after);
         for (int r = 0; r < symbolRegisterCount; ++r) {
@@ -173,21 +294,24 @@ private:
             if (!fixedSymbol(s) && firstMet(s, static_cast<uint16_t>(1u << r))) again = true;
         }
         if (after.agent != before_.agent && after.agent > 0) {
-            if (static_cast<size_t>(after.agent) >= seenAgents_.size()) seenAgents_.resize(static_cast<size_t>(after.agent) + 1, 0);
-            if (seenAgents_[static_cast<size_t>(after.agent)] == 0) {
-                seenAgents_[static_cast<size_t>(after.agent)] = 1;
+            std::vector<uint8_t>& seenAgents = thread.seenAgents;
+            if (static_cast<size_t>(after.agent) >= seenAgents.size()) seenAgents.resize(static_cast<size_t>(after.agent) + 1, 0);
+            if (seenAgents[static_cast<size_t>(after.agent)] == 0) {
+                seenAgents[static_cast<size_t>(after.agent)] = 1;
                 again = true;
             }
         }
         // A count made when a symbol is first met is a new symbol's, or a
-        // symbol's the chunk had unclassified.
+        // symbol's the thread had unclassified.
         bool lookedUp = !rejected;
         for (const int32_t s : counts_) {
             if (s < 0) {
                 again = true;
                 if (firstCountMark(s) < symbolsBefore_) lookedUp = false;
-            } else if (!fixedSymbol(s) && (static_cast<size_t>(s) >= seen_.size() || seen_[static_cast<size_t>(s)] == 0)) {
-                again = true;
+            } else if (!fixedSymbol(s) && firstMet(s, countedBit)) {
+                // Met first where no register holds it (a keyword).
+                const uint16_t marks = thread.seen[static_cast<size_t>(s)];
+                if (marks == countedBit) again = true;
             }
         }
         if (again) {
@@ -197,24 +321,24 @@ private:
                 if (s >= 0) lineCounts.push_back(s);
             }
             chunk_.loaded.push_back({historyBefore_, chunk_.history.historyCount, before_, after, agentsBefore_,
-                                     chunk_.agents.count(), countsFrom, static_cast<uint32_t>(lineCounts.size()),
+                                     thread.agents.count(), countsFrom, static_cast<uint32_t>(lineCounts.size()),
+                                     static_cast<uint32_t>(textBefore_), static_cast<uint32_t>(chunk_.lineText.size()),
                                      lookedUp});
             return;
         }
         chunk_.lineText.resize(textBefore_);
         std::vector<int32_t>& carried = chunk_.carriedCounts;
         for (const int32_t s : counts_) {
-            if (static_cast<size_t>(s) >= carried.size()) carried.resize(static_cast<size_t>(chunk_.symbols.symbolCount), 0);
+            if (static_cast<size_t>(s) >= carried.size()) carried.resize(static_cast<size_t>(thread.symbols.symbolCount), 0);
             carried[static_cast<size_t>(s)] += 1;
         }
     }
 
     FieldLoader& loader_;
     LogInput& input_;
+    ChunkThread& thread_;
     Chunk& chunk_;
     std::vector<int32_t> counts_;
-    std::vector<uint16_t> seen_;      // by chunk symbol: the fields it was met in
-    std::vector<uint8_t> seenAgents_;
     bool inLine_ = false;
     FieldRegisters before_;
     int32_t symbolsBefore_ = 0;
@@ -223,29 +347,57 @@ private:
     size_t textBefore_ = 0;
 };
 
-// Loads one chunk into tables of its own, forked from `start`.
-void loadChunk(Chunk& chunk, const LogReader& whole, const SymbolTable& start, const KindTables& kinds,
-               const EngineLimits& limits, LinePath path) {
+// Loads one chunk into the thread's tables, forked from `start` for its
+// first chunk.
+void loadChunk(ChunkThread& thread, Chunk& chunk, const LogReader& whole, const SymbolTable& start,
+               const KindTables& kinds, const EngineLimits& limits, LinePath path, const SymbolTable& table,
+               const ChunkPlan& plan) {
     try {
-        forkSymbolTable(chunk.symbols, start, chunk.diagnostics);
-        if (chunk.diagnostics.failed()) return;
-        chunk.kinds = kinds;
-        EngineLimits own = limits;
-        own.historyItems = chunkHistoryItems;
-        allocateHistory(chunk.history, own, chunk.diagnostics);
-        if (chunk.diagnostics.failed()) return;
+        Diagnostics& diagnostics = thread.diagnostics;
+        // A thread's tables start again once they hold many symbols, so
+        // that the memory of a load stays within bounds (see ChunkPlan): the
+        // chunk then meets every value anew, and the merge pairs anew.
+        if (thread.started && thread.symbols.symbolCount >= plan.threadSymbols) {
+            thread.started = false;
+            destroySymbolTable(thread.symbols);
+            thread.agents = AgentColumn{};
+            thread.timeSymbols.fill(0);
+            thread.seen.clear();
+            thread.seenAgents.clear();
+            chunk.threadStarted = true;
+        }
+        if (!thread.started) {
+            thread.started = true;
+            forkSymbolTable(thread.symbols, start, diagnostics);
+            thread.kinds = kinds;
+        }
+        if (diagnostics.failed()) return;
+        if (!chunk.history.present()) {
+            EngineLimits own = limits;
+            own.historyItems = chunkHistoryItems;
+            allocateHistory(chunk.history, own, diagnostics);
+            if (diagnostics.failed()) return;
+        }
         int failure = 0;
         std::unique_ptr<ByteSource> source = openByteRange(whole.fileName, chunk.from, chunk.to - chunk.from, failure);
         if (!source) return;
-        LogInput input(chunk.diagnostics, limits);
+        LogInput input(diagnostics, limits);
         openPartReader(input, whole, std::move(source));
         if (input.failed()) return;
         resetLineScanner(input);
-        FieldLoader loader(input, chunk.symbols, chunk.kinds, chunk.history, limits, chunk.agents);
+        // The agents the chunk's records have, from no agent on.
+        AgentColumn& agents = thread.agents;
+        agents.changes.clear();
+        agents.lastStored = 0;
+        FieldLoader loader(input, thread.symbols, thread.kinds, chunk.history, limits, agents);
+        loader.timeSymbols = thread.timeSymbols;
         {
-            ChunkLines lines(loader, input, chunk);
+            ChunkLines lines(loader, input, thread, chunk);
             chunk.fastLines = parseOnPath(input, lines, path);
         }
+        thread.timeSymbols = loader.timeSymbols;
+        chunk.agentChanges = std::move(agents.changes);
+        agents.changes.clear();
         chunk.lastRegisters = loader.registers;
         const LogReader& r = input.reader;
         chunk.recordCount = r.recordCount;
@@ -256,19 +408,57 @@ void loadChunk(Chunk& chunk, const LogReader& whole, const SymbolTable& start, c
         chunk.firstRejectedText = r.firstRejectedText;
         chunk.lastRejectedLine = r.lastRejectedLine;
         chunk.contentEnded = r.contentEnded;
-        chunk.readWell = !chunk.diagnostics.failed();
+        chunk.readWell = !diagnostics.failed();
+        // The merge looks the keys up in the table: what its view shows now
+        // spares the merge most of those lookups.
+        if (const SymbolView* view = currentView(table)) {
+            for (Key& key : chunk.keys) {
+                const std::string_view name = std::string_view(chunk.keyNames).substr(key.nameAt, key.nameLength);
+                const Lookup how = lookupOf(key.role);
+                key.shown = how == Lookup::source || how == Lookup::folded ? sharedLookupFolded(*view, name)
+                                                                            : sharedLookup(*view, name);
+            }
+        }
     } catch (const std::bad_alloc&) {
         chunk.readWell = false;
     }
 }
 
-// The pairing of one chunk's symbols and agents with the table's.
+// The pairing of one chunk thread's symbols and agents with the table's,
+// kept from one of its chunks to the next.
 class Pairing {
 public:
-    Pairing(const Chunk& chunk, const SymbolTable& table)
-        : chunk_(chunk), table_(table), symbols_(static_cast<size_t>(chunk.symbols.symbolCount), -1),
-          agents_(static_cast<size_t>(chunk.agents.count()) + 1, -1) {
-        agents_[0] = 0;
+    // Not looking ahead: a key is paired now or not at all.
+    static constexpr uint32_t lookingAtOnce = UINT32_MAX;
+
+    explicit Pairing(const SymbolTable& table) : table_(table) {}
+
+    // Forgets every pair: the thread's tables started again.
+    void forget() {
+        symbols_.clear();
+        owners_.clear();
+        agents_.clear();
+        ways_.clear();
+        keyAt_.clear();
+        agentAt_.clear();
+    }
+
+    // Takes note of the keys and agents of the chunk about to be merged;
+    // what the merge needs of a key stays in its chunk, which outlives the
+    // merge.
+    void learn(const Chunk& chunk) {
+        chunk_ = &chunk;
+        for (size_t k = 0; k < chunk.keys.size(); ++k) {
+            const auto s = static_cast<size_t>(chunk.keys[k].symbol);
+            if (s >= keyAt_.size()) {
+                keyAt_.resize(s + 1, 0);
+                ways_.resize(s + 1, 0);
+            }
+            keyAt_[s] = static_cast<uint32_t>(k) + 1;
+            ways_[s] = static_cast<uint8_t>(static_cast<uint8_t>(lookupOf(chunk.keys[k].role)) + 1);
+        }
+        agentAt_.clear();
+        for (size_t i = 0; i < chunk.newAgents.size(); ++i) agentAt_.emplace(chunk.newAgents[i].first, i);
     }
 
     // The table's symbol of chunk symbol `s`, or -1 when none is paired.
@@ -277,98 +467,177 @@ public:
         return static_cast<size_t>(s) < symbols_.size() ? symbols_[static_cast<size_t>(s)] : -1;
     }
     int32_t agent(int32_t a) const {
-        return a >= 0 && static_cast<size_t>(a) < agents_.size() ? agents_[static_cast<size_t>(a)] : -1;
+        if (a == 0) return 0;
+        return a > 0 && static_cast<size_t>(a) < agents_.size() ? agents_[static_cast<size_t>(a)] : -1;
+    }
+
+    // Pairs `s`, met in `role`, with what the table holds under its name,
+    // as the field actions of that role look it up. False when the table
+    // holds nothing there or what cannot be paired, and when `s` is paired
+    // by a lookup of another way (its pair is then checked by loading the
+    // line again).
+    //
+    // Looking ahead from loaded line `line` of the chunk, a key a line
+    // before it met first, in a role looked up this way, is taken as it will
+    // be paired: by that line, taken over or loaded again before this one.
+    bool lookUpAndPair(int32_t s, int role, uint32_t line = lookingAtOnce) {
+        if (fixedSymbol(s)) return true;
+        const Lookup how = lookupOf(role);
+        if (!known(s)) return false;
+        if (symbol(s) >= 0) return way(s) == how;
+        if (way(s) != how) return false;
+        const Key* key = keyOf(s);
+        if (key == nullptr) return false;
+        if (line != lookingAtOnce && key->line < line) return true;
+        // The first symbol stored under the name is what a lookup without a
+        // kind finds, and one with a kind where that symbol is of it.
+        const int32_t shown = key->shown;
+        if (shown >= 0 && shown < table_.symbolCount) {
+            const int16_t kind = entry(table_, shown).kind;
+            const bool found = how == Lookup::plain || how == Lookup::folded ||
+                               (how == Lookup::file && (kind == 0 || kind == kindNumber(Kind::file))) ||
+                               (how == Lookup::source && (kind == 0 || kind == kindNumber(Kind::source)));
+            if (found) return pair(s, shown);
+        }
+        const std::string_view name = std::string_view(chunk_->keyNames).substr(key->nameAt, key->nameLength);
+        int32_t t = -1;
+        switch (how) {
+        case Lookup::plain: t = lookup(table_, name); break;
+        case Lookup::file: t = lookupOfKind(table_, name, kindNumber(Kind::file)); break;
+        case Lookup::source: t = lookupFoldedOfKind(table_, name, kindNumber(Kind::source)); break;
+        case Lookup::folded: t = lookupFolded(table_, name); break;
+        }
+        return t >= 0 && pair(s, t);
+    }
+
+    // Asks for the table's entry of what the view showed for key `s`.
+    void prefetch(int32_t s) const {
+        if (fixedSymbol(s) || symbol(s) >= 0) return;
+        const Key* key = keyOf(s);
+        if (key != nullptr && key->shown >= 0 && key->shown < table_.symbolCount) prefetchEntry(table_, key->shown);
+    }
+
+    // Pairs a symbol a count of the line names: a value of one of its
+    // registers, paired by it, or a keyword.
+    bool lookUpCount(int32_t s, uint32_t line = lookingAtOnce) {
+        if (symbol(s) >= 0) return true;
+        // A value of a register, or a keyword an earlier line counted.
+        const Key* key = keyOf(s);
+        if (line != lookingAtOnce && key != nullptr && key->line < line) return true;
+        return lookUpAndPair(s, countedRole, line);
     }
 
     // Pairs chunk symbol `s` with the table's `t`: false when either is
     // paired otherwise, or they differ in what the field actions read of
-    // them (the kind, the filter mark, a client's domain marks).
-    bool pair(int32_t s, int32_t t, bool client) {
+    // them (the kind, the filter mark, a visitor's domain marks).
+    bool pair(int32_t s, int32_t t) {
         if (fixedSymbol(s)) return s == t;
-        if (static_cast<size_t>(s) >= symbols_.size() || t < 0 || t >= table_.symbolCount) return false;
+        if (t < 0 || t >= table_.symbolCount || s < 0) return false;
+        if (static_cast<size_t>(s) >= symbols_.size()) symbols_.resize(static_cast<size_t>(s) + 1, -1);
         int32_t& paired = symbols_[static_cast<size_t>(s)];
         if (paired >= 0) return paired == t;
+        const Key* key = keyOf(s);
+        if (key == nullptr) return false;
         if (static_cast<size_t>(t) >= owners_.size()) owners_.resize(static_cast<size_t>(table_.symbolCount), -1);
         int32_t& owner = owners_[static_cast<size_t>(t)];
         if (owner >= 0) return false;
-        const SymbolEntry& mine = entry(chunk_.symbols, s);
-        const SymbolEntry& theirs = entry(table_, t);
-        if (mine.kind != theirs.kind || (mine.count < 0) != (theirs.count < 0)) return false;
-        if (client && clientMarks(chunk_.symbols, s) != clientMarks(table_, t)) return false;
+        if (key->kind != entry(table_, t).kind || key->marks != symbolMarks(table_, t)) return false;
         paired = t;
         owner = s;
         return true;
     }
     bool pairAgent(int32_t a, int32_t b, const AgentColumn& agents) {
-        if (a <= 0) return true;
-        if (static_cast<size_t>(a) >= agents_.size()) return false;
+        if (a <= 0) return a == b;
+        if (static_cast<size_t>(a) >= agents_.size()) agents_.resize(static_cast<size_t>(a) + 1, -1);
         int32_t& paired = agents_[static_cast<size_t>(a)];
         if (paired >= 0) return paired == b;
-        if (chunk_.agents.text(a) != agents.text(b)) return false;
+        if (b <= 0 || agentText(a) != agents.text(b)) return false;
         paired = b;
         return true;
     }
-
-private:
-    // The filter marks of a client's domain and its type, as the search
-    // phrase's gate reads them.
-    static int clientMarks(const SymbolTable& table, int32_t client) {
-        const int32_t d = entry(table, client).link;
-        if (d <= 0 || d >= table.symbolCount) return 0;
-        const int32_t t = entry(table, d).link;
-        const bool typeMark = t > 0 && t < table.symbolCount && entry(table, t).count <= 0;
-        return 1 + (entry(table, d).count <= 0 ? 2 : 0) + (typeMark ? 4 : 0);
+    // Pairs agent `a`, added by the chunk, with the table's of its text.
+    bool lookUpAgent(int32_t a, const AgentColumn& agents) {
+        if (agent(a) >= 0) return true;
+        const int32_t b = findAgent(agents, agentText(a));
+        return b > 0 && pairAgent(a, b, agents);
     }
 
-    const Chunk& chunk_;
+private:
+    // The text of an agent the chunk added (empty: not one of them).
+    std::string_view agentText(int32_t a) const {
+        const auto found = agentAt_.find(a);
+        return found == agentAt_.end() ? std::string_view() : std::string_view(chunk_->newAgents[found->second].second);
+    }
+    // Whether `s` is a key of some chunk, and how its first role looks it up.
+    bool known(int32_t s) const { return static_cast<size_t>(s) < ways_.size() && ways_[static_cast<size_t>(s)] != 0; }
+    Lookup way(int32_t s) const { return static_cast<Lookup>(ways_[static_cast<size_t>(s)] - 1); }
+    // The key of the chunk being merged for `s`, or null.
+    const Key* keyOf(int32_t s) const {
+        if (chunk_ == nullptr || s < 0 || static_cast<size_t>(s) >= keyAt_.size()) return nullptr;
+        const uint32_t at = keyAt_[static_cast<size_t>(s)];
+        if (at == 0 || at > chunk_->keys.size()) return nullptr;
+        const Key& key = chunk_->keys[at - 1];
+        return key.symbol == s ? &key : nullptr;
+    }
+
     const SymbolTable& table_;
+    const Chunk* chunk_ = nullptr;  // the chunk being merged
     std::vector<int32_t> symbols_;  // by chunk symbol: the table's, -1 none
     std::vector<int32_t> owners_;   // by table symbol: the chunk's paired with it
     std::vector<int32_t> agents_;
+    std::vector<uint8_t> ways_;     // by chunk symbol: 1 + how its first role looks it up, 0 no key
+    std::vector<uint32_t> keyAt_;   // by chunk symbol: 1 + its index among the merged chunk's keys
+    std::unordered_map<int32_t, size_t> agentAt_;  // the merged chunk's new agents, by agent
 };
 
-// The field handler of a chunk's merge: the parse of the text of the lines
-// the chunk loads again, through the field actions on the tables; before
-// each such line the carried lines before it are copied over.
+// The merge of one chunk. First every line the chunk loaded again is looked
+// at: where the table holds every value the line met first, the line is
+// taken over as it is (what it added in the chunk, its new symbols with
+// their companions and classification, the table has already, and its
+// items, agent and counts are those the field actions would make); a value
+// the table does not hold yet makes the line one to load again. Then the
+// text of those lines is parsed as a log of its own through the field
+// actions on the tables (this class is its field handler), and before each
+// of them the lines of the chunk up to it are copied over.
 class MergeLines {
 public:
     MergeLines(FieldLoader& loader, Chunk& chunk, Pairing& pairing)
-        : loader_(loader), chunk_(chunk), pairing_(pairing) {}
+        : loader_(loader), chunk_(chunk), pairing_(pairing), tableRegisters_(symbolRegisters(loader.registers)) {}
+
+    // The text of the lines to load again, one after another.
+    std::string linesToLoad() {
+        std::string text;
+        takenOver_.assign(chunk_.loaded.size(), false);
+        const size_t count = chunk_.loaded.size();
+        for (size_t i = 0; i < count; ++i) {
+            if (i + prefetchLines < count) {
+                for (const int32_t s : symbolRegisters(chunk_.loaded[i + prefetchLines].after)) pairing_.prefetch(s);
+            }
+            const LoadedLine& line = chunk_.loaded[i];
+            takenOver_[i] = line.lookedUp && canTakeOver(line, static_cast<uint32_t>(i));
+            if (!takenOver_[i]) text.append(chunk_.lineText, line.textFrom, line.textTo - line.textFrom);
+        }
+        return text;
+    }
 
     bool field(FieldAction action, int production) {
         if (!inLine_ && !beginLine()) return false;
-        if (takenOver_) {
-            // The line's values were looked up: its text is read past, with
-            // the one edit that changes how the rest of it is read.
-            if (action == FieldAction::clientAddress || action == FieldAction::clientHostName) {
-                openUserField(loader_.input);
-            }
-            if (action == FieldAction::endOfRecord) {
-                inLine_ = false;
-                takenOver_ = false;
-            }
-            return true;
-        }
         bool ok = loader_.field(action, production);
         if (action == FieldAction::endOfRecord) ok = endLine() && ok;
         return ok && !tableFailed(loader_.symbols);
     }
     void lineRejected() {
-        if (takenOver_) {
-            // Its text reads otherwise than it did in the chunk.
-            carried_ = false;
-            return;
-        }
         loader_.lineRejected();
         if (inLine_) endLine();
     }
     bool logEnded(int) { return carried_; }
 
-    // After the parse: the carried lines after the last line loaded again,
-    // the counts of carried lines and the registers the chunk ended with.
+    // After the parse: the lines after the last one loaded again, the counts
+    // of carried lines and the registers the chunk ended with.
     bool finish() {
-        if (!carried_ || inLine_ || next_ != chunk_.loaded.size()) return false;
-        if (!copyCarried(chunk_.history.historyCount)) return false;
+        if (!carried_ || inLine_ || !copyUpTo(chunk_.loaded.size()) || !copyCarried(chunk_.history.historyCount)) {
+            return false;
+        }
         const std::vector<int32_t>& counts = chunk_.carriedCounts;
         for (size_t s = 0; s < counts.size(); ++s) {
             if (counts[s] == 0) continue;
@@ -383,98 +652,77 @@ public:
     bool carried() const { return carried_; }
 
 private:
-    bool beginLine() {
-        if (next_ >= chunk_.loaded.size()) return carried_ = false;
-        const LoadedLine& line = chunk_.loaded[next_];
-        if (!copyCarried(line.historyStart) || !setRegisters(line.before)) return carried_ = false;
-        inLine_ = true;
-        if (line.lookedUp && takeOver(line)) {
-            takenOver_ = true;
-            ++next_;
-            const std::vector<AgentChange>& changes = chunk_.agents.changes;
-            while (nextChange_ < changes.size() && changes[nextChange_].position < line.historyEnd) ++nextChange_;
+    // Whether the table holds every value loaded line `index` met first,
+    // pairing them; values lines before it met first are paired by them.
+    bool canTakeOver(const LoadedLine& line, uint32_t index) {
+        const SymbolRegisters was = symbolRegisters(line.before);
+        const SymbolRegisters now = symbolRegisters(line.after);
+        for (int r = 0; r < symbolRegisterCount; ++r) {
+            const int32_t s = now[static_cast<size_t>(r)];
+            if (s == was[static_cast<size_t>(r)] || fixedSymbol(s)) continue;
+            if (!pairing_.lookUpAndPair(s, r, index)) return false;
+            // The field's first value in the chunk: the table's register may
+            // hold it already (from the chunks before), and then the line
+            // would not repeat it.
+            if (was[static_cast<size_t>(r)] == 0 && pairing_.symbol(s) == tableRegisters_[static_cast<size_t>(r)]) {
+                return false;
+            }
+        }
+        for (uint32_t i = line.countsFrom; i < line.countsTo; ++i) {
+            if (!pairing_.lookUpCount(chunk_.lineCounts[i], index)) return false;
+        }
+        // The agents it added; one a line before it added is paired by it.
+        const AgentColumn& agents = loader_.agents;
+        for (int32_t a = line.agentsBefore + 1; a <= line.agentsAfter; ++a) {
+            if (!pairing_.lookUpAgent(a, agents)) return false;
         }
         return true;
     }
 
-    // The table's symbol for chunk symbol `s`: the one the field actions
-    // would find for its name, or -1 where they would add one.
-    int32_t lookUp(int32_t s) const {
-        const SymbolEntry& e = entry(chunk_.symbols, s);
-        const std::string_view name(e.name, static_cast<size_t>(e.length));
-        const SymbolTable& table = loader_.symbols;
-        switch (static_cast<Kind>(e.kind)) {
-        case Kind::file: return lookupOfKind(table, name, e.kind);
-        case Kind::source: return lookupFoldedOfKind(table, name, e.kind);
-        case Kind::keyword: return lookupFolded(table, name);
-        case Kind::unclassified: return -1;
-        default: return lookup(table, name);
+    // Copies the chunk's lines over up to loaded line `end`: the carried
+    // ones and those taken over.
+    bool copyUpTo(size_t end) {
+        for (; next_ < end; ++next_) {
+            const LoadedLine& line = chunk_.loaded[next_];
+            if (!takenOver_[next_]) return false;
+            if (!copyCarried(line.historyEnd)) return false;
+            for (uint32_t i = line.countsFrom; i < line.countsTo; ++i) {
+                const int32_t t = pairing_.symbol(chunk_.lineCounts[i]);
+                if (t < 0) return false;
+                SymbolEntry& e = entry(loader_.symbols, t);
+                e.count = saturatingAdd(e.count, 1);
+            }
         }
+        return true;
     }
 
-    // Pairs `s` with what the table holds under its name; false when it
-    // holds nothing there or what cannot be paired.
-    bool lookUpAndPair(int32_t s, bool client) {
-        if (pairing_.symbol(s) >= 0) return true;
-        const int32_t t = lookUp(s);
-        return t >= 0 && pairing_.pair(s, t, client);
-    }
-
-    // Takes a loaded line over without loading it again, where the table
-    // holds every value it met first: what it added in the chunk (its new
-    // symbols, their companions and classification) the table has already,
-    // and its items, agent and counts are those the field actions would make.
-    // The registers are those before the line. False, with nothing copied,
-    // where the line must be loaded again.
-    bool takeOver(const LoadedLine& line) {
-        const SymbolRegisters was = symbolRegisters(line.before);
-        const SymbolRegisters now = symbolRegisters(line.after);
-        const SymbolRegisters table = symbolRegisters(loader_.registers);
-        for (int r = 0; r < symbolRegisterCount; ++r) {
-            const int32_t s = now[static_cast<size_t>(r)];
-            if (s == was[static_cast<size_t>(r)] || fixedSymbol(s)) continue;
-            if (!lookUpAndPair(s, r == 0)) return false;
-            // The field's first value in the chunk: the table's register may
-            // hold it already, and then the line would not repeat it.
-            if (was[static_cast<size_t>(r)] == 0 && pairing_.symbol(s) == table[static_cast<size_t>(r)]) return false;
+    bool beginLine() {
+        while (next_ < chunk_.loaded.size() && takenOver_[next_]) {
+            if (!copyUpTo(next_ + 1)) return carried_ = false;
         }
-        const std::vector<int32_t>& counts = chunk_.lineCounts;
-        for (uint32_t i = line.countsFrom; i < line.countsTo; ++i) {
-            if (!lookUpAndPair(counts[i], false)) return false;
-        }
-        const AgentColumn& agents = loader_.agents;
-        for (int32_t a = line.agentsBefore + 1; a <= line.agentsAfter; ++a) {
-            const int32_t b = findAgent(agents, chunk_.agents.text(a));
-            if (b == 0 || !pairing_.pairAgent(a, b, agents)) return false;
-        }
-        if (line.after.agent != line.before.agent && pairing_.agent(line.after.agent) < 0) {
-            const int32_t b = findAgent(agents, chunk_.agents.text(line.after.agent));
-            if (b == 0 || !pairing_.pairAgent(line.after.agent, b, agents)) return false;
-        }
-        for (int32_t i = line.historyStart; i < line.historyEnd; ++i) {
-            if (pairing_.symbol(chunk_.history.items[i]) < 0) return false;
-        }
-        if (!copyCarried(line.historyEnd)) return false;
-        for (uint32_t i = line.countsFrom; i < line.countsTo; ++i) {
-            SymbolEntry& e = entry(loader_.symbols, pairing_.symbol(counts[i]));
-            e.count = saturatingAdd(e.count, 1);
-        }
+        if (next_ >= chunk_.loaded.size()) return carried_ = false;
+        const LoadedLine& line = chunk_.loaded[next_];
+        if (!copyCarried(line.historyStart) || !setRegisters(line.before)) return carried_ = false;
+        inLine_ = true;
         return true;
     }
 
     bool endLine() {
         inLine_ = false;
         const LoadedLine& line = chunk_.loaded[next_++];
-        copiedTo_ = line.historyEnd;
         // The chunk's agent changes of the line were made again by the line.
-        const std::vector<AgentChange>& changes = chunk_.agents.changes;
+        const std::vector<AgentChange>& changes = chunk_.agentChanges;
         while (nextChange_ < changes.size() && changes[nextChange_].position < line.historyEnd) ++nextChange_;
+        copiedTo_ = line.historyEnd;
         const SymbolRegisters mine = symbolRegisters(line.after);
         const SymbolRegisters theirs = symbolRegisters(loader_.registers);
         for (int r = 0; r < symbolRegisterCount; ++r) {
             const int32_t s = mine[static_cast<size_t>(r)];
-            if (s == 0) continue;
-            if (!pairing_.pair(s, theirs[static_cast<size_t>(r)], r == 0)) return carried_ = false;
+            if (s != 0 && !pairing_.pair(s, theirs[static_cast<size_t>(r)])) return carried_ = false;
+        }
+        // The symbols counted that no register holds (keywords).
+        for (uint32_t i = line.countsFrom; i < line.countsTo; ++i) {
+            if (!pairing_.lookUpCount(chunk_.lineCounts[i])) return carried_ = false;
         }
         if (!pairing_.pairAgent(line.after.agent, loader_.registers.agent, loader_.agents)) return carried_ = false;
         return true;
@@ -521,7 +769,7 @@ private:
             if (t < 0) return false;
             *out++ = t;
         }
-        const std::vector<AgentChange>& changes = chunk_.agents.changes;
+        const std::vector<AgentChange>& changes = chunk_.agentChanges;
         for (; nextChange_ < changes.size() && changes[nextChange_].position < to; ++nextChange_) {
             const AgentChange& c = changes[nextChange_];
             if (c.position < from) continue;
@@ -536,14 +784,18 @@ private:
         return true;
     }
 
+    // How many lines ahead the look at them asks for the table's entries.
+    static constexpr size_t prefetchLines = 8;
+
     FieldLoader& loader_;
     Chunk& chunk_;
     Pairing& pairing_;
-    size_t next_ = 0;         // the next line loaded again
+    const SymbolRegisters tableRegisters_;  // the table's registers before the chunk
+    std::vector<bool> takenOver_;           // by loaded line
+    size_t next_ = 0;         // the next loaded line
     size_t nextChange_ = 0;   // the chunk's next agent change
     int32_t copiedTo_ = firstHistoryPosition;
     bool inLine_ = false;
-    bool takenOver_ = false;  // the line being read was taken over
     bool carried_ = true;
 };
 
@@ -559,18 +811,52 @@ struct FirstChunkLines {
 // The first chunk's progress, as its part of the whole file.
 class PartProgress final : public MessageSink {
 public:
-    PartProgress(const Diagnostics& to, int64_t partBytes, int64_t wholeBytes)
-        : to_(to), partBytes_(partBytes), wholeBytes_(std::max<int64_t>(wholeBytes, 1)) {}
+    PartProgress(const Diagnostics& to, int64_t from, int64_t partBytes, int64_t wholeBytes)
+        : to_(to), from_(from), partBytes_(partBytes), wholeBytes_(std::max<int64_t>(wholeBytes, 1)) {}
     void addLine(std::string_view text) override { to_.line(text); }
     void setProgress(int32_t position) override {
-        to_.progress(static_cast<int32_t>(position * partBytes_ / wholeBytes_));
+        const int64_t done = from_ * progressScale + position * partBytes_;
+        to_.progress(static_cast<int32_t>(done / wholeBytes_));
     }
 
 private:
     const Diagnostics& to_;
+    int64_t from_;
     int64_t partBytes_;
     int64_t wholeBytes_;
 };
+
+// Loads a chunk straight into the tables of `main`, going on from where it
+// stands; false when the chunk could not be read or the tables failed.
+bool loadStraight(Chunk& chunk, FieldLoader& main, const LogReader& whole, LinePath path,
+                  const Diagnostics& diagnostics, int64_t& fastLines) {
+    Diagnostics partDiagnostics;
+    PartProgress progress(diagnostics, chunk.from, chunk.to - chunk.from, whole.fileSize);
+    partDiagnostics.sink = diagnostics.sink != nullptr ? &progress : nullptr;
+    int failure = 0;
+    std::unique_ptr<ByteSource> source = openByteRange(whole.fileName, chunk.from, chunk.to - chunk.from, failure);
+    if (!source) return false;
+    const EngineLimits& limits = main.input.limits;
+    LogInput part(partDiagnostics, limits);
+    openPartReader(part, whole, std::move(source));
+    if (part.failed()) return false;
+    resetLineScanner(part);
+    FieldLoader loader(part, main.symbols, main.kindTables, main.history, limits, main.agents);
+    loader.continueFrom(main);
+    FirstChunkLines lines{loader};
+    fastLines += parseOnPath(part, lines, path);
+    main.continueFrom(loader);
+    const LogReader& r = part.reader;
+    chunk.recordCount = r.recordCount;
+    chunk.badRecordCount = r.badRecordCount;
+    chunk.emptyLines = r.emptyLines;
+    chunk.overlongLines = r.overlongLines;
+    chunk.firstRejectedLine = r.firstRejectedLine;
+    chunk.firstRejectedText = r.firstRejectedText;
+    chunk.lastRejectedLine = r.lastRejectedLine;
+    chunk.contentEnded = r.contentEnded;
+    return !partDiagnostics.failed() && !tableFailed(main.symbols);
+}
 
 // The cuts of the file: each after a line end, about `chunkBytes` apart;
 // the first is 0 and the last the file's size.
@@ -598,32 +884,52 @@ std::vector<int64_t> cutsOf(const std::string& path, int64_t size, int64_t chunk
     return cuts;
 }
 
-// The chunks the other threads load, in order; the merge takes each once
-// it is loaded, and a thread starts a chunk only while fewer than `ahead`
-// wait to be merged.
+// The chunks the other threads load: each thread its own, in file order
+// (chunk k is thread (k - 1) % threads's); the merge takes each once it is
+// loaded, and a thread starts a chunk only while fewer than `ahead` chunks
+// after the last one merged are taken.
 class ChunkQueue {
 public:
-    ChunkQueue(std::vector<std::unique_ptr<Chunk>>& chunks, size_t ahead) : chunks_(chunks), ahead_(ahead) {
-        done_.assign(chunks.size(), false);
+    ChunkQueue(size_t chunks, size_t threads, size_t ahead) : threads_(threads), ahead_(ahead) {
+        state_.assign(chunks, State::waiting);
+        next_.resize(threads);
+        for (size_t t = 0; t < threads; ++t) next_[t] = t + 1;
     }
-    // The next chunk to load, or -1.
-    int64_t take() {
+    // The next chunk of thread `thread` to load, or -1; chunks the merge
+    // took over are passed over.
+    int64_t take(size_t thread) {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return stopped_ || next_ >= chunks_.size() || next_ < merged_ + ahead_; });
-        if (stopped_ || next_ >= chunks_.size()) return -1;
-        return static_cast<int64_t>(next_++);
+        for (;;) {
+            const size_t k = next_[thread];
+            changed_.wait(lock, [&] { return stopped_ || k >= state_.size() || k < merged_ + ahead_ || state_[k] != State::waiting; });
+            if (stopped_ || k >= state_.size()) return -1;
+            next_[thread] = k + threads_;
+            if (state_[k] != State::waiting) continue;
+            state_[k] = State::loading;
+            return static_cast<int64_t>(k);
+        }
     }
     void loaded(size_t index) {
         {
             std::lock_guard lock(mutex_);
-            done_[index] = true;
+            state_[index] = State::loaded;
         }
         changed_.notify_all();
+    }
+    // True when no thread has begun chunk `index`: the merge then loads it.
+    bool takeOver(size_t index) {
+        {
+            std::lock_guard lock(mutex_);
+            if (state_[index] != State::waiting) return false;
+            state_[index] = State::takenOver;
+        }
+        changed_.notify_all();
+        return true;
     }
     // Waits until chunk `index` is loaded.
     void waitFor(size_t index) {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return done_[index]; });
+        changed_.wait(lock, [&] { return state_[index] == State::loaded; });
     }
     void merged(size_t index) {
         {
@@ -641,29 +947,30 @@ public:
     }
 
 private:
-    std::vector<std::unique_ptr<Chunk>>& chunks_;
+    size_t threads_;
     size_t ahead_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::vector<bool> done_;
-    size_t next_ = 1;    // chunk 0 is the calling thread's
-    size_t merged_ = 1;  // chunks before this one are merged
+    enum class State : uint8_t { waiting, loading, loaded, takenOver };
+    std::vector<State> state_;
+    std::vector<size_t> next_;  // by thread: its next chunk
+    size_t merged_ = 1;         // chunks before this one are merged (chunk 0 is the calling thread's)
     bool stopped_ = false;
 };
 
 // Merges one loaded chunk after the ones before it, going on from where
 // `main` stands and leaving it where the chunk ends; false when the chunk
 // cannot be carried over (or the tables failed).
-bool mergeChunk(Chunk& chunk, FieldLoader& main, LinePath path, const LogReader& whole) {
-    Pairing pairing(chunk, main.symbols);
+bool mergeChunk(Chunk& chunk, FieldLoader& main, Pairing& pairing, LinePath path, const LogReader& whole) {
+    pairing.learn(chunk);
     Diagnostics textDiagnostics;
     LogInput text(textDiagnostics, main.input.limits);
     FieldLoader loader(text, main.symbols, main.kindTables, main.history, main.input.limits, main.agents);
     loader.continueFrom(main);
     MergeLines merge(loader, chunk, pairing);
-    if (!chunk.lineText.empty()) {
-        // The text of the lines loaded again is read as a log of its own.
-        openPartReader(text, whole, memoryByteSource(chunk.lineText));
+    const std::string lines = merge.linesToLoad();
+    if (!lines.empty()) {
+        openPartReader(text, whole, memoryByteSource(lines));
         if (text.failed()) return false;
         resetLineScanner(text);
         parseOnPath(text, merge, path);
@@ -711,55 +1018,64 @@ bool chunkableRead(const LogReader& reader) {
            reader.fileName != standardInputName && reader.fileSize > 0;
 }
 
-int64_t chunkBytesFor(int64_t fileBytes, int threads) {
-    if (const char* value = std::getenv(std::string(chunkBytesVariable).c_str())) {
-        int64_t bytes = 0;
-        const char* end = value + std::strlen(value);
-        const auto [stop, code] = std::from_chars(value, end, bytes);
-        if (code == std::errc() && stop == end && bytes > 0) return bytes;
-    }
-    const int64_t part = fileBytes / std::max(threads, 1) + 1;
-    return std::max(part, smallestChunkBytes);
+// The size of the chunks of a log of `fileBytes` on `threads` threads.
+int64_t chunkBytesFor(int64_t fileBytes, int threads, const ChunkPlan& plan) {
+    if (plan.chunkBytes > 0) return plan.chunkBytes;
+    const int64_t part = fileBytes / (int64_t{std::max(threads, 1)} * chunksPerThread) + 1;
+    return std::clamp(part, smallestChunkBytes, largestChunkBytes);
 }
 
-ChunkedLoad loadInChunks(LogInput& input, FieldLoader& main, LinePath path, int threads, int64_t chunkBytes,
+ChunkedLoad loadInChunks(LogInput& input, FieldLoader& main, LinePath path, int threads, const ChunkPlan& plan,
                          int64_t& fastLines) {
     const LogReader& whole = input.reader;
-    const std::vector<int64_t> cuts = cutsOf(whole.fileName, whole.fileSize, chunkBytes);
-    std::vector<std::unique_ptr<Chunk>> chunks;
-    for (size_t k = 0; k + 1 < cuts.size(); ++k) {
-        chunks.push_back(std::make_unique<Chunk>());
-        chunks.back()->from = cuts[k];
-        chunks.back()->to = cuts[k + 1];
-    }
-    // The tables as they stand before the first line: every chunk after the
-    // first starts from them, and a load that cannot be carried over goes
-    // back to them.
+    const std::vector<int64_t> cuts = cutsOf(whole.fileName, whole.fileSize, chunkBytesFor(whole.fileSize, threads, plan));
+    const size_t chunkCount = cuts.size() - 1;
+    // The tables as they stand before the first line: every chunk thread
+    // starts from them, and a load that cannot be carried over goes back to
+    // them.
     SymbolTable start;
     forkSymbolTable(start, main.symbols, input.diagnostics);
     if (input.failed()) return ChunkedLoad::failed;
     const KindTables kinds = main.kindTables;
     const EngineLimits& limits = input.limits;
+    // The chunk threads look their keys up in views of the table.
+    shareLookups(main.symbols);
 
-    const size_t helpers = std::min(static_cast<size_t>(std::max(threads - 1, 0)), chunks.size() - 1);
-    ChunkQueue queue(chunks, std::max<size_t>(helpers, 1));
+    const size_t helpers = std::min(static_cast<size_t>(std::max(threads - 1, 0)), chunkCount - 1);
+    // The chunks loaded and not yet merged are at most `ahead`, each in a
+    // slot of its own that the chunk `ahead` after it takes over.
+    const size_t ahead = std::max<size_t>(helpers, 1) + aheadChunks;
+    std::vector<std::unique_ptr<Chunk>> slots;
+    for (size_t i = 0; i < ahead; ++i) slots.push_back(std::make_unique<Chunk>());
+    std::vector<std::unique_ptr<ChunkThread>> chunkThreads;
+    std::vector<Pairing> pairings;
+    for (size_t t = 0; t < helpers; ++t) {
+        chunkThreads.push_back(std::make_unique<ChunkThread>());
+        pairings.emplace_back(main.symbols);
+    }
+    // A thread waits while its chunk would be too far ahead of the merge.
+    ChunkQueue queue(chunkCount, std::max<size_t>(helpers, 1), ahead);
     std::vector<std::thread> loading;
     try {
-        for (size_t i = 0; i < helpers; ++i) {
-            loading.emplace_back([&] {
-                for (int64_t k = queue.take(); k >= 0; k = queue.take()) {
-                    Chunk& chunk = *chunks[static_cast<size_t>(k)];
-                    loadChunk(chunk, whole, start, kinds, limits, path);
+        for (size_t t = 0; t < helpers; ++t) {
+            loading.emplace_back([&, t] {
+                for (int64_t k = queue.take(t); k >= 0; k = queue.take(t)) {
+                    const auto index = static_cast<size_t>(k);
+                    Chunk& chunk = *slots[index % ahead];
+                    chunk.begin(cuts[index], cuts[index + 1]);
+                    loadChunk(*chunkThreads[t], chunk, whole, start, kinds, limits, path, main.symbols, plan);
                     queue.loaded(static_cast<size_t>(k));
                 }
             });
         }
     } catch (const std::system_error&) {
-        // Fewer threads: the chunks are loaded all the same.
-        if (loading.empty()) {
-            rewind(main, std::move(start));
-            return ChunkedLoad::notCarried;
-        }
+        // A thread that cannot be had leaves its chunks unloaded: the load
+        // goes on one thread.
+        queue.stop();
+        for (std::thread& t : loading) t.join();
+        endSharedLookups(main.symbols);
+        destroySymbolTable(start);
+        return ChunkedLoad::notCarried;
     }
     struct Join {
         ChunkQueue& queue;
@@ -774,54 +1090,40 @@ ChunkedLoad loadInChunks(LogInput& input, FieldLoader& main, LinePath path, int 
     LogReader figures;  // the reader's counts of the whole read
     {
         const Join join{queue, loading};
-        // The first chunk, straight into the tables.
-        Chunk& first = *chunks[0];
-        Diagnostics firstDiagnostics;
-        PartProgress progress(input.diagnostics, first.to, whole.fileSize);
-        firstDiagnostics.sink = input.diagnostics.sink != nullptr ? &progress : nullptr;
-        {
-            int failure = 0;
-            std::unique_ptr<ByteSource> source = openByteRange(whole.fileName, first.from, first.to - first.from, failure);
-            carried = source != nullptr;
-            if (carried) {
-                LogInput part(firstDiagnostics, limits);
-                openPartReader(part, whole, std::move(source));
-                carried = !part.failed();
-                if (carried) {
-                    resetLineScanner(part);
-                    FieldLoader loader(part, main.symbols, main.kindTables, main.history, limits, main.agents);
-                    FirstChunkLines lines{loader};
-                    fastLines = parseOnPath(part, lines, path);
-                    main.continueFrom(loader);
-                    carried = !firstDiagnostics.failed() && !tableFailed(main.symbols);
-                    first.recordCount = part.reader.recordCount;
-                    first.badRecordCount = part.reader.badRecordCount;
-                    first.emptyLines = part.reader.emptyLines;
-                    first.overlongLines = part.reader.overlongLines;
-                    first.firstRejectedLine = part.reader.firstRejectedLine;
-                    first.firstRejectedText = part.reader.firstRejectedText;
-                    first.lastRejectedLine = part.reader.lastRejectedLine;
-                    first.contentEnded = part.reader.contentEnded;
-                }
-            }
-        }
+        // The first chunk, and every one no thread has begun when the merge
+        // comes to it, straight into the tables.
+        Chunk straight;
+        straight.begin(cuts[0], cuts[1]);
+        fastLines = 0;
+        carried = loadStraight(straight, main, whole, path, input.diagnostics, fastLines);
         figures.recordCount = 0;
-        if (carried) addReaderFigures(figures, first, 0);
-        bool ended = first.contentEnded;
-        for (size_t k = 1; carried && !ended && k < chunks.size(); ++k) {
+        if (carried) addReaderFigures(figures, straight, 0);
+        bool ended = straight.contentEnded;
+        for (size_t k = 1; carried && !ended && k < chunkCount; ++k) {
+            if (plan.mergeLoadsWaiting && queue.takeOver(k)) {
+                straight.begin(cuts[k], cuts[k + 1]);
+                carried = loadStraight(straight, main, whole, path, input.diagnostics, fastLines);
+                if (carried) addReaderFigures(figures, straight, figures.recordCount);
+                ended = straight.contentEnded;
+                queue.merged(k);
+                continue;
+            }
             queue.waitFor(k);
-            Chunk& chunk = *chunks[k];
-            carried = chunk.readWell && mergeChunk(chunk, main, path, whole);
+            Chunk& chunk = *slots[k % ahead];
+            Pairing& pairing = pairings[(k - 1) % helpers];
+            if (chunk.threadStarted) pairing.forget();
+            carried = chunk.readWell && mergeChunk(chunk, main, pairing, path, whole);
             if (carried) {
                 addReaderFigures(figures, chunk, figures.recordCount);
                 fastLines += chunk.fastLines;
                 ended = chunk.contentEnded;
                 input.diagnostics.progress(static_cast<int32_t>(chunk.to * progressScale / whole.fileSize));
             }
-            chunks[k].reset();
             queue.merged(k);
         }
     }
+    chunkThreads.clear();
+    endSharedLookups(main.symbols);
     if (tableFailed(main.symbols) || input.failed()) {
         destroySymbolTable(start);
         return ChunkedLoad::failed;

@@ -39,27 +39,31 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
 
 #include "logread/line_path.h"
 #include "logread/log_input.h"
 #include "symbols/field_actions.h"
 
-// The bytes a chunk has at least; the environment variable sets the size of
-// every chunk (a testing aid only: the tests cut small logs into many).
-inline constexpr int64_t smallestChunkBytes = int64_t{4} << 20;
-inline constexpr std::string_view chunkBytesVariable = "ZEMBRAT_LOAD_CHUNK_BYTES";
-
 enum class ChunkedLoad : uint8_t { loaded, failed, notCarried };
+
+// Threads a load in chunks takes at least: with fewer, the one chunk
+// thread loads most of the log alone, slower than one thread loads it all.
+inline constexpr int32_t fewestChunkThreads = 4;
+
+// How a log is cut and loaded; the defaults are the program's, the tests
+// set others.
+struct ChunkPlan {
+    int64_t chunkBytes = 0;  // 0: about an equal part of the log for each of chunksPerThread chunks a thread
+    // Symbols a chunk thread's tables hold at most before they start again.
+    int32_t threadSymbols = int32_t{1} << 18;
+    // A chunk no thread has begun when the merge comes to it is loaded by
+    // the merge straight into the tables.
+    bool mergeLoadsWaiting = true;
+};
 
 // Whether the read `input` opened can be loaded in chunks: one regular file
 // of known length, read as it is.
 bool chunkableRead(const LogReader& reader);
 
-// The chunk size of a load of `fileBytes` on `threads` threads: the
-// environment variable's if it holds a positive number, else an equal part
-// for each thread, and at least smallestChunkBytes.
-int64_t chunkBytesFor(int64_t fileBytes, int threads);
-
-ChunkedLoad loadInChunks(LogInput& input, FieldLoader& loader, LinePath path, int threads, int64_t chunkBytes,
+ChunkedLoad loadInChunks(LogInput& input, FieldLoader& loader, LinePath path, int threads, const ChunkPlan& plan,
                          int64_t& fastLines);

@@ -409,10 +409,13 @@ const SymbolView* currentView(const SymbolTable& table) {
     return table.shared ? table.shared->current.load(std::memory_order_acquire) : nullptr;
 }
 
+namespace {
+
 // The probe sequence of find, over a view: each slot read as the release
 // of its entry; a symbol past the view's entries ends the lookup.
-int32_t sharedLookup(const SymbolView& view, std::string_view name) {
-    uint32_t h = hashOf<false>(name);
+template <bool folded>
+int32_t sharedFind(const SymbolView& view, std::string_view name) {
+    uint32_t h = hashOf<folded>(name);
     const uint32_t slots = view.hashSlots;
     uint32_t slot = h % slots;
     bool linear = false;
@@ -420,7 +423,7 @@ int32_t sharedLookup(const SymbolView& view, std::string_view name) {
         auto& cell = const_cast<int32_t&>(view.slots[slot]);
         const int32_t index = std::atomic_ref<int32_t>(cell).load(std::memory_order_acquire);
         if (index < 0 || index >= view.entryCapacity) return -1;
-        if (sameName<false>(view.entries[static_cast<size_t>(index)], name)) return index;
+        if (sameName<folded>(view.entries[static_cast<size_t>(index)], name)) return index;
         if (!linear) {
             const uint32_t next = h * probeMultiplier;
             linear = next == h || steps >= slots;
@@ -430,6 +433,11 @@ int32_t sharedLookup(const SymbolView& view, std::string_view name) {
     }
     return -1;
 }
+
+}  // namespace
+
+int32_t sharedLookup(const SymbolView& view, std::string_view name) { return sharedFind<false>(view, name); }
+int32_t sharedLookupFolded(const SymbolView& view, std::string_view name) { return sharedFind<true>(view, name); }
 
 namespace {
 

@@ -168,6 +168,8 @@ const SymbolView* currentView(const SymbolTable& table);
 // On any thread: the first symbol stored under exactly `name` in the view's
 // index (the one lookup finds), or -1 when the view does not show one.
 int32_t sharedLookup(const SymbolView& view, std::string_view name);
+// The same for the case-folded lookups (lookupFolded).
+int32_t sharedLookupFolded(const SymbolView& view, std::string_view name);
 // As findOrInsert and findOrInsertOfKind, taking `hint` when it names the
 // symbol a lookup would find: of this slot epoch, stored under exactly
 // `name`, and (with a kind) not classified as another kind.

@@ -75,21 +75,20 @@ struct LoadRequest {
 // returns the engine's state; `inChunks`, when given, tells whether the
 // load went through in chunks.
 std::vector<std::string> loadWith(const LoadRequest& request, int32_t threads, size_t batchBytes,
-                                  int64_t chunkBytes = 0, bool* inChunks = nullptr) {
+                                  const ChunkPlan* chunks = nullptr, bool* inChunks = nullptr) {
     const std::string variable(pipelineBatchVariable);
-    const std::string chunkVariable(chunkBytesVariable);
     if (batchBytes > 0) {
         ::setenv(variable.c_str(), std::to_string(batchBytes).c_str(), 1);
     } else {
         ::unsetenv(variable.c_str());
     }
-    if (chunkBytes > 0) ::setenv(chunkVariable.c_str(), std::to_string(chunkBytes).c_str(), 1);
     TestSession session;
     EngineContext& ctx = session.log;
     ctx.loadThreads = threads;
     // The tests' logs are small.
-    ctx.pipelineFromBytes = chunkBytes > 0 ? INT64_MAX : 0;
-    ctx.chunksFromBytes = chunkBytes > 0 ? 0 : INT64_MAX;
+    ctx.pipelineFromBytes = chunks != nullptr ? INT64_MAX : 0;
+    ctx.chunksFromBytes = chunks != nullptr ? 0 : INT64_MAX;
+    if (chunks != nullptr) ctx.chunkPlan = *chunks;
     ctx.configuredLimits = request.limits;
     ctx.moreLogs.assign(request.paths.begin() + 1, request.paths.end());
     ctx.layoutRequest.format = request.logFormat;
@@ -102,7 +101,6 @@ std::vector<std::string> loadWith(const LoadRequest& request, int32_t threads, s
     if (inChunks != nullptr) *inChunks = ctx.load.inChunks;
     close(ctx);
     ::unsetenv(variable.c_str());
-    ::unsetenv(chunkVariable.c_str());
     return state;
 }
 
@@ -148,26 +146,40 @@ void expectSameState(const std::string& name, const std::vector<std::string>& on
     }
 }
 
-// Chunks of a few lines, of some and of many, on too few threads for the
-// chunks and on as many as there are.
-constexpr int64_t chunkSizes[] = {97, 1500, 40000};
-constexpr int32_t chunkThreads[] = {2, 8};
+// Chunks of a few lines, of some and of many; thread tables that start
+// again after every few symbols; on too few threads for the chunks and on
+// as many as there are. Every chunk goes to a thread: the merge's own load
+// of a chunk no thread has begun is one thread's load.
+constexpr ChunkPlan chunkPlans[] = {
+    {.chunkBytes = 97, .mergeLoadsWaiting = false},
+    {.chunkBytes = 1500, .mergeLoadsWaiting = false},
+    {.chunkBytes = 40000, .mergeLoadsWaiting = false},
+    {.chunkBytes = 1500, .threadSymbols = 600, .mergeLoadsWaiting = false},
+    {.chunkBytes = 1500},
+};
+constexpr int32_t chunkThreads[] = {fewestChunkThreads, 8};
 
-// Loads in chunks of every size on every thread count; returns whether
-// every load went through in chunks.
+// Loads in chunks by every plan on every thread count; returns whether
+// every load went through in chunks. A log that one load takes in chunks
+// every load takes so: a load the merge could not carry over is loaded on
+// one thread, with the same state, and must not pass unseen.
 bool expectSameInChunks(const std::string& name, const LoadRequest& request) {
     const std::vector<std::string> one = comparable(loadWith(request, 1, 0));
     bool allInChunks = true;
-    for (const int64_t chunk : chunkSizes) {
+    bool anyInChunks = false;
+    for (const ChunkPlan& plan : chunkPlans) {
         for (const int32_t threads : chunkThreads) {
             bool inChunks = false;
-            const std::vector<std::string> several = comparable(loadWith(request, threads, 0, chunk, &inChunks));
+            const std::vector<std::string> several = comparable(loadWith(request, threads, 0, &plan, &inChunks));
             allInChunks = allInChunks && inChunks;
-            expectSameState(name + ", chunks of " + std::to_string(chunk) + " bytes on " + std::to_string(threads) +
+            anyInChunks = anyInChunks || inChunks;
+            expectSameState(name + ", chunks of " + std::to_string(plan.chunkBytes) + " bytes, thread tables of " +
+                                std::to_string(plan.threadSymbols) + " symbols, on " + std::to_string(threads) +
                                 " threads",
                             one, several);
         }
     }
+    EXPECT_EQ(anyInChunks, allInChunks) << name << ": some loads in chunks were not carried over";
     return allInChunks;
 }
 
@@ -412,10 +424,11 @@ TEST(ChunkedLoad, ANameTheTableHoldsUnderAnotherKindIsLoadedOnOneThread) {
     const std::string log = dir.write("access.log", first + "\n" + rest);
     const LoadRequest request{.paths = {log}};
     const std::vector<std::string> one = comparable(loadWith(request, 1, 0));
-    const int64_t chunk = static_cast<int64_t>(first.size()) - 10;
-    ASSERT_GT(chunk, static_cast<int64_t>(rest.size()));
+    const ChunkPlan plan{.chunkBytes = static_cast<int64_t>(first.size()) - 10, .mergeLoadsWaiting = false};
+    ASSERT_GT(plan.chunkBytes, static_cast<int64_t>(rest.size()));
     bool inChunks = true;
-    expectSameState("a name under two kinds", one, comparable(loadWith(request, 2, 0, chunk, &inChunks)));
+    expectSameState("a name under two kinds", one,
+                    comparable(loadWith(request, fewestChunkThreads, 0, &plan, &inChunks)));
     EXPECT_FALSE(inChunks);
 }
 
