@@ -4,8 +4,10 @@
 // calls (action, production, current token, lookahead, line counts), the
 // load's outcome, its counts and its history must be the same on every path.
 // The default path also loads pipelined (symbols/load_pipeline.h), with a
-// batch edge after every line: its outcome, counts and history must be the
-// reference's too.
+// batch edge after every line, and in chunks of a few lines whose threads'
+// tables start again after a few symbols (symbols/load_chunks.h): the
+// outcome, counts and history of each, and the symbols of the load in
+// chunks, must be the reference's too.
 // Good lines follow the input, more than the fast path reads ahead, so that
 // every line of the input is one it may take.
 #include <cstdlib>
@@ -17,6 +19,7 @@
 #include "logread/fast_lines.h"
 #include "logread/field_trace.h"
 #include "logread/line_path.h"
+#include "symbols/load_chunks.h"
 #include "symbols/load_pipeline.h"
 
 namespace {
@@ -28,16 +31,21 @@ struct Outcome {
     std::string error;
     LoadStatistics load;
     std::vector<int32_t> history;
+    std::vector<std::string> symbols;  // name, kind, link and count of each
+    std::vector<std::string> agents;   // the texts, then the changes
 };
 
 // Loads `log` on `path`, traced; or, when `threads` is above 1, pipelined
-// (a traced load is not).
-std::unique_ptr<Outcome> loadOn(const fs::path& log, LinePath path, int32_t threads = 1) {
+// (a traced load is not), or in chunks by `chunks` when given.
+std::unique_ptr<Outcome> loadOn(const fs::path& log, LinePath path, int32_t threads = 1,
+                                const ChunkPlan* chunks = nullptr) {
     auto out = std::make_unique<Outcome>();
     auto ctx = std::make_unique<EngineContext>();
     ctx->linePath = path;
     ctx->loadThreads = threads;
-    ctx->pipelineFromBytes = 0;
+    ctx->pipelineFromBytes = chunks != nullptr ? INT64_MAX : 0;
+    ctx->chunksFromBytes = chunks != nullptr ? 0 : INT64_MAX;
+    if (chunks != nullptr) ctx->chunkPlan = *chunks;
     if (threads == 1) ctx->fieldTrace = &out->trace;
     const std::string name = log.string();
     const char* argv[] = {"zembrat", name.c_str()};
@@ -46,6 +54,15 @@ std::unique_ptr<Outcome> loadOn(const fs::path& log, LinePath path, int32_t thre
     out->load = ctx->load;
     if (ctx->history.items != nullptr) {
         out->history.assign(ctx->history.items.get(), ctx->history.items.get() + ctx->history.historyCount);
+    }
+    for (int32_t i = 0; ctx->symbols.present() && i < ctx->symbols.symbolCount; ++i) {
+        const SymbolEntry& e = entry(ctx->symbols, i);
+        out->symbols.push_back(std::string(nameOf(ctx->symbols, i)) + " " + std::to_string(e.kind) + " " +
+                               std::to_string(e.link) + " " + std::to_string(e.count));
+    }
+    for (int32_t a = 1; a <= ctx->agents.count(); ++a) out->agents.emplace_back(ctx->agents.text(a));
+    for (const AgentChange& c : ctx->agents.changes) {
+        out->agents.push_back(std::to_string(c.position) + " " + std::to_string(c.agent));
     }
     close(*ctx);
     // The next load must not read a filter file this one wrote.
@@ -97,8 +114,30 @@ void comparePipelined(const Outcome& one, const Outcome& pipelined) {
     fuzzCheck(pipelined.history == one.history, "the pipelined load leaves another history");
 }
 
+void compareInChunks(const Outcome& one, const Outcome& chunked) {
+    fuzzCheck(chunked.error == one.error, "the load in chunks ends with another message");
+    fuzzCheck(chunked.load.recordCount == one.load.recordCount &&
+                  chunked.load.badRecordCount == one.load.badRecordCount &&
+                  chunked.load.emptyLines == one.load.emptyLines &&
+                  chunked.load.overlongLines == one.load.overlongLines,
+              "the load in chunks counts other lines");
+    fuzzCheck(chunked.load.firstRejectedLine == one.load.firstRejectedLine &&
+                  chunked.load.firstRejectedText == one.load.firstRejectedText &&
+                  chunked.load.lastRejectedLine == one.load.lastRejectedLine,
+              "the load in chunks tells another rejected line");
+    fuzzCheck(chunked.load.symbolSpaceUsed == one.load.symbolSpaceUsed &&
+                  chunked.load.historySpaceUsed == one.load.historySpaceUsed,
+              "the load in chunks uses other space");
+    fuzzCheck(chunked.symbols == one.symbols, "the load in chunks leaves other symbols");
+    fuzzCheck(chunked.history == one.history, "the load in chunks leaves another history");
+    fuzzCheck(chunked.agents == one.agents, "the load in chunks leaves other agents");
+}
+
 // The reading and the loading thread, and one hint thread.
 constexpr int32_t pipelinedThreads = 3;
+// Chunks of a few lines each, whose threads' tables start again after a few
+// symbols; every chunk goes to a thread.
+constexpr ChunkPlan smallChunks{.chunkBytes = 150, .threadSymbols = 500, .mergeLoadsWaiting = false};
 
 }  // namespace
 
@@ -111,7 +150,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzCheck(reference->load.fastLines == 0, "the reference path took a line itself");
     static const bool everyLineABatch = ::setenv(std::string(pipelineBatchVariable).c_str(), "1", 1) == 0;
     fuzzCheck(everyLineABatch, "the batch size could not be set");
-    comparePipelined(*loadOn(log, LinePath::automatic), *loadOn(log, LinePath::automatic, pipelinedThreads));
+    const std::unique_ptr<Outcome> automatic = loadOn(log, LinePath::automatic);
+    comparePipelined(*automatic, *loadOn(log, LinePath::automatic, pipelinedThreads));
+    compareInChunks(*automatic, *loadOn(log, LinePath::automatic, fewestChunkThreads, &smallChunks));
     for (const LinePath path : {LinePath::sse2, LinePath::avx2}) {
         LinePath resolved = LinePath::reference;
         if (!resolveLinePath(path, resolved) || resolved != path) continue;

@@ -23,10 +23,11 @@
 // - The a, s and t option words dump the symbols to `dumpStream` after the
 //   parse (none: not written).
 // - The engine is not reentrant; each front end owns its context. A load
-//   with loadThreads above 1 of a log of pipelineFromBytes or more reads the
-//   log on a thread of its own; the
-//   context is touched by the calling thread only, and the load's results
-//   are the same as with one thread.
+//   with several threads (loadThreads) loads one plain file of
+//   chunksFromBytes or more in chunks side by side, and reads any other log
+//   of pipelineFromBytes or more on a thread of its own; the context is
+//   touched by the calling thread only, and the load's results are the same
+//   as with one thread.
 #pragma once
 
 #include <algorithm>
@@ -100,9 +101,11 @@ struct LoadStatistics {
 // the 294 MB month 0.64 against 0.76 s, 590 MB 1.41 against 1.54 s, 1.2 GB
 // 2.88 against 2.07 s; the 2.9 GB of ten months from equal to 30 % faster.
 inline constexpr int64_t defaultPipelineFromBytes = int64_t{1} << 30;
-// The size from which a load with several threads loads one plain file in
-// chunks side by side (not yet by default: a front end sets it).
-inline constexpr int64_t defaultChunksFromBytes = int64_t{32} << 20;
+// The size from which a load with fewestChunkThreads threads or more loads
+// one plain file in chunks side by side (symbols/load_chunks.h). Measured
+// (eight threads against one, on eight CPUs, means of 15 runs): 8 MB 25.7
+// against 18.2 ms, 16 MB 31.8 against 35.9 ms, 29 MB 43 against 64 ms.
+inline constexpr int64_t defaultChunksFromBytes = int64_t{16} << 20;
 
 struct EngineContext {
     Diagnostics diagnostics;        // error text and message sink
@@ -128,12 +131,15 @@ struct EngineContext {
     LinePath linePath = LinePath::automatic;
     FieldTrace* fieldTrace = nullptr;
     // Threads the next load may use: 1 reads and applies the fields on the
-    // calling thread; more read the log on a thread of its own ahead of the
-    // field actions (symbols/load_pipeline.h). A traced load and one with
-    // fixed limits are read on one thread, and so is a log smaller than
-    // pipelineFromBytes (its bytes as stored, a compressed one's compressed
-    // bytes; standard input counts none): below it the second thread's start
-    // and its batches cost more than they save.
+    // calling thread. With more, one plain file (one regular file read as it
+    // is, see chunkableRead) of chunksFromBytes or more is loaded in chunks
+    // when they are fewestChunkThreads or more (symbols/load_chunks.h); any
+    // other log is read on a thread of its own ahead of the field actions
+    // (symbols/load_pipeline.h) from pipelineFromBytes on (its bytes as
+    // stored, a compressed one's compressed bytes; standard input counts
+    // none): below it the second thread's start and its batches cost more
+    // than they save. A traced load and one with fixed limits are read on
+    // one thread.
     int32_t loadThreads = 1;
     int64_t pipelineFromBytes = defaultPipelineFromBytes;
     // One plain file of this size or more is loaded in chunks on loadThreads

@@ -659,11 +659,11 @@ private:
         const SymbolRegisters now = symbolRegisters(line.after);
         for (int r = 0; r < symbolRegisterCount; ++r) {
             const int32_t s = now[static_cast<size_t>(r)];
-            if (s == was[static_cast<size_t>(r)] || fixedSymbol(s)) continue;
+            if (s == was[static_cast<size_t>(r)]) continue;
             if (!pairing_.lookUpAndPair(s, r, index)) return false;
-            // The field's first value in the chunk: the table's register may
-            // hold it already (from the chunks before), and then the line
-            // would not repeat it.
+            // The field's first value in the chunk (an hour and a dash
+            // symbol too): the table's register may hold it already (from
+            // the chunks before), and then the line would not repeat it.
             if (was[static_cast<size_t>(r)] == 0 && pairing_.symbol(s) == tableRegisters_[static_cast<size_t>(r)]) {
                 return false;
             }

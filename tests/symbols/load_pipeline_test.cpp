@@ -432,4 +432,59 @@ TEST(ChunkedLoad, ANameTheTableHoldsUnderAnotherKindIsLoadedOnOneThread) {
     EXPECT_FALSE(inChunks);
 }
 
+TEST(ChunkedLoad, AFieldThatGoesOnAcrossAChunkEdgeIsNotRepeated) {
+    // A chunk of a line each. The last chunk's thread met its line before
+    // (in the second chunk), so the merge takes it over; its values differ
+    // from those the line before it left, but for the hour and the dash
+    // symbols of the user and the phrase, which the line must not repeat.
+    const auto line = [](std::string_view client, std::string_view day, std::string_view second,
+                         std::string_view path, std::string_view code, std::string_view size,
+                         std::string_view referrer) {
+        return std::string(client) + " - - [" + std::string(day) + "/Mar/2021:10:00:" + std::string(second) +
+               " +0000] \"GET " + std::string(path) + " HTTP/1.0\" " + std::string(code) + " " + std::string(size) +
+               " \"" + std::string(referrer) + "\" \"A\"\n";
+    };
+    const std::string a = line("10.0.0.1", "02", "01", "/x", "200", "5", "http://r1/");
+    const std::string b = line("10.0.0.2", "01", "02", "/y", "404", "6", "http://r2/");
+    TempDir dir;
+    const LoadRequest request{.paths = {dir.write("access.log", b + a + b + b + a)}};
+    const std::vector<std::string> one = comparable(loadWith(request, 1, 0));
+    const ChunkPlan plan{.chunkBytes = 1, .mergeLoadsWaiting = false};
+    bool inChunks = false;
+    expectSameState("an hour across a chunk edge", one,
+                    comparable(loadWith(request, fewestChunkThreads, 0, &plan, &inChunks)));
+    EXPECT_TRUE(inChunks);
+}
+
+TEST(ChunkedLoad, OnlyAPlainLogOfTheThresholdsSizeOnFourThreadsOrMoreGoesInChunks) {
+    // With fewer threads the one chunk thread would load most of the log
+    // alone; below the size the threads' start costs more than they save.
+    TempDir dir;
+    const std::string log = dir.write("access.log", joined(exampleLines(200), "\n"));
+    const std::string compressed = dir.write("access.log.gz", gzipped(joined(exampleLines(200), "\n")));
+    const int64_t size = static_cast<int64_t>(fs::file_size(log));
+    struct Case {
+        std::string log;
+        int64_t threshold;
+        int32_t threads;
+        bool inChunks;
+    } cases[] = {
+        {log, size - 1, fewestChunkThreads, true},     {log, size, fewestChunkThreads, true},
+        {log, size + 1, fewestChunkThreads, false},    {log, 0, fewestChunkThreads - 1, false},
+        {log, 0, maxLoadThreads, true},                {compressed, 0, maxLoadThreads, false},
+    };
+    for (const Case& c : cases) {
+        TestSession session;
+        EngineContext& ctx = session.log;
+        ctx.loadThreads = c.threads;
+        ctx.chunksFromBytes = c.threshold;
+        ctx.chunkPlan.chunkBytes = 1000;
+        ctx.filterFilePath = (dir.path() / "filter.dat").string();
+        runEngine(ctx, c.log);
+        EXPECT_EQ(ctx.load.inChunks, c.inChunks) << c.log << ", threshold " << c.threshold << " of " << size
+                                                 << " bytes, " << c.threads << " threads";
+        close(ctx);
+    }
+}
+
 }  // namespace
