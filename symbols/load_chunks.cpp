@@ -192,6 +192,10 @@ struct ChunkThread {
     bool started = false;
 };
 
+// What a chunk thread's agents take as the agent before its chunk's first
+// record: none an agent has, so that the record notes its own.
+constexpr int32_t noAgentYet = -1;
+
 // The field the counts of a symbol no register holds (a keyword) are met in.
 constexpr int countedRole = symbolRegisterCount;
 constexpr uint16_t countedBit = 1u << countedRole;
@@ -347,6 +351,13 @@ private:
     size_t textBefore_ = 0;
 };
 
+// Whether a 0x1A byte ends the content of the log right where the chunk
+// begins: the log ends with the chunk before, and this one adds nothing (a
+// parse of it would count its end as a line rejected).
+bool endsBeforeItsFirstLine(const LogReader& reader) {
+    return reader.contentEnded && reader.contentEnd == reader.buffer.get() + 1;
+}
+
 // Loads one chunk into the thread's tables, forked from `start` for its
 // first chunk.
 void loadChunk(ChunkThread& thread, Chunk& chunk, const LogReader& whole, const SymbolTable& start,
@@ -384,11 +395,18 @@ void loadChunk(ChunkThread& thread, Chunk& chunk, const LogReader& whole, const 
         LogInput input(diagnostics, limits);
         openPartReader(input, whole, std::move(source));
         if (input.failed()) return;
+        if (endsBeforeItsFirstLine(input.reader)) {
+            chunk.contentEnded = true;
+            chunk.readWell = true;
+            return;
+        }
         resetLineScanner(input);
-        // The agents the chunk's records have, from no agent on.
+        // The agents the chunk's records have: the first record's always
+        // (the merge keeps it only where the table's last record had
+        // another).
         AgentColumn& agents = thread.agents;
         agents.changes.clear();
-        agents.lastStored = 0;
+        agents.lastStored = noAgentYet;
         FieldLoader loader(input, thread.symbols, thread.kinds, chunk.history, limits, agents);
         loader.timeSymbols = thread.timeSymbols;
         {
@@ -840,6 +858,10 @@ bool loadStraight(Chunk& chunk, FieldLoader& main, const LogReader& whole, LineP
     LogInput part(partDiagnostics, limits);
     openPartReader(part, whole, std::move(source));
     if (part.failed()) return false;
+    if (endsBeforeItsFirstLine(part.reader)) {
+        chunk.contentEnded = true;
+        return true;
+    }
     resetLineScanner(part);
     FieldLoader loader(part, main.symbols, main.kindTables, main.history, limits, main.agents);
     loader.continueFrom(main);

@@ -4,38 +4,52 @@
 // on one thread gives it and every record its place.
 //
 // Contract
-// - loadInChunks(input, loader, path, threads, chunkBytes, fastLines) loads
-//   the log that openReader opened on `input` (one regular file read as it
-//   is: not compressed, not through a format; see chunkableRead) into the
-//   tables of `loader`. Loaded, the symbols (numbers, names, kinds, links,
-//   counts), the history, the agents and the reader's counts in `input`
-//   (records, rejected, empty and overlong lines, the first and the last
-//   rejected line and its text) are exactly those parseOnPath leaves on one
-//   thread, finishParse included. `input` itself reads nothing.
-// - How: the first chunk is loaded straight into the tables. Every other
-//   one is loaded by a thread into a fork of the symbol table as it stood
-//   before the first line (symbols/symbol_table.h), with a history and
-//   agents of its own. A line of such a chunk is carried when all it did
-//   there was to repeat what lines before it in the chunk had met: no new
-//   symbol or agent, no value first met in its field, no count added to a
-//   symbol no field holds, not rejected. The merge, in file order, copies the
-//   items of carried lines through a pairing of the chunk's symbols with the
-//   table's, and loads every other line again from its text, through the
-//   field actions on the tables, just as one thread would; after such a line
-//   the values of its fields pair the chunk's symbols with the table's. The
-//   counts that carried lines add go to the paired symbols at the chunk's end
-//   (the load reads no count but its sign, which such an addition keeps).
+// - loadInChunks(input, loader, path, threads, plan, fastLines) loads the
+//   log that openReader opened on `input` (one regular file read as it is:
+//   not compressed, not through a format; see chunkableRead) into the tables
+//   of `loader`. Loaded, the symbols (numbers, names, kinds, links, counts),
+//   the history, the agents and the reader's counts in `input` (records,
+//   rejected, empty and overlong lines, the first and the last rejected line
+//   and its text) are exactly those parseOnPath leaves on one thread,
+//   finishParse included; `fastLines` is the lines the fast line reader
+//   took in the chunks. `input` itself reads nothing.
+// - How: the file is cut after line ends into chunks (ChunkPlan). The first
+//   is loaded straight into the tables; the others go in turn to threads
+//   1..threads-1, each of which loads its chunks, one after another, into
+//   tables of its own: a fork of the symbol table as it stood before the
+//   first line (symbols/symbol_table.h), kept from one of its chunks to the
+//   next, and a history and agents for each chunk. A line is noted for the
+//   merge when it met a value first in its field on that thread (or added a
+//   symbol or an agent, counted a symbol no field holds, or was rejected),
+//   with its text as read; what the other lines add is only what lines
+//   before them met. The merge, in file order on the calling thread, pairs
+//   the thread's symbols with the table's: it copies the items of the lines
+//   not noted through the pairing; it takes a noted line over as it is when
+//   the table holds each value the line met first under the same name, kind
+//   and filter marks (what the line added on its thread, the table holds);
+//   and it loads every other noted line again from its text through the
+//   field actions on the tables, just as one thread would, after which the
+//   values of its fields pair the thread's symbols with the table's. The
+//   counts that lines not noted add go to the paired symbols at the chunk's
+//   end (the load reads no count but its sign, which such an addition
+//   keeps). A chunk no thread has begun when the merge comes to it the
+//   merge loads straight into the tables itself (unless the plan says
+//   otherwise).
 // - notCarried: a chunk met what the pairing cannot carry over (one symbol
-//   of the chunk paired with two of the table, or a pair whose kinds or
+//   of a thread paired with two of the table, or a pair whose kinds or
 //   filter marks differ: a name of the filter met under two kinds, say), or
 //   could not be read or made (no memory, no thread). The tables are then
 //   put back as they stood before the first line and `input` is as it was,
 //   so that the caller loads the log on one thread. failed: the tables could
 //   not grow; the diagnostics hold the message.
-// - Progress goes to the diagnostics of `input`: while the first chunk is
-//   read as its part of the whole file, then as each chunk is merged.
-// - At most `threads` threads load at once (the calling thread among them),
-//   and at most that many chunks wait to be merged.
+// - Progress goes to the diagnostics of `input`: while a chunk is loaded
+//   straight into the tables, as its part of the whole file; after each
+//   chunk merged, the part of the file merged so far.
+// - At most `threads` threads load at once (the calling thread among them);
+//   a thread begins a chunk only while fewer than threads + 1 chunks after
+//   the last one merged are taken, so the memory stays bounded whatever the
+//   log's size, and a thread's tables start again once they hold
+//   plan.threadSymbols symbols.
 #pragma once
 
 #include <cstdint>
@@ -53,7 +67,9 @@ inline constexpr int32_t fewestChunkThreads = 4;
 // How a log is cut and loaded; the defaults are the program's, the tests
 // set others.
 struct ChunkPlan {
-    int64_t chunkBytes = 0;  // 0: about an equal part of the log for each of chunksPerThread chunks a thread
+    // Bytes of a chunk, about (it ends at the line end after them); 0: a
+    // sixteenth of each thread's part of the log, from 1 to 16 MiB.
+    int64_t chunkBytes = 0;
     // Symbols a chunk thread's tables hold at most before they start again.
     int32_t threadSymbols = int32_t{1} << 18;
     // A chunk no thread has begun when the merge comes to it is loaded by

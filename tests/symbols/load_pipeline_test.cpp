@@ -432,28 +432,58 @@ TEST(ChunkedLoad, ANameTheTableHoldsUnderAnotherKindIsLoadedOnOneThread) {
     EXPECT_FALSE(inChunks);
 }
 
-TEST(ChunkedLoad, AFieldThatGoesOnAcrossAChunkEdgeIsNotRepeated) {
-    // A chunk of a line each. The last chunk's thread met its line before
-    // (in the second chunk), so the merge takes it over; its values differ
-    // from those the line before it left, but for the hour and the dash
-    // symbols of the user and the phrase, which the line must not repeat.
-    const auto line = [](std::string_view client, std::string_view day, std::string_view second,
-                         std::string_view path, std::string_view code, std::string_view size,
-                         std::string_view referrer) {
-        return std::string(client) + " - - [" + std::string(day) + "/Mar/2021:10:00:" + std::string(second) +
-               " +0000] \"GET " + std::string(path) + " HTTP/1.0\" " + std::string(code) + " " + std::string(size) +
-               " \"" + std::string(referrer) + "\" \"A\"\n";
+TEST(ChunkedLoad, WhatGoesOnAcrossAChunkEdgeIsAsOnOneThread) {
+    // Chunks of a line each (b a b b a). The last chunk's thread met its line
+    // before (in the second chunk), so the merge may take it over: the line
+    // must not repeat the hour the line before it left (it is the same in
+    // the first case, and the line is loaded again), and its agent must
+    // follow the one before it even where the line has none (in the second
+    // case every value differs, and the line is taken over).
+    const auto line = [](std::string_view client, std::string_view user, std::string_view day,
+                         std::string_view time, std::string_view path, std::string_view code, std::string_view size,
+                         std::string_view referrer, bool agent) {
+        return std::string(client) + " - " + std::string(user) + " [" + std::string(day) + "/Mar/2021:" +
+               std::string(time) + " +0000] \"GET " + std::string(path) + " HTTP/1.0\" " + std::string(code) +
+               " " + std::string(size) + (agent ? " \"" + std::string(referrer) + "\" \"A\"" : std::string()) +
+               "\n";
     };
-    const std::string a = line("10.0.0.1", "02", "01", "/x", "200", "5", "http://r1/");
-    const std::string b = line("10.0.0.2", "01", "02", "/y", "404", "6", "http://r2/");
+    const std::string b =
+        line("10.0.0.2", "bob", "01", "10:00:02", "/y", "404", "6", "http://www.google.com/search?q=red+shoes", true);
     TempDir dir;
-    const LoadRequest request{.paths = {dir.write("access.log", b + a + b + b + a)}};
-    const std::vector<std::string> one = comparable(loadWith(request, 1, 0));
     const ChunkPlan plan{.chunkBytes = 1, .mergeLoadsWaiting = false};
-    bool inChunks = false;
-    expectSameState("an hour across a chunk edge", one,
-                    comparable(loadWith(request, fewestChunkThreads, 0, &plan, &inChunks)));
-    EXPECT_TRUE(inChunks);
+    const struct {
+        const char* name;
+        std::string a;
+    } cases[] = {
+        {"the same hour across a chunk edge",
+         line("10.0.0.1", "alice", "02", "10:00:01", "/x", "200", "5", "http://r1/", true)},
+        {"no agent after one", line("10.0.0.1", "alice", "02", "11:00:01", "/x", "200", "5", "", false)},
+    };
+    for (const auto& c : cases) {
+        const LoadRequest request{.paths = {dir.write("access.log", b + c.a + b + b + c.a)}};
+        const std::vector<std::string> one = comparable(loadWith(request, 1, 0));
+        bool inChunks = false;
+        expectSameState(c.name, one, comparable(loadWith(request, fewestChunkThreads, 0, &plan, &inChunks)));
+        EXPECT_TRUE(inChunks) << c.name;
+    }
+}
+
+TEST(ChunkedLoad, A0x1AWhereAChunkBeginsEndsTheLog) {
+    // The byte ends the content: the chunk it begins adds no line, not even
+    // a rejected one, and none after it is read.
+    const std::vector<std::string> lines = exampleLines(20);
+    const std::string head = joined(std::vector<std::string>(lines.begin(), lines.begin() + 10), "\n");
+    const std::string tail = joined(std::vector<std::string>(lines.begin() + 10, lines.end()), "\n");
+    TempDir dir;
+    const LoadRequest request{.paths = {dir.write("access.log", head + "\x1A" + tail)}};
+    const std::vector<std::string> one = comparable(loadWith(request, 1, 0));
+    for (const int64_t bytes : {int64_t{1}, static_cast<int64_t>(head.size()) - 1}) {
+        const ChunkPlan plan{.chunkBytes = bytes, .mergeLoadsWaiting = false};
+        bool inChunks = false;
+        expectSameState("0x1A after chunks of " + std::to_string(bytes) + " bytes", one,
+                        comparable(loadWith(request, fewestChunkThreads, 0, &plan, &inChunks)));
+        EXPECT_TRUE(inChunks);
+    }
 }
 
 TEST(ChunkedLoad, OnlyAPlainLogOfTheThresholdsSizeOnFourThreadsOrMoreGoesInChunks) {
@@ -486,5 +516,6 @@ TEST(ChunkedLoad, OnlyAPlainLogOfTheThresholdsSizeOnFourThreadsOrMoreGoesInChunk
         close(ctx);
     }
 }
+
 
 }  // namespace
