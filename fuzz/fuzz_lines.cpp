@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fuzz_support.h"
@@ -96,41 +97,27 @@ void compare(const Outcome& reference, const Outcome& fast) {
     fuzzCheck(fast.history == reference.history, "the fast path leaves another history");
 }
 
-void comparePipelined(const Outcome& one, const Outcome& pipelined) {
-    fuzzCheck(pipelined.error == one.error, "the pipelined load ends with another message");
-    fuzzCheck(pipelined.load.recordCount == one.load.recordCount &&
-                  pipelined.load.badRecordCount == one.load.badRecordCount &&
-                  pipelined.load.emptyLines == one.load.emptyLines &&
-                  pipelined.load.overlongLines == one.load.overlongLines &&
-                  pipelined.load.fastLines == one.load.fastLines,
-              "the pipelined load counts other lines");
-    fuzzCheck(pipelined.load.firstRejectedLine == one.load.firstRejectedLine &&
-                  pipelined.load.firstRejectedText == one.load.firstRejectedText &&
-                  pipelined.load.lastRejectedLine == one.load.lastRejectedLine,
-              "the pipelined load tells another rejected line");
-    fuzzCheck(pipelined.load.symbolSpaceUsed == one.load.symbolSpaceUsed &&
-                  pipelined.load.historySpaceUsed == one.load.historySpaceUsed,
-              "the pipelined load uses other space");
-    fuzzCheck(pipelined.history == one.history, "the pipelined load leaves another history");
-}
-
-void compareInChunks(const Outcome& one, const Outcome& chunked) {
-    fuzzCheck(chunked.error == one.error, "the load in chunks ends with another message");
-    fuzzCheck(chunked.load.recordCount == one.load.recordCount &&
-                  chunked.load.badRecordCount == one.load.badRecordCount &&
-                  chunked.load.emptyLines == one.load.emptyLines &&
-                  chunked.load.overlongLines == one.load.overlongLines,
-              "the load in chunks counts other lines");
-    fuzzCheck(chunked.load.firstRejectedLine == one.load.firstRejectedLine &&
-                  chunked.load.firstRejectedText == one.load.firstRejectedText &&
-                  chunked.load.lastRejectedLine == one.load.lastRejectedLine,
-              "the load in chunks tells another rejected line");
-    fuzzCheck(chunked.load.symbolSpaceUsed == one.load.symbolSpaceUsed &&
-                  chunked.load.historySpaceUsed == one.load.historySpaceUsed,
-              "the load in chunks uses other space");
-    fuzzCheck(chunked.symbols == one.symbols, "the load in chunks leaves other symbols");
-    fuzzCheck(chunked.history == one.history, "the load in chunks leaves another history");
-    fuzzCheck(chunked.agents == one.agents, "the load in chunks leaves other agents");
+// A load on several threads (`how`: "the pipelined load", "the load in
+// chunks") against the load on one thread: the same outcome, counts, space,
+// symbols, history and agents.
+void compareLoads(const Outcome& one, const Outcome& other, std::string_view how) {
+    const auto check = [&](bool same, std::string_view what) {
+        fuzzCheck(same, std::string(how) + " " + std::string(what));
+    };
+    check(other.error == one.error, "ends with another message");
+    check(other.load.recordCount == one.load.recordCount && other.load.badRecordCount == one.load.badRecordCount &&
+              other.load.emptyLines == one.load.emptyLines && other.load.overlongLines == one.load.overlongLines,
+          "counts other lines");
+    check(other.load.firstRejectedLine == one.load.firstRejectedLine &&
+              other.load.firstRejectedText == one.load.firstRejectedText &&
+              other.load.lastRejectedLine == one.load.lastRejectedLine,
+          "tells another rejected line");
+    check(other.load.symbolSpaceUsed == one.load.symbolSpaceUsed &&
+              other.load.historySpaceUsed == one.load.historySpaceUsed,
+          "uses other space");
+    check(other.symbols == one.symbols, "leaves other symbols");
+    check(other.history == one.history, "leaves another history");
+    check(other.agents == one.agents, "leaves other agents");
 }
 
 // The reading and the loading thread, and one hint thread.
@@ -151,8 +138,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool everyLineABatch = ::setenv(std::string(pipelineBatchVariable).c_str(), "1", 1) == 0;
     fuzzCheck(everyLineABatch, "the batch size could not be set");
     const std::unique_ptr<Outcome> automatic = loadOn(log, LinePath::automatic);
-    comparePipelined(*automatic, *loadOn(log, LinePath::automatic, pipelinedThreads));
-    compareInChunks(*automatic, *loadOn(log, LinePath::automatic, fewestChunkThreads, &smallChunks));
+    const std::unique_ptr<Outcome> pipelined = loadOn(log, LinePath::automatic, pipelinedThreads);
+    compareLoads(*automatic, *pipelined, "the pipelined load");
+    fuzzCheck(pipelined->load.fastLines == automatic->load.fastLines, "the pipelined load reads other lines fast");
+    compareLoads(*automatic, *loadOn(log, LinePath::automatic, fewestChunkThreads, &smallChunks), "the load in chunks");
     for (const LinePath path : {LinePath::sse2, LinePath::avx2}) {
         LinePath resolved = LinePath::reference;
         if (!resolveLinePath(path, resolved) || resolved != path) continue;

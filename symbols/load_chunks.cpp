@@ -150,6 +150,18 @@ struct Chunk {
     bool readWell = false;
     bool threadStarted = false;  // its thread's tables started again with it
 
+    // What the read of the chunk counted.
+    void keepReaderFigures(const LogReader& r) {
+        recordCount = r.recordCount;
+        badRecordCount = r.badRecordCount;
+        emptyLines = r.emptyLines;
+        overlongLines = r.overlongLines;
+        firstRejectedLine = r.firstRejectedLine;
+        firstRejectedText = r.firstRejectedText;
+        lastRejectedLine = r.lastRejectedLine;
+        contentEnded = r.contentEnded;
+    }
+
     // Makes this the chunk of file bytes [start, end), keeping the room its
     // lists took for the chunk before it.
     void begin(int64_t start, int64_t end) {
@@ -417,15 +429,7 @@ void loadChunk(ChunkThread& thread, Chunk& chunk, const LogReader& whole, const 
         chunk.agentChanges = std::move(agents.changes);
         agents.changes.clear();
         chunk.lastRegisters = loader.registers;
-        const LogReader& r = input.reader;
-        chunk.recordCount = r.recordCount;
-        chunk.badRecordCount = r.badRecordCount;
-        chunk.emptyLines = r.emptyLines;
-        chunk.overlongLines = r.overlongLines;
-        chunk.firstRejectedLine = r.firstRejectedLine;
-        chunk.firstRejectedText = r.firstRejectedText;
-        chunk.lastRejectedLine = r.lastRejectedLine;
-        chunk.contentEnded = r.contentEnded;
+        chunk.keepReaderFigures(input.reader);
         chunk.readWell = !diagnostics.failed();
         // The merge looks the keys up in the table: what its view shows now
         // spares the merge most of those lookups.
@@ -868,15 +872,7 @@ bool loadStraight(Chunk& chunk, FieldLoader& main, const LogReader& whole, LineP
     FirstChunkLines lines{loader};
     fastLines += parseOnPath(part, lines, path);
     main.continueFrom(loader);
-    const LogReader& r = part.reader;
-    chunk.recordCount = r.recordCount;
-    chunk.badRecordCount = r.badRecordCount;
-    chunk.emptyLines = r.emptyLines;
-    chunk.overlongLines = r.overlongLines;
-    chunk.firstRejectedLine = r.firstRejectedLine;
-    chunk.firstRejectedText = r.firstRejectedText;
-    chunk.lastRejectedLine = r.lastRejectedLine;
-    chunk.contentEnded = r.contentEnded;
+    chunk.keepReaderFigures(part.reader);
     return !partDiagnostics.failed() && !tableFailed(main.symbols);
 }
 
