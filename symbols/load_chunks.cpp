@@ -109,13 +109,15 @@ struct Key {
 };
 
 // What the field actions read of a symbol besides its name and kind: its
-// filter mark and, for a visitor, those of its domain and the domain's type
-// (the search phrase's gate reads them).
+// filter mark and, for a visitor (or a domain a visitor's field names),
+// those of the symbol it links to and of that one's link (the search
+// phrase's gate reads them).
 uint8_t symbolMarks(const SymbolTable& table, int32_t s) {
     const SymbolEntry& e = entry(table, s);
     uint8_t marks = e.count < 0 ? 1 : 0;
     const int32_t d = e.link;
-    if (e.kind == kindNumber(Kind::client) && d > 0 && d < table.symbolCount) {
+    const bool linksSymbol = e.kind == kindNumber(Kind::client) || e.kind == kindNumber(Kind::domain);
+    if (linksSymbol && d > 0 && d < table.symbolCount) {
         marks |= 2;
         if (entry(table, d).count <= 0) marks |= 4;
         const int32_t t = entry(table, d).link;
