@@ -21,6 +21,9 @@
 //   stream the total is 0 (unknown).
 // - Standard input is never closed; everything else is closed with the
 //   source.
+// - openByteRange reads a part of a regular file as it is, memoryByteSource
+//   bytes held in memory; both are regular files of the part's length (a
+//   load in chunks reads its chunks and the lines it loads again so).
 #pragma once
 
 #include <array>
@@ -73,13 +76,6 @@ protected:
 
 private:
     friend std::unique_ptr<ByteSource> openByteSource(const std::string& path, std::string& failure, int& failureErrno);
-// The bytes [from, from + length) of the regular file at `path`, read as
-// they are (no compression is looked for), as a regular file of that
-// length; null with `failureErrno` set when the file cannot be opened.
-std::unique_ptr<ByteSource> openByteRange(const std::string& path, int64_t from, int64_t length, int& failureErrno);
-// The bytes of `content`, which must outlive the source, as a regular file.
-std::unique_ptr<ByteSource> memoryByteSource(std::string_view content);
-    friend std::unique_ptr<ByteSource> openByteRange(const std::string& path, int64_t from, int64_t length, int& failureErrno);
     int fd_;
     bool ownsFd_;
     bool waitForWriter_ = false;  // a named pipe not yet written to
