@@ -132,7 +132,6 @@ uint8_t symbolMarks(const SymbolTable& table, int32_t s) {
 struct Chunk {
     int64_t from = 0;  // its file bytes
     int64_t to = 0;
-    size_t thread = 0;  // the thread that loads it
     History history;
     std::vector<AgentChange> agentChanges;
     std::vector<std::pair<int32_t, std::string>> newAgents;  // the agents it added, with their texts
@@ -687,9 +686,11 @@ private:
             if (!pairing_.lookUpAndPair(s, r, index)) return false;
             // The field's first value in the chunk (an hour and a dash
             // symbol too): the table's register may hold it already (from
-            // the chunks before), and then the line would not repeat it.
-            if (was[static_cast<size_t>(r)] == 0 && pairing_.symbol(s) == tableRegisters_[static_cast<size_t>(r)]) {
-                return false;
+            // the chunks before), and then the line would not repeat it; a
+            // value paired only later cannot be told from it yet.
+            if (was[static_cast<size_t>(r)] == 0) {
+                const int32_t t = pairing_.symbol(s);
+                if (t < 0 || t == tableRegisters_[static_cast<size_t>(r)]) return false;
             }
         }
         for (uint32_t i = line.countsFrom; i < line.countsTo; ++i) {
