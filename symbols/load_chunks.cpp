@@ -365,8 +365,8 @@ private:
 };
 
 // Whether a 0x1A byte ends the content of the log right where the chunk
-// begins: the log ends with the chunk before, and this one adds nothing (a
-// parse of it would count its end as a line rejected).
+// begins: the log ends with the chunk before, and a chunk after the first
+// adds nothing (a parse of it would count its end as a line rejected).
 bool endsBeforeItsFirstLine(const LogReader& reader) {
     return reader.contentEnded && reader.contentEnd == reader.buffer.get() + 1;
 }
@@ -865,7 +865,8 @@ bool loadStraight(Chunk& chunk, FieldLoader& main, const LogReader& whole, LineP
     LogInput part(partDiagnostics, limits);
     openPartReader(part, whole, std::move(source));
     if (part.failed()) return false;
-    if (endsBeforeItsFirstLine(part.reader)) {
+    // The log's own first chunk is read however it ends, as one thread reads it.
+    if (chunk.from > 0 && endsBeforeItsFirstLine(part.reader)) {
         chunk.contentEnded = true;
         return true;
     }

@@ -469,20 +469,31 @@ TEST(ChunkedLoad, WhatGoesOnAcrossAChunkEdgeIsAsOnOneThread) {
 }
 
 TEST(ChunkedLoad, A0x1AWhereAChunkBeginsEndsTheLog) {
-    // The byte ends the content: the chunk it begins adds no line, not even
-    // a rejected one, and none after it is read.
+    // The byte ends the content: a chunk it begins adds no line, not even a
+    // rejected one, and none after it is read; at the log's start it leaves
+    // the one rejected line of an empty log.
     const std::vector<std::string> lines = exampleLines(20);
     const std::string head = joined(std::vector<std::string>(lines.begin(), lines.begin() + 10), "\n");
     const std::string tail = joined(std::vector<std::string>(lines.begin() + 10, lines.end()), "\n");
     TempDir dir;
-    const LoadRequest request{.paths = {dir.write("access.log", head + "\x1A" + tail)}};
-    const std::vector<std::string> one = comparable(loadWith(request, 1, 0));
-    for (const int64_t bytes : {int64_t{1}, static_cast<int64_t>(head.size()) - 1}) {
-        const ChunkPlan plan{.chunkBytes = bytes, .mergeLoadsWaiting = false};
-        bool inChunks = false;
-        expectSameState("0x1A after chunks of " + std::to_string(bytes) + " bytes", one,
-                        comparable(loadWith(request, fewestChunkThreads, 0, &plan, &inChunks)));
-        EXPECT_TRUE(inChunks);
+    const struct {
+        std::string content;
+        std::vector<int64_t> chunkBytes;
+    } cases[] = {
+        {head + "\x1A" + tail, {1, static_cast<int64_t>(head.size()) - 1}},
+        {"\x1A" + tail, {1}},
+    };
+    for (const auto& c : cases) {
+        const LoadRequest request{.paths = {dir.write("access.log", c.content)}};
+        const std::vector<std::string> one = comparable(loadWith(request, 1, 0));
+        for (const int64_t bytes : c.chunkBytes) {
+            const ChunkPlan plan{.chunkBytes = bytes, .mergeLoadsWaiting = false};
+            bool inChunks = false;
+            expectSameState("0x1A after " + std::to_string(c.content.find('\x1A')) + " bytes, chunks of " +
+                                std::to_string(bytes) + " bytes",
+                            one, comparable(loadWith(request, fewestChunkThreads, 0, &plan, &inChunks)));
+            EXPECT_TRUE(inChunks);
+        }
     }
 }
 
