@@ -658,7 +658,8 @@ public:
     // After the parse: the lines after the last one loaded again, the counts
     // of carried lines and the registers the chunk ended with.
     bool finish() {
-        if (!carried_ || inLine_ || !copyUpTo(chunk_.loaded.size()) || !copyCarried(chunk_.history.historyCount)) {
+        if (!carried_ || inLine_ || !copyTakenOver() || next_ != chunk_.loaded.size() ||
+            !copyCarried(chunk_.history.historyCount)) {
             return false;
         }
         const std::vector<int32_t>& counts = chunk_.carriedCounts;
@@ -704,12 +705,11 @@ private:
         return true;
     }
 
-    // Copies the chunk's lines over up to loaded line `end`: the carried
-    // ones and those taken over.
-    bool copyUpTo(size_t end) {
-        for (; next_ < end; ++next_) {
+    // Copies the chunk's lines over up to the next one to load again: the
+    // carried ones and those taken over.
+    bool copyTakenOver() {
+        for (; next_ < chunk_.loaded.size() && takenOver_[next_]; ++next_) {
             const LoadedLine& line = chunk_.loaded[next_];
-            if (!takenOver_[next_]) return false;
             if (!copyCarried(line.historyEnd)) return false;
             for (uint32_t i = line.countsFrom; i < line.countsTo; ++i) {
                 const int32_t t = pairing_.symbol(chunk_.lineCounts[i]);
@@ -722,10 +722,7 @@ private:
     }
 
     bool beginLine() {
-        while (next_ < chunk_.loaded.size() && takenOver_[next_]) {
-            if (!copyUpTo(next_ + 1)) return carried_ = false;
-        }
-        if (next_ >= chunk_.loaded.size()) return carried_ = false;
+        if (!copyTakenOver() || next_ >= chunk_.loaded.size()) return carried_ = false;
         const LoadedLine& line = chunk_.loaded[next_];
         if (!copyCarried(line.historyStart) || !setRegisters(line.before)) return carried_ = false;
         inLine_ = true;
