@@ -21,6 +21,9 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "logread/fast_lines.h"
 #include "logread/parser.h"
@@ -41,6 +44,33 @@ constexpr int64_t chunksPerThread = 16;
 constexpr size_t aheadChunks = 2;
 constexpr int64_t smallestChunkBytes = int64_t{1} << 20;
 constexpr int64_t largestChunkBytes = int64_t{16} << 20;
+// Blocks from this size on the allocator takes from the system and gives
+// back when they are freed (see returnLargeBlocks).
+constexpr int largeBlockBytes = 256 * 1024;
+
+// A chunk's lists are megabytes while a chunk meets mostly new values (the
+// log's first days) and a fraction of that later; the list of a chunk that
+// filled less than half its room gives the room back, so that the chunks
+// waiting to be merged hold what their own lines need.
+template <class List>
+void clearList(List& list) {
+    if (list.size() < list.capacity() / 2) {
+        List().swap(list);
+    } else {
+        list.clear();
+    }
+}
+
+// The allocator takes large blocks from the system and gives them back
+// when they are freed, at a fixed size rather than one that grows with
+// the blocks freed: the chunks' lists and readers come and go by the
+// megabyte on several threads, and the room they free inside the threads'
+// heaps would otherwise stay with the process.
+void returnLargeBlocks() {
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, largeBlockBytes);
+#endif
+}
 
 // The registers that hold symbols, by number.
 constexpr int symbolRegisterCount = 10;
@@ -164,21 +194,21 @@ struct Chunk {
     }
 
     // Makes this the chunk of file bytes [start, end), keeping the room its
-    // lists took for the chunk before it.
+    // lists took for the chunk before it where that chunk used it well.
     void begin(int64_t start, int64_t end) {
         from = start;
         to = end;
         history.historyCount = firstHistoryPosition;
         history.recordMark = firstHistoryPosition;
         history.restartPosition = firstHistoryPosition;
-        agentChanges.clear();
-        newAgents.clear();
-        keys.clear();
-        keyNames.clear();
-        lineText.clear();
-        loaded.clear();
+        clearList(agentChanges);
+        clearList(newAgents);
+        clearList(keys);
+        clearList(keyNames);
+        clearList(lineText);
+        clearList(loaded);
         carriedCounts.assign(carriedCounts.size(), 0);
-        lineCounts.clear();
+        clearList(lineCounts);
         lastRegisters = FieldRegisters{};
         recordCount = badRecordCount = emptyLines = overlongLines = 0;
         firstRejectedLine = lastRejectedLine = 0;
@@ -1059,6 +1089,7 @@ ChunkedLoad loadInChunks(LogInput& input, FieldLoader& main, LinePath path, int 
     const EngineLimits& limits = input.limits;
     // The chunk threads look their keys up in views of the table.
     shareLookups(main.symbols);
+    returnLargeBlocks();
 
     const size_t helpers = std::min(static_cast<size_t>(std::max(threads - 1, 0)), chunkCount - 1);
     // The chunks loaded and not yet merged are at most `ahead`, each in a
