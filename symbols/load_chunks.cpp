@@ -657,9 +657,9 @@ public:
     MergeLines(FieldLoader& loader, Chunk& chunk, Pairing& pairing)
         : loader_(loader), chunk_(chunk), pairing_(pairing), tableRegisters_(symbolRegisters(loader.registers)) {}
 
-    // The text of the lines to load again, one after another.
-    std::string linesToLoad() {
-        std::string text;
+    // The text of the lines to load again, one after another, in `text`.
+    void linesToLoad(std::string& text) {
+        text.clear();
         takenOver_.assign(chunk_.loaded.size(), false);
         const size_t count = chunk_.loaded.size();
         for (size_t i = 0; i < count; ++i) {
@@ -670,7 +670,6 @@ public:
             takenOver_[i] = line.lookedUp && canTakeOver(line, static_cast<uint32_t>(i));
             if (!takenOver_[i]) text.append(chunk_.lineText, line.textFrom, line.textTo - line.textFrom);
         }
-        return text;
     }
 
     bool field(FieldAction action, int production) {
@@ -1010,14 +1009,17 @@ private:
 // Merges one loaded chunk after the ones before it, going on from where
 // `main` stands and leaving it where the chunk ends; false when the chunk
 // cannot be carried over (or the tables failed).
-bool mergeChunk(Chunk& chunk, FieldLoader& main, Pairing& pairing, LinePath path, const LogReader& whole) {
+// `lines` holds the text of the lines loaded again; it keeps its room from
+// one chunk to the next.
+bool mergeChunk(Chunk& chunk, FieldLoader& main, Pairing& pairing, LinePath path, const LogReader& whole,
+                std::string& lines) {
     pairing.learn(chunk);
     Diagnostics textDiagnostics;
     LogInput text(textDiagnostics, main.input.limits);
     FieldLoader loader(text, main.symbols, main.kindTables, main.history, main.input.limits, main.agents);
     loader.continueFrom(main);
     MergeLines merge(loader, chunk, pairing);
-    const std::string lines = merge.linesToLoad();
+    merge.linesToLoad(lines);
     if (!lines.empty()) {
         openPartReader(text, whole, memoryByteSource(lines));
         if (text.failed()) return false;
@@ -1143,6 +1145,7 @@ ChunkedLoad loadInChunks(LogInput& input, FieldLoader& main, LinePath path, int 
         // The first chunk, and every one no thread has begun when the merge
         // comes to it, straight into the tables.
         Chunk straight;
+        std::string linesAgain;
         straight.begin(cuts[0], cuts[1]);
         fastLines = 0;
         carried = loadStraight(straight, main, whole, path, input.diagnostics, fastLines);
@@ -1162,7 +1165,7 @@ ChunkedLoad loadInChunks(LogInput& input, FieldLoader& main, LinePath path, int 
             Chunk& chunk = *slots[k % ahead];
             Pairing& pairing = pairings[(k - 1) % helpers];
             if (chunk.threadStarted) pairing.forget();
-            carried = chunk.readWell && mergeChunk(chunk, main, pairing, path, whole);
+            carried = chunk.readWell && mergeChunk(chunk, main, pairing, path, whole, linesAgain);
             if (carried) {
                 addReaderFigures(figures, chunk, figures.recordCount);
                 fastLines += chunk.fastLines;
