@@ -47,3 +47,20 @@ constexpr uint32_t probeDivisorFor(int32_t slots) {
     return static_cast<uint32_t>((full + static_cast<uint64_t>(slots) - 1) / static_cast<uint64_t>(slots));
 }
 static_assert(probeDivisorFor(40000) == 107375);
+
+// The multiplier that takes a 32-bit value modulo `slots` without a
+// division (see firstProbeSlot): 2^64 / slots, rounded up.
+constexpr uint64_t slotMultiplierFor(int32_t slots) {
+    return UINT64_MAX / static_cast<uint64_t>(slots) + 1;
+}
+
+// h mod slots, exactly, for every 32-bit h and slot count, by two
+// multiplications: the fraction h / slots in 64 bits, times slots.
+__extension__ typedef unsigned __int128 ProbeProduct;
+constexpr uint32_t firstProbeSlot(uint32_t h, uint64_t multiplier, uint32_t slots) {
+    const uint64_t fraction = multiplier * h;
+    return static_cast<uint32_t>((static_cast<ProbeProduct>(fraction) * slots) >> 64);
+}
+static_assert(firstProbeSlot(123456789, slotMultiplierFor(40000), 40000) == 123456789 % 40000);
+static_assert(firstProbeSlot(UINT32_MAX, slotMultiplierFor(40000), 40000) == UINT32_MAX % 40000);
+static_assert(firstProbeSlot(UINT32_MAX, slotMultiplierFor(1), 1) == 0);

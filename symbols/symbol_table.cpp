@@ -83,7 +83,7 @@ template <bool folded>
 void collectNamed(const SymbolTable& table, std::string_view name, std::vector<int32_t>& out) {
     uint32_t h = hashOf<folded>(name);
     const uint32_t slots = static_cast<uint32_t>(table.hashSlots);
-    uint32_t slot = h % slots;
+    uint32_t slot = firstProbeSlot(h, table.slotMultiplier, slots);
     bool linear = false;
     for (uint32_t steps = 0; steps <= 2 * slots; ++steps) {
         const int32_t index = table.slots[slot];
@@ -113,7 +113,7 @@ int32_t find(const SymbolTable& table, std::string_view name, int16_t kind = -1)
     if (!table.present()) return -1;  // no load: no symbol has any name
     uint32_t h = hashOf<folded>(name);
     const uint32_t slots = static_cast<uint32_t>(table.hashSlots);
-    uint32_t slot = h % slots;
+    uint32_t slot = firstProbeSlot(h, table.slotMultiplier, slots);
     bool linear = false;
     for (uint32_t steps = 0;; ++steps) {
         const int32_t index = table.slots[slot];
@@ -146,7 +146,7 @@ void reportFull(const SymbolTable& table, std::string_view message) {
 // one of its probe sequence.
 uint32_t freeSlot(const SymbolTable& table, uint32_t h) {
     const uint32_t slots = static_cast<uint32_t>(table.hashSlots);
-    uint32_t slot = h % slots;
+    uint32_t slot = firstProbeSlot(h, table.slotMultiplier, slots);
     bool linear = false;
     for (uint32_t steps = 0;; ++steps) {
         if (table.slots[slot] < 0) return slot;
@@ -168,7 +168,8 @@ uint32_t placedHash(const SymbolEntry& e) {
 void publishView(SymbolTable& table) {
     if (!table.shared) return;
     auto view = std::make_unique<SymbolView>(SymbolView{table.slots.get(), static_cast<uint32_t>(table.hashSlots),
-                                                        table.probeDivisor, table.entries.get(), table.maxSymbols,
+                                                        table.probeDivisor, table.slotMultiplier, table.entries.get(),
+                                                        table.maxSymbols,
                                                         table.slotEpoch});
     table.shared->current.store(view.get(), std::memory_order_release);
     table.shared->views.push_back(std::move(view));
@@ -187,6 +188,7 @@ bool growSlots(SymbolTable& table) {
     table.slots = std::move(grown);
     table.hashSlots = static_cast<int32_t>(slots);
     table.probeDivisor = probeDivisorFor(table.hashSlots);
+    table.slotMultiplier = slotMultiplierFor(table.hashSlots);
     for (int32_t i = 0; i < table.symbolCount; ++i) {
         table.slots[freeSlot(table, placedHash(table.entries[static_cast<size_t>(i)]))] = i;
     }
@@ -285,6 +287,7 @@ void createSymbolTable(SymbolTable& table, const EngineLimits& limits, Diagnosti
     table.maxSymbols = limits.maxSymbols;
     table.hashSlots = limits.hashSlots;
     table.probeDivisor = probeDivisorFor(limits.hashSlots);
+    table.slotMultiplier = slotMultiplierFor(limits.hashSlots);
     std::fill_n(table.slots.get(), limits.hashSlots, -1);
     table.symbolCount = 0;
     table.nameCursor = 0;
@@ -322,6 +325,7 @@ void forkSymbolTable(SymbolTable& fork, const SymbolTable& from, Diagnostics& di
     fork.maxSymbols = from.maxSymbols;
     fork.hashSlots = from.hashSlots;
     fork.probeDivisor = from.probeDivisor;
+    fork.slotMultiplier = from.slotMultiplier;
     fork.symbolCount = from.symbolCount;
     fork.nameCursor = from.nameCursor;
     // No room in a block of its own yet: the first name it adds takes one.
@@ -342,6 +346,7 @@ void rewindSymbolTable(SymbolTable& table, SymbolTable&& fork) {
     table.maxSymbols = fork.maxSymbols;
     table.hashSlots = fork.hashSlots;
     table.probeDivisor = fork.probeDivisor;
+    table.slotMultiplier = fork.slotMultiplier;
     table.symbolCount = fork.symbolCount;
     table.nameCursor = fork.nameCursor;
     table.blockCursor = fork.forkedCursor;
@@ -417,7 +422,7 @@ template <bool folded>
 int32_t sharedFind(const SymbolView& view, std::string_view name) {
     uint32_t h = hashOf<folded>(name);
     const uint32_t slots = view.hashSlots;
-    uint32_t slot = h % slots;
+    uint32_t slot = firstProbeSlot(h, view.slotMultiplier, slots);
     bool linear = false;
     for (uint32_t steps = 0; steps <= 2 * slots; ++steps) {
         auto& cell = const_cast<int32_t&>(view.slots[slot]);

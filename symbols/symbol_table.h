@@ -68,6 +68,7 @@ struct SymbolView {
     const int32_t* slots = nullptr;
     uint32_t hashSlots = 0;
     uint32_t probeDivisor = 1;
+    uint64_t slotMultiplier = 0;  // slotMultiplierFor(hashSlots)
     const SymbolEntry* entries = nullptr;
     int32_t entryCapacity = 0;
     uint32_t slotEpoch = 0;  // the table's slotEpoch when the index was made
@@ -106,6 +107,7 @@ struct SymbolTable {
     int64_t nameSpaceBytes = 0;        // bytes of the blocks allocated
     int32_t hashSlots = 0;
     uint32_t probeDivisor = 1;
+    uint64_t slotMultiplier = 0;       // slotMultiplierFor(hashSlots)
     bool fixed = false;                // nothing grows (EngineLimits::fixed)
     // Counts the rebuilds of the hash index: a hint of another epoch may name
     // a symbol that is no longer the first of its name.
