@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
+#include "replay/counts.h"
 #include "reports/agent_cache.h"
 #include "reports/agent_classes.h"
 #include "reports/agent_reports.h"
@@ -288,9 +289,29 @@ void layoutPass(ReportSession& ctx, CheckingSink& sink, const std::vector<Item>&
     }
 }
 
+// Every symbol's count and the totals, as an accumulation leaves them.
+std::vector<int64_t> countsAndTotals(const ReportSession& ctx, const ReportTotals& t) {
+    std::vector<int64_t> out;
+    const SymbolTable& symbols = ctx.log.symbols;
+    for (int32_t s = 0; s < symbols.symbolCount; ++s) out.push_back(entry(symbols, s).count);
+    for (const int64_t v : {int64_t{t.days}, t.bytesTransferred, t.countTotal, int64_t{t.webFiles},
+                            int64_t{t.visitors}, int64_t{t.domains}, int64_t{t.keywords}}) {
+        out.push_back(v);
+    }
+    return out;
+}
+
+// The accumulation, then again with the walk cut into stretches of a few
+// items on three threads: the same counts and totals.
 void reaccumulate(ReportSession& ctx) {
     ctx.accumulate();
     checkNoError(ctx, "accumulate left an error");
+    const std::vector<int64_t> one = countsAndTotals(ctx, ctx.totals);
+    EngineContext& log = ctx.log;
+    const ReportTotals stretches =
+        accumulate(log.symbols, log.kindTables, log.history, ctx.settings.countBytes != 0, ctx.settings.filterOn != 0,
+                   &log.agents, &log.searchKeywords, AccumulateThreads{3, 5});
+    fuzzCheck(countsAndTotals(ctx, stretches) == one, "the walk in stretches counted otherwise than one walk");
 }
 
 // The log's first line read as a date and as a pattern of every report, as

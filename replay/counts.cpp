@@ -2,7 +2,11 @@
 // symbols of its fields, and the totals pass over the counts it left.
 #include "replay/counts.h"
 
+#include <algorithm>
+#include <new>
 #include <span>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -19,18 +23,24 @@ constexpr int32_t RecordRegisters::*countedRegisters[] = {
 };
 
 // Hits and bytes: an unfiltered record counts for all twelve of its symbols,
-// a filtered one only for its filtered symbols. Register 0 (a field no record
-// carried yet) counts for nothing.
-void countRecord(SymbolTable& symbols, const ReplayRecord& record, int64_t amount) {
-    SymbolEntry* entries = symbols.entries.get();
+// a filtered one only for its filtered symbols (a count's sign is its filter
+// mark, which the counting keeps). Register 0 (a field no record carried
+// yet) counts for nothing. `add` takes each symbol the record counts for.
+template <class Add>
+void forEachCounted(const SymbolTable& symbols, const ReplayRecord& record, Add add) {
+    const SymbolEntry* entries = symbols.entries.get();
     const bool filtered = record.filtered;
     for (const auto member : countedRegisters) {
         const int32_t symbol = record.fields.*member;
         if (symbol <= 0 || symbol >= symbols.symbolCount) continue;
-        int64_t& count = entries[symbol].count;
-        if (filtered && count >= 0) continue;
-        count = saturatingAdd(count, amount);
+        if (filtered && entries[symbol].count >= 0) continue;
+        add(symbol);
     }
+}
+
+void countRecord(SymbolTable& symbols, const ReplayRecord& record, int64_t amount) {
+    SymbolEntry* entries = symbols.entries.get();
+    forEachCounted(symbols, record, [&](int32_t s) { entries[s].count = saturatingAdd(entries[s].count, amount); });
 }
 
 // The symbols a record of the scope carries.
@@ -90,6 +100,104 @@ private:
     std::span<const int32_t> phraseKeywords_;
     int64_t bytesMoved_ = 0;
 };
+
+// What the records of one stretch of the history add to each symbol, kept
+// apart from the table's counts (which other stretches read for their
+// filter marks meanwhile): each count from 0, saturating at INT64_MAX. The
+// sum of the stretches' additions is the walk's own: the additions are
+// never negative, so their saturating sum does not depend on the order.
+class StretchCounter final : public RecordHandler {
+public:
+    StretchCounter(const SymbolTable& symbols, bool countBytes, std::vector<int64_t>& added)
+        : symbols_(symbols), countBytes_(countBytes), added_(added) {}
+    bool record(const ReplayRecord& record) override {
+        const int64_t amount = countBytes_ ? sizeBytes(symbols_, record.fields.size) : 1;
+        forEachCounted(symbols_, record, [&](int32_t s) {
+            int64_t& added = added_[static_cast<size_t>(s)];
+            added = saturatingAdd(added, amount);
+        });
+        return true;
+    }
+
+private:
+    const SymbolTable& symbols_;
+    bool countBytes_;
+    std::vector<int64_t>& added_;
+};
+
+// Runs `work(t)` once for each t = 0..count-1: t = 0 on the calling thread
+// and the others each on a thread of its own, or on the calling thread
+// where no thread can be had.
+template <class Work>
+void sideBySide(size_t count, Work work) {
+    std::vector<std::thread> threads;
+    size_t next = 1;
+    try {
+        for (; next < count; ++next) threads.emplace_back(work, next);
+    } catch (const std::system_error&) {
+        // The rest on this thread.
+    }
+    for (size_t t = next; t < count; ++t) work(t);
+    work(size_t{0});
+    for (std::thread& thread : threads) thread.join();
+}
+
+// The unscoped walk of the counts on several threads: the history cut at
+// record starts into stretches, the last items of each found side by side
+// (what the walk carries from one stretch into the next), then the
+// stretches counted side by side from their cursors and the additions
+// summed into the table's counts.
+// False, with nothing counted, when there is no memory for the stretches'
+// additions.
+bool countInStretches(SymbolTable& symbols, const ReplaySource& source, bool countBytes, size_t stretches) {
+    std::vector<int32_t> starts{firstHistoryPosition};
+    const int32_t end = source.history.historyCount;
+    const int64_t items = end - firstHistoryPosition;
+    for (size_t t = 1; t < stretches; ++t) {
+        const auto rough = static_cast<int32_t>(firstHistoryPosition + items * static_cast<int64_t>(t) /
+                                                static_cast<int64_t>(stretches));
+        starts.push_back(std::max(starts.back(), recordStartAfter(source, rough)));
+    }
+    starts.push_back(end);
+
+    std::vector<RegisterItems> last(stretches);
+    std::vector<std::vector<int64_t>> added(stretches);
+    const auto size = static_cast<size_t>(symbols.symbolCount);
+    try {
+        for (std::vector<int64_t>& a : added) a.reserve(size);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    // Each thread writes its additions' zeros itself, into the room taken.
+    sideBySide(stretches, [&](size_t t) {
+        if (t + 1 < stretches) last[t] = lastItems(source, starts[t], starts[t + 1]);
+        added[t].resize(size, 0);
+    });
+    std::vector<RegisterItems> before(stretches, RegisterItems{});
+    for (size_t t = 1; t < stretches; ++t) {
+        before[t] = before[t - 1];
+        laterItems(before[t], last[t - 1]);
+    }
+    sideBySide(stretches, [&](size_t t) {
+        if (starts[t] >= starts[t + 1]) return;
+        ReplayCursor cursor = cursorAt(source, before[t], starts[t]);
+        StretchCounter counter(symbols, countBytes, added[t]);
+        replayUntil(source, Selection{}, cursor, starts[t + 1], counter);
+    });
+    // The sums, a part of the symbols on each thread (every thread read its
+    // filter marks before; nothing reads them now).
+    SymbolEntry* entries = symbols.entries.get();
+    const auto sum = [&](size_t t) {
+        const size_t stop = size * (t + 1) / stretches;
+        for (size_t s = size * t / stretches; s < stop; ++s) {
+            int64_t total = 0;
+            for (const std::vector<int64_t>& a : added) total = saturatingAdd(total, a[s]);
+            if (total != 0) entries[s].count = saturatingAdd(entries[s].count, total);
+        }
+    };
+    sideBySide(stretches, sum);
+    return true;
+}
 
 // Totals and member counters from the counts the walk left.
 // Under a scope (`inScope` not empty) a day counts when a record of the
@@ -160,7 +268,7 @@ ReportTotals totalsPass(SymbolTable& symbols, const KindTables& kinds, bool filt
 
 ReportTotals accumulate(SymbolTable& symbols, const KindTables& kinds, const History& history,
                         bool countBytes, bool filterOn, const AgentColumn* agents,
-                        const SearchKeywords* keywords) {
+                        const SearchKeywords* keywords, const AccumulateThreads& threads) {
     if (!symbols.present()) return {};
     clearCountsForAccumulation(symbols, kinds.kinds);
     const bool scoped = history.scope.active();
@@ -172,8 +280,16 @@ ReportTotals accumulate(SymbolTable& symbols, const KindTables& kinds, const His
     }
     std::vector<uint8_t> inScope(scoped ? static_cast<size_t>(symbols.symbolCount) : 0, 0);
     Counter counter(symbols, countBytes, inScope, scopedKeywords);
-    ReplayCursor cursor;
-    replay({symbols, kinds, history, filterOn, agents}, Selection{}, cursor, counter);
+    const ReplaySource source{symbols, kinds, history, filterOn, agents};
+    // Under a scope the walk marks what it met and counts the keywords, and
+    // takes one thread.
+    const int64_t items = history.historyCount - firstHistoryPosition;
+    const auto stretches = static_cast<size_t>(
+        std::clamp<int64_t>(items / std::max(threads.fewestItems, 1), 1, std::max(threads.threads, 1)));
+    if (scoped || stretches < 2 || !countInStretches(symbols, source, countBytes, stretches)) {
+        ReplayCursor cursor;
+        replay(source, Selection{}, cursor, counter);
+    }
     restoreFilterMarks(symbols, kinds.kinds, true);
     if (scopedKeywords != nullptr) {
         for (const int32_t k : scopedKeywords->keywords()) {

@@ -47,9 +47,18 @@ struct ReportTotals {
     int32_t agents = 0;  // distinct user agents the load's records have
 };
 
+// How many threads an accumulation may walk the history on: a walk without
+// a scope is cut into stretches of at least fewestItems items, at most
+// `threads` of them, each walked on a thread of its own; the counts are
+// those of one walk.
+struct AccumulateThreads {
+    int threads = 1;
+    int32_t fewestItems = int32_t{1} << 18;
+};
+
 // `agents`: the log's agent column, whose filtered agents filter their
 // records (nullptr: no agent filters a record). `keywords`: the load's
 // search keywords (nullptr: the keywords' counts are left alone).
 ReportTotals accumulate(SymbolTable& symbols, const KindTables& kinds, const History& history,
                         bool countBytes, bool filterOn, const AgentColumn* agents = nullptr,
-                        const SearchKeywords* keywords = nullptr);
+                        const SearchKeywords* keywords = nullptr, const AccumulateThreads& threads = {});

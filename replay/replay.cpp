@@ -41,6 +41,13 @@ static_assert(actionTime == static_cast<int16_t>(FieldAction::endOfRecord));
 static_assert(actionUser == static_cast<int16_t>(FieldAction::userName));
 static_assert(actionHour == static_cast<int16_t>(FieldAction::finishParse));
 
+// The register each replay action sets (the client's and the address's
+// are one), -1 for the record's end.
+constexpr std::array<int8_t, 11> registerOfAction = {0, 1, 0, 2, 3, 4, 5, 6, -1, 7, 8};
+static_assert(registerOfAction[actionClient] == registerOfAction[actionDns]);
+static_assert(registerOfAction[actionTime] < 0);
+static_assert(registerOfAction[actionHour] == replayRegisterCount - 1);
+
 // Bits of ReplayCursor::filteredFields: the fields that exclude a record.
 constexpr uint8_t filteredVisitor = 1;
 constexpr uint8_t filteredUser = 2;
@@ -230,13 +237,36 @@ ScopeField scopeFieldOf(int32_t Selection::*selection) {
     return ScopeField::date;
 }
 
+namespace {
+
+// The replay action of item `s`, or -1 for an item the walk passes over.
+int16_t actionOfItem(const ReplaySource& source, int32_t s) {
+    if (s < 0 || s >= source.symbols.symbolCount) return -1;
+    const int16_t kind = source.symbols.entries[s].kind;
+    if (kind < 0 || kind >= replayActionTableLength) return -1;
+    return source.kinds.replayActionOf[static_cast<size_t>(kind)];
+}
+
+int8_t registerOf(int16_t action) {
+    return action >= 0 && static_cast<size_t>(action) < registerOfAction.size()
+               ? registerOfAction[static_cast<size_t>(action)]
+               : -1;
+}
+
+}  // namespace
+
 bool replay(const ReplaySource& source, const Selection& selection, ReplayCursor& cursor,
             RecordHandler& handler) {
+    return replayUntil(source, selection, cursor, source.history.historyCount, handler);
+}
+
+bool replayUntil(const ReplaySource& source, const Selection& selection, ReplayCursor& cursor, int32_t end,
+                 RecordHandler& handler) {
     if (!source.history.present() || !source.symbols.present()) return false;
     const int32_t* items = source.history.items.get();
     const SymbolEntry* entries = source.symbols.entries.get();
     const int32_t symbolCount = source.symbols.symbolCount;
-    const int32_t end = source.history.historyCount;
+    end = std::min(end, source.history.historyCount);
     const auto& actionOf = source.kinds.replayActionOf;
     Walk walk{source, selection, cursor, handler, selectsEveryRecord(selection), source.history.scope.active()};
 
@@ -265,4 +295,52 @@ bool replay(const ReplaySource& source, const Selection& selection, ReplayCursor
     }
     cursor.position = stopped && i > first ? i : 0;
     return stopped;
+}
+
+int32_t recordStartAfter(const ReplaySource& source, int32_t position) {
+    const int32_t end = source.history.historyCount;
+    if (!source.history.present() || !source.symbols.present()) return end;
+    position = std::max(position, firstHistoryPosition);
+    if (position == firstHistoryPosition) return position;
+    // The record that begins here is the one after the time item before it.
+    const int32_t* items = source.history.items.get();
+    for (int32_t i = position - 1; i < end; ++i) {
+        if (actionOfItem(source, items[i]) == actionTime) return i + 1;
+    }
+    return end;
+}
+
+RegisterItems lastItems(const ReplaySource& source, int32_t from, int32_t to) {
+    RegisterItems last{};
+    if (!source.history.present() || !source.symbols.present()) return last;
+    const int32_t* items = source.history.items.get();
+    to = std::min(to, source.history.historyCount);
+    for (int32_t i = std::max(from, firstHistoryPosition); i < to; ++i) {
+        const int8_t r = registerOf(actionOfItem(source, items[i]));
+        if (r >= 0) last[static_cast<size_t>(r)] = items[i];
+    }
+    return last;
+}
+
+void laterItems(RegisterItems& before, const RegisterItems& later) {
+    for (size_t r = 0; r < before.size(); ++r) {
+        if (later[r] != 0) before[r] = later[r];
+    }
+}
+
+ReplayCursor cursorAt(const ReplaySource& source, const RegisterItems& before, int32_t position) {
+    ReplayCursor cursor;
+    // The registers are independent of one another: each item sets its own,
+    // whatever the order the walk met them in.
+    struct NoRecords final : RecordHandler {
+        bool record(const ReplayRecord&) override { return true; }
+    } none;
+    const Selection everything;
+    Walk walk{source, everything, cursor, none, true, false};
+    for (const int32_t s : before) {
+        const int16_t action = actionOfItem(source, s);
+        if (s != 0 && registerOf(action) >= 0) walk.step(action, s, position);
+    }
+    cursor.position = position;
+    return cursor;
 }

@@ -69,7 +69,8 @@ ReportTotals accumulateFor(EngineContext& log, const ReportSettings& settings) {
         log.searchKeywords.make(log.symbols, log.kindTables.kinds, log.kindIndex);
     }
     ReportTotals totals = accumulate(log.symbols, log.kindTables, log.history, settings.countBytes != 0,
-                                     settings.filterOn != 0, &log.agents, &log.searchKeywords);
+                                     settings.filterOn != 0, &log.agents, &log.searchKeywords,
+                                     AccumulateThreads{log.loadThreads});
     totals.agents = log.agents.carriedCount;
     return totals;
 }

@@ -1,6 +1,7 @@
 // Temporary folders and log loading for the tests.
 #include "support/fixtures.h"
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <sstream>
@@ -120,4 +121,19 @@ std::string zstdCompressed(const std::string& text) {
     EXPECT_FALSE(ZSTD_isError(size));
     out.resize(size);
     return out;
+}
+
+// The logs the project carries: the examples, the test fixtures and the
+// fuzz seeds.
+std::vector<std::string> bundledLogs() {
+    const fs::path examples(ZEMBRAT_EXAMPLES_DIR);
+    std::vector<std::string> logs;
+    for (const fs::path& folder : {examples, fs::path(fixturePath("")), examples.parent_path() / "fuzz" / "corpus" / "log"}) {
+        for (const auto& file : fs::recursive_directory_iterator(folder)) {
+            const std::string name = file.path().filename().string();
+            if (file.is_regular_file() && name.find(".log") != std::string::npos) logs.push_back(file.path().string());
+        }
+    }
+    std::sort(logs.begin(), logs.end());
+    return logs;
 }

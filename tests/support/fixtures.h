@@ -55,6 +55,9 @@ std::string lineOfLength(size_t length, int serial = 0);
 std::vector<std::string> historyText(const EngineContext& ctx);
 // The symbol of a given name and kind name ("{File}"), or -1.
 int32_t symbolOf(const EngineContext& ctx, std::string_view name, std::string_view kindName);
+// The logs the project carries, sorted: the examples, the test fixtures
+// and the fuzz seeds.
+std::vector<std::string> bundledLogs();
 // Copies examples/<name> into `dir` (so that the filter file written beside
 // it stays out of the source tree); returns the copy's path.
 std::string copyExample(const TempDir& dir, std::string_view name);

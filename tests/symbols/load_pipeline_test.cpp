@@ -183,21 +183,6 @@ bool expectSameInChunks(const std::string& name, const LoadRequest& request) {
     return allInChunks;
 }
 
-// The logs the project carries: the examples, the test fixtures and the
-// fuzz seeds.
-std::vector<std::string> bundledLogs() {
-    const fs::path examples(ZEMBRAT_EXAMPLES_DIR);
-    std::vector<std::string> logs;
-    for (const fs::path& folder : {examples, fs::path(fixturePath("")), examples.parent_path() / "fuzz" / "corpus" / "log"}) {
-        for (const auto& file : fs::recursive_directory_iterator(folder)) {
-            const std::string name = file.path().filename().string();
-            if (file.is_regular_file() && name.find(".log") != std::string::npos) logs.push_back(file.path().string());
-        }
-    }
-    std::sort(logs.begin(), logs.end());
-    return logs;
-}
-
 TEST(PipelinedLoad, EveryBundledLogLoadsAsOnOneThread) {
     const std::vector<std::string> logs = bundledLogs();
     ASSERT_GT(logs.size(), 30u) << "the bundled logs were not found";
