@@ -199,6 +199,16 @@ bool countInStretches(SymbolTable& symbols, const ReplaySource& source, bool cou
     return true;
 }
 
+// One more member of type `type`: its link counts its members, downwards.
+// A file or domain whose name's type is a symbol of another kind (a file
+// named like an extension, ".html", is its own type) leaves that link
+// alone: it is the symbol's own link, which the walks read.
+void countMember(SymbolEntry* entries, int32_t symbolCount, int32_t type, int16_t kind, int16_t otherKind) {
+    if (type <= 0 || type >= symbolCount) return;
+    SymbolEntry& e = entries[type];
+    if (e.kind == kind || e.kind == otherKind) --e.link;
+}
+
 // Totals and member counters from the counts the walk left.
 // Under a scope (`inScope` not empty) a day counts when a record of the
 // scope is on it.
@@ -232,10 +242,10 @@ ReportTotals totalsPass(SymbolTable& symbols, const KindTables& kinds, bool filt
             t.countTotal = saturatingAdd(t.countTotal, magnitude);
         } else if (e.kind == k.file) {
             ++t.webFiles;
-            if (e.link > 0 && e.link < symbolCount) --entries[e.link].link;
+            countMember(entries, symbolCount, e.link, k.fileType, k.fileType);
         } else if (e.kind == k.domain) {
             ++t.domains;
-            if (e.link > 0 && e.link < symbolCount) --entries[e.link].link;
+            countMember(entries, symbolCount, e.link, k.domType, k.country);
         } else if (e.kind == k.fileType) {
             ++t.fileTypes;
         } else if (e.kind == k.fileCode) {

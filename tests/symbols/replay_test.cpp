@@ -172,6 +172,34 @@ TEST_F(ReplayTest, TotalsAndMemberCounters) {
     EXPECT_EQ(totals.bytesTransferred, 450);
 }
 
+TEST_F(ReplayTest, AFileNamedLikeAnExtensionCountsTheSameEveryTime) {
+    // ".f33" is a file whose type is its own name, so its link is itself;
+    // "/a.f33" takes that file as its type. Counting the members of the
+    // types must not move either link, or each accumulation after the first
+    // gives the records another type.
+    load(line("a.example.de", "01/Jan/2000", ".f33", "200", "100") +
+         line("a.example.de", "01/Jan/2000", "/a.f33", "200", "100") +
+         line("a.example.de", "01/Jan/2000", "/b.html", "200", "100"));
+    const int32_t dotFile = lookup(ctx.symbols, ".f33");
+    ASSERT_GE(dotFile, 0);
+    session.accumulate();
+    const std::vector<int64_t> counts = [&] {
+        std::vector<int64_t> c;
+        for (int32_t s = 0; s < ctx.symbols.symbolCount; ++s) c.push_back(entry(ctx.symbols, s).count);
+        return c;
+    }();
+    EXPECT_EQ(linkOf(".f33"), dotFile);
+    EXPECT_EQ(linkOf("/a.f33"), dotFile);
+    EXPECT_EQ(linkOf(".html"), -1);  // a type's member counter as before
+    for (int again = 0; again < 2; ++again) {
+        session.accumulate();
+        EXPECT_EQ(linkOf(".f33"), dotFile);
+        for (int32_t s = 0; s < ctx.symbols.symbolCount; ++s) {
+            EXPECT_EQ(entry(ctx.symbols, s).count, counts[static_cast<size_t>(s)]) << nameOf(ctx.symbols, s);
+        }
+    }
+}
+
 TEST_F(ReplayTest, FilteredDomainTypeExcludesItsVisitors) {
     load(line("host.x.com", "01/Jan/2000", "/a", "200", "1") + line("x2.com", "01/Jan/2000", "/b", "200", "1") +
          line("a.example.de", "01/Jan/2000", "/c", "200", "1"));
