@@ -289,11 +289,15 @@ void layoutPass(ReportSession& ctx, CheckingSink& sink, const std::vector<Item>&
     }
 }
 
-// Every symbol's count and the totals, as an accumulation leaves them.
+// Every symbol's count and link (a type's link is its member counter), as
+// an accumulation leaves them, and the totals.
 std::vector<int64_t> countsAndTotals(const ReportSession& ctx, const ReportTotals& t) {
     std::vector<int64_t> out;
     const SymbolTable& symbols = ctx.log.symbols;
-    for (int32_t s = 0; s < symbols.symbolCount; ++s) out.push_back(entry(symbols, s).count);
+    for (int32_t s = 0; s < symbols.symbolCount; ++s) {
+        out.push_back(entry(symbols, s).count);
+        out.push_back(entry(symbols, s).link);
+    }
     for (const int64_t v : {int64_t{t.days}, t.bytesTransferred, t.countTotal, int64_t{t.webFiles},
                             int64_t{t.visitors}, int64_t{t.domains}, int64_t{t.keywords}}) {
         out.push_back(v);
@@ -301,15 +305,23 @@ std::vector<int64_t> countsAndTotals(const ReportSession& ctx, const ReportTotal
     return out;
 }
 
-// The accumulation, then again with the walk cut into stretches of a few
-// items on three threads: the same counts and totals.
+// The accumulation, and again from the same counts and links with the walk
+// cut into stretches of a few items on three threads: the same counts,
+// links and totals.
 void reaccumulate(ReportSession& ctx) {
+    SymbolTable& symbols = ctx.log.symbols;
+    std::vector<std::pair<int64_t, int32_t>> start;
+    for (int32_t s = 0; s < symbols.symbolCount; ++s) start.emplace_back(entry(symbols, s).count, entry(symbols, s).link);
     ctx.accumulate();
     checkNoError(ctx, "accumulate left an error");
     const std::vector<int64_t> one = countsAndTotals(ctx, ctx.totals);
+    for (int32_t s = 0; s < symbols.symbolCount; ++s) {
+        entry(symbols, s).count = start[static_cast<size_t>(s)].first;
+        entry(symbols, s).link = start[static_cast<size_t>(s)].second;
+    }
     EngineContext& log = ctx.log;
     const ReportTotals stretches =
-        accumulate(log.symbols, log.kindTables, log.history, ctx.settings.countBytes != 0, ctx.settings.filterOn != 0,
+        accumulate(symbols, log.kindTables, log.history, ctx.settings.countBytes != 0, ctx.settings.filterOn != 0,
                    &log.agents, &log.searchKeywords, AccumulateThreads{3, 5});
     fuzzCheck(countsAndTotals(ctx, stretches) == one, "the walk in stretches counted otherwise than one walk");
 }
