@@ -552,6 +552,10 @@ public:
                                (how == Lookup::source && (kind == 0 || kind == kindNumber(Kind::source)));
             if (found) return pair(s, shown);
         }
+        // Looking ahead, a name the view did not show is nearly always new
+        // to the table too: its line is loaded again (as it is where a chunk
+        // merged since added the name) rather than looked for in vain.
+        if (line != lookingAtOnce) return false;
         const std::string_view name = std::string_view(chunk_->keyNames).substr(key->nameAt, key->nameLength);
         int32_t t = -1;
         switch (how) {
