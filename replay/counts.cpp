@@ -160,7 +160,7 @@ bool countInStretches(SymbolTable& symbols, const ReplaySource& source, bool cou
     }
     starts.push_back(end);
 
-    std::vector<RegisterItems> last(stretches);
+    std::vector<RegisterItems> last(stretches, noRegisterItems());
     std::vector<std::vector<int64_t>> added(stretches);
     const auto size = static_cast<size_t>(symbols.symbolCount);
     try {
@@ -173,7 +173,7 @@ bool countInStretches(SymbolTable& symbols, const ReplaySource& source, bool cou
         if (t + 1 < stretches) last[t] = lastItems(source, starts[t], starts[t + 1]);
         added[t].resize(size, 0);
     });
-    std::vector<RegisterItems> before(stretches, RegisterItems{});
+    std::vector<RegisterItems> before(stretches, noRegisterItems());
     for (size_t t = 1; t < stretches; ++t) {
         before[t] = before[t - 1];
         laterItems(before[t], last[t - 1]);

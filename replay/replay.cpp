@@ -310,8 +310,14 @@ int32_t recordStartAfter(const ReplaySource& source, int32_t position) {
     return end;
 }
 
+RegisterItems noRegisterItems() {
+    RegisterItems none;
+    none.fill(noRegisterItem);
+    return none;
+}
+
 RegisterItems lastItems(const ReplaySource& source, int32_t from, int32_t to) {
-    RegisterItems last{};
+    RegisterItems last = noRegisterItems();
     if (!source.history.present() || !source.symbols.present()) return last;
     const int32_t* items = source.history.items.get();
     to = std::min(to, source.history.historyCount);
@@ -324,7 +330,7 @@ RegisterItems lastItems(const ReplaySource& source, int32_t from, int32_t to) {
 
 void laterItems(RegisterItems& before, const RegisterItems& later) {
     for (size_t r = 0; r < before.size(); ++r) {
-        if (later[r] != 0) before[r] = later[r];
+        if (later[r] != noRegisterItem) before[r] = later[r];
     }
 }
 
@@ -339,7 +345,7 @@ ReplayCursor cursorAt(const ReplaySource& source, const RegisterItems& before, i
     Walk walk{source, everything, cursor, none, true, false};
     for (const int32_t s : before) {
         const int16_t action = actionOfItem(source, s);
-        if (s != 0 && registerOf(action) >= 0) walk.step(action, s, position);
+        if (s != noRegisterItem && registerOf(action) >= 0) walk.step(action, s, position);
     }
     cursor.position = position;
     return cursor;

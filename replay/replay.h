@@ -103,15 +103,17 @@ bool replay(const ReplaySource& source, const Selection& selection, ReplayCursor
 // - recordStartAfter(source, position): the first item of the first
 //   record that begins at or after `position` (the history's end if none).
 // - lastItems(source, from, to): the last item of each register among the
-//   positions [from, to), 0 where none is: what a walk over them leaves in
-//   its registers. laterItems lays the items of a later stretch over those
-//   of the stretches before it.
+//   positions [from, to), noRegisterItem where none is: what a walk over
+//   them leaves in its registers. laterItems lays the items of a later
+//   stretch over those of the stretches before it.
 // - cursorAt(source, before, position): the cursor of a walk from the first
 //   record as it comes to `position`, the first item of a record, given the
 //   last items of the history before it.
 // - replayUntil: replay, ending before position `end`.
 inline constexpr int replayRegisterCount = 9;
+inline constexpr int32_t noRegisterItem = -1;
 using RegisterItems = std::array<int32_t, replayRegisterCount>;
+RegisterItems noRegisterItems();
 int32_t recordStartAfter(const ReplaySource& source, int32_t position);
 RegisterItems lastItems(const ReplaySource& source, int32_t from, int32_t to);
 void laterItems(RegisterItems& before, const RegisterItems& later);
