@@ -42,6 +42,8 @@ constexpr int32_t chunkHistoryItems = 1 << 16;
 constexpr int64_t chunksPerThread = 16;
 // Chunks loaded and waiting to be merged, beyond one a thread.
 constexpr size_t aheadChunks = 2;
+// The first chunk's size, in chunks (by default).
+constexpr int64_t firstChunkShare = 2;
 constexpr int64_t smallestChunkBytes = int64_t{1} << 20;
 constexpr int64_t largestChunkBytes = int64_t{16} << 20;
 // Blocks from this size on the allocator takes from the system and gives
@@ -912,12 +914,12 @@ bool loadStraight(Chunk& chunk, FieldLoader& main, const LogReader& whole, LineP
 
 // The cuts of the file: each after a line end, about `chunkBytes` apart;
 // the first is 0 and the last the file's size.
-std::vector<int64_t> cutsOf(const std::string& path, int64_t size, int64_t chunkBytes) {
+std::vector<int64_t> cutsOf(const std::string& path, int64_t size, int64_t firstBytes, int64_t chunkBytes) {
     std::vector<int64_t> cuts{0};
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return {0, size};
     std::vector<char> probe(cutProbeBytes);
-    int64_t at = chunkBytes;
+    int64_t at = firstBytes;
     while (at < size) {
         int64_t cut = -1;
         for (int64_t from = at; from < size && cut < 0;) {
@@ -936,30 +938,35 @@ std::vector<int64_t> cutsOf(const std::string& path, int64_t size, int64_t chunk
     return cuts;
 }
 
-// The chunks the other threads load: each thread its own, in file order
-// (chunk k is thread (k - 1) % threads's); the merge takes each once it is
-// loaded, and a thread starts a chunk only while fewer than `ahead` chunks
-// after the last one merged are taken.
+// The chunks the other threads load, in file order, each by the thread
+// that was free to take it; the merge takes each once it is loaded, and a
+// thread starts a chunk only while fewer than `ahead` chunks after the last
+// one merged are taken.
 class ChunkQueue {
 public:
-    ChunkQueue(size_t chunks, size_t threads, size_t ahead) : threads_(threads), ahead_(ahead) {
+    ChunkQueue(size_t chunks, size_t ahead) : ahead_(ahead) {
         state_.assign(chunks, State::waiting);
-        next_.resize(threads);
-        for (size_t t = 0; t < threads; ++t) next_[t] = t + 1;
+        owner_.assign(chunks, 0);
     }
-    // The next chunk of thread `thread` to load, or -1; chunks the merge
-    // took over are passed over.
+    // The next chunk for thread `thread` to load, or -1: whichever thread is
+    // free takes the next chunk, so that a thread slow on one chunk holds up
+    // none but that one; chunks the merge took over are passed over.
     int64_t take(size_t thread) {
         std::unique_lock lock(mutex_);
         for (;;) {
-            const size_t k = next_[thread];
-            changed_.wait(lock, [&] { return stopped_ || k >= state_.size() || k < merged_ + ahead_ || state_[k] != State::waiting; });
-            if (stopped_ || k >= state_.size()) return -1;
-            next_[thread] = k + threads_;
+            changed_.wait(lock, [&] { return stopped_ || next_ >= state_.size() || next_ < merged_ + ahead_; });
+            if (stopped_ || next_ >= state_.size()) return -1;
+            const size_t k = next_++;
             if (state_[k] != State::waiting) continue;
             state_[k] = State::loading;
+            owner_[k] = thread;
             return static_cast<int64_t>(k);
         }
+    }
+    // The thread that loaded chunk `index` (once it is loaded).
+    size_t ownerOf(size_t index) {
+        std::lock_guard lock(mutex_);
+        return owner_[index];
     }
     void loaded(size_t index) {
         {
@@ -999,14 +1006,14 @@ public:
     }
 
 private:
-    size_t threads_;
     size_t ahead_;
     std::mutex mutex_;
     std::condition_variable changed_;
     enum class State : uint8_t { waiting, loading, loaded, takenOver };
     std::vector<State> state_;
-    std::vector<size_t> next_;  // by thread: its next chunk
-    size_t merged_ = 1;         // chunks before this one are merged (chunk 0 is the calling thread's)
+    std::vector<size_t> owner_;  // by chunk: the thread that loads it
+    size_t next_ = 1;            // the next chunk to take (chunk 0 is the calling thread's)
+    size_t merged_ = 1;          // chunks before this one are merged
     bool stopped_ = false;
 };
 
@@ -1083,7 +1090,13 @@ int64_t chunkBytesFor(int64_t fileBytes, int threads, const ChunkPlan& plan) {
 ChunkedLoad loadInChunks(LogInput& input, FieldLoader& main, LinePath path, int threads, const ChunkPlan& plan,
                          int64_t& fastLines) {
     const LogReader& whole = input.reader;
-    const std::vector<int64_t> cuts = cutsOf(whole.fileName, whole.fileSize, chunkBytesFor(whole.fileSize, threads, plan));
+    const int64_t chunkBytes = chunkBytesFor(whole.fileSize, threads, plan);
+    // The first chunk, loaded straight into the tables while the threads
+    // load their first ones (where every value is new to them, which takes
+    // them longer), is larger by default, so that the merge need not wait
+    // for the second.
+    const int64_t firstBytes = plan.chunkBytes > 0 ? chunkBytes : chunkBytes * firstChunkShare;
+    const std::vector<int64_t> cuts = cutsOf(whole.fileName, whole.fileSize, firstBytes, chunkBytes);
     const size_t chunkCount = cuts.size() - 1;
     // The tables as they stand before the first line: every chunk thread
     // starts from them, and a load that cannot be carried over goes back to
@@ -1110,7 +1123,7 @@ ChunkedLoad loadInChunks(LogInput& input, FieldLoader& main, LinePath path, int 
         pairings.emplace_back(main.symbols);
     }
     // A thread waits while its chunk would be too far ahead of the merge.
-    ChunkQueue queue(chunkCount, std::max<size_t>(helpers, 1), ahead);
+    ChunkQueue queue(chunkCount, ahead);
     std::vector<std::thread> loading;
     try {
         for (size_t t = 0; t < helpers; ++t) {
@@ -1167,7 +1180,7 @@ ChunkedLoad loadInChunks(LogInput& input, FieldLoader& main, LinePath path, int 
             }
             queue.waitFor(k);
             Chunk& chunk = *slots[k % ahead];
-            Pairing& pairing = pairings[(k - 1) % helpers];
+            Pairing& pairing = pairings[queue.ownerOf(k)];
             if (chunk.threadStarted) pairing.forget();
             carried = chunk.readWell && mergeChunk(chunk, main, pairing, path, whole, linesAgain);
             if (carried) {

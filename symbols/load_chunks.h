@@ -14,9 +14,9 @@
 //   finishParse included; `fastLines` is the lines the fast line reader
 //   took in the chunks. `input` itself reads nothing.
 // - How: the file is cut after line ends into chunks (ChunkPlan). The first
-//   is loaded straight into the tables; the others go in turn to threads
-//   1..threads-1, each of which loads its chunks, one after another, into
-//   tables of its own: a fork of the symbol table as it stood before the
+//   is loaded straight into the tables; of the others each goes, in file
+//   order, to whichever of threads 1..threads-1 is free, each of which
+//   loads its chunks, one after another, into tables of its own: a fork of the symbol table as it stood before the
 //   first line (symbols/symbol_table.h), kept from one of its chunks to the
 //   next, and a history and agents for each chunk. A line is noted for the
 //   merge when it met a value first in its field on that thread (or added a
