@@ -912,8 +912,9 @@ bool loadStraight(Chunk& chunk, FieldLoader& main, const LogReader& whole, LineP
     return !partDiagnostics.failed() && !tableFailed(main.symbols);
 }
 
-// The cuts of the file: each after a line end, about `chunkBytes` apart;
-// the first is 0 and the last the file's size.
+// The cuts of the file: each after a line end, the first chunk about
+// `firstBytes` long and the others about `chunkBytes`; the first cut is 0
+// and the last the file's size.
 std::vector<int64_t> cutsOf(const std::string& path, int64_t size, int64_t firstBytes, int64_t chunkBytes) {
     std::vector<int64_t> cuts{0};
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
