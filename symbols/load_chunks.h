@@ -49,7 +49,10 @@
 //   a thread begins a chunk only while fewer than threads + 1 chunks after
 //   the last one merged are taken, so the memory stays bounded whatever the
 //   log's size, and a thread's tables start again once they hold
-//   plan.threadSymbols symbols.
+//   plan.threadSymbols symbols. With glibc, a load in chunks makes the
+//   allocator take blocks of 256 KiB or more from the system and give them
+//   back when freed (mallopt M_MMAP_THRESHOLD), for the rest of the
+//   process: the chunks' lists come and go by the megabyte.
 #pragma once
 
 #include <cstdint>
