@@ -247,6 +247,43 @@ int16_t actionOfItem(const ReplaySource& source, int32_t s) {
     return source.kinds.replayActionOf[static_cast<size_t>(kind)];
 }
 
+// The action of item `s` through the source's per-symbol actions, when it
+// has them for every symbol (see ReplaySource::itemActions).
+class ItemActions {
+public:
+    explicit ItemActions(const ReplaySource& source)
+        : source_(source),
+          actions_(source.itemActions != nullptr &&
+                           source.itemActions->size() == static_cast<size_t>(std::max(source.symbols.symbolCount, 0))
+                       ? source.itemActions->data()
+                       : nullptr) {}
+    bool fromTable() const { return actions_ != nullptr; }
+    // REQUIRES: fromTable() and 0 <= s < symbolCount.
+    int16_t inTable(int32_t s) const { return actions_[s]; }
+    int16_t operator()(int32_t s) const {
+        if (actions_ == nullptr) return actionOfItem(source_, s);
+        return s < 0 || s >= source_.symbols.symbolCount ? int16_t{-1} : int16_t{actions_[s]};
+    }
+
+private:
+    const ReplaySource& source_;
+    const int8_t* actions_;
+};
+
+// The walk over positions [i, end), each item's action from `actionOf`:
+// true when the handler stopped it, at i.
+template <class ActionOf>
+bool walkItems(Walk& walk, const int32_t* items, int32_t& i, int32_t end, int32_t symbolCount, ActionOf actionOf) {
+    for (; i < end; ++i) {
+        const int32_t s = items[i];
+        if (s < 0 || s >= symbolCount) continue;
+        const int16_t action = actionOf(s);
+        if (action < 0) continue;
+        if (!walk.step(action, s, i)) return true;
+    }
+    return false;
+}
+
 int8_t registerOf(int16_t action) {
     return action >= 0 && static_cast<size_t>(action) < registerOfAction.size()
                ? registerOfAction[static_cast<size_t>(action)]
@@ -264,10 +301,8 @@ bool replayUntil(const ReplaySource& source, const Selection& selection, ReplayC
                  RecordHandler& handler) {
     if (!source.history.present() || !source.symbols.present()) return false;
     const int32_t* items = source.history.items.get();
-    const SymbolEntry* entries = source.symbols.entries.get();
     const int32_t symbolCount = source.symbols.symbolCount;
     end = std::min(end, source.history.historyCount);
-    const auto& actionOf = source.kinds.replayActionOf;
     Walk walk{source, selection, cursor, handler, selectsEveryRecord(selection), source.history.scope.active()};
 
     int32_t i = cursor.position != 0 ? cursor.position : firstHistoryPosition;
@@ -282,17 +317,11 @@ bool replayUntil(const ReplaySource& source, const Selection& selection, ReplayC
             changes.begin());
         cursor.current.agent = walk.nextChange == 0 ? 0 : changes[walk.nextChange - 1].agent;
     }
-    bool stopped = false;
-    for (; i < end; ++i) {
-        const int32_t s = items[i];
-        if (s < 0 || s >= symbolCount) continue;
-        const int16_t kind = entries[s].kind;
-        if (kind < 0 || kind >= replayActionTableLength) continue;
-        if (!walk.step(actionOf[static_cast<size_t>(kind)], s, i)) {
-            stopped = true;
-            break;
-        }
-    }
+    const ItemActions actions(source);
+    const bool stopped =
+        actions.fromTable()
+            ? walkItems(walk, items, i, end, symbolCount, [&](int32_t s) { return actions.inTable(s); })
+            : walkItems(walk, items, i, end, symbolCount, [&](int32_t s) { return actionOfItem(source, s); });
     cursor.position = stopped && i > first ? i : 0;
     return stopped;
 }
@@ -310,6 +339,18 @@ int32_t recordStartAfter(const ReplaySource& source, int32_t position) {
     return end;
 }
 
+std::vector<int8_t> replayActions(const SymbolTable& symbols, const KindTables& kinds) {
+    static_assert(fieldActionCount <= INT8_MAX, "an action fits a byte");
+    std::vector<int8_t> actions(static_cast<size_t>(std::max(symbols.symbolCount, 0)));
+    for (size_t s = 0; s < actions.size(); ++s) {
+        const int16_t kind = symbols.entries[s].kind;
+        actions[s] = kind < 0 || kind >= replayActionTableLength
+                         ? int8_t{-1}
+                         : static_cast<int8_t>(kinds.replayActionOf[static_cast<size_t>(kind)]);
+    }
+    return actions;
+}
+
 RegisterItems noRegisterItems() {
     RegisterItems none;
     none.fill(noRegisterItem);
@@ -321,8 +362,9 @@ RegisterItems lastItems(const ReplaySource& source, int32_t from, int32_t to) {
     if (!source.history.present() || !source.symbols.present()) return last;
     const int32_t* items = source.history.items.get();
     to = std::min(to, source.history.historyCount);
+    const ItemActions actionOf(source);
     for (int32_t i = std::max(from, firstHistoryPosition); i < to; ++i) {
-        const int8_t r = registerOf(actionOfItem(source, items[i]));
+        const int8_t r = registerOf(actionOf(items[i]));
         if (r >= 0) last[static_cast<size_t>(r)] = items[i];
     }
     return last;

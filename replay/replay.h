@@ -91,7 +91,17 @@ struct ReplaySource {
     // Per symbol, the country of a visitor known only by address
     // (symbols/address_countries.h); nullptr: the walk knows none.
     const std::vector<int32_t>* addressCountries = nullptr;
+    // Per symbol, its replay action as replayActions gives it: a walk reads
+    // a byte for each item where it would read the item's entry. Read only
+    // while it holds one action for every symbol of the table; else (and
+    // when nullptr) the walk reads the entries.
+    const std::vector<int8_t>* itemActions = nullptr;
 };
+
+// The replay action of every symbol of the table, by index, for
+// ReplaySource::itemActions (-1: a symbol the walks pass over). Throws
+// std::bad_alloc when there is no memory for it.
+std::vector<int8_t> replayActions(const SymbolTable& symbols, const KindTables& kinds);
 
 // Walks the history from `cursor` into `handler`. Returns true when the
 // handler stopped the walk.

@@ -1,10 +1,12 @@
 // Replay of the history: counting in hits and bytes with the filter on and
 // off, the totals and member counters, counts that saturate instead of
-// wrapping into a filter mark, tracking days, and where a stopped walk
-// resumes.
+// wrapping into a filter mark, tracking days, where a stopped walk resumes,
+// and the walk that reads each item's action from the per-symbol actions.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "replay/replay.h"
 #include "support/fixtures.h"
@@ -80,6 +82,44 @@ private:
     std::string name(int32_t s) const { return s > 0 ? std::string(nameOf(symbols_, s)) : "0"; }
     const SymbolTable& symbols_;
 };
+
+// Every record a walk hands over, as RecordWriter writes them.
+std::string walked(const ReplaySource& source) {
+    RecordWriter writer(source.symbols);
+    ReplayCursor cursor;
+    replay(source, Selection{}, cursor, writer);
+    return writer.text;
+}
+
+// A walk that reads the per-symbol actions hands over what a walk that
+// reads the entries does, for every bundled log; actions that no longer
+// match the table (one symbol short) are not read.
+TEST(ReplayItemActions, AWalkWithThemHandsOverWhatOneWithoutThemDoes) {
+    const std::vector<std::string> logs = bundledLogs();
+    ASSERT_GT(logs.size(), 30u) << "the bundled logs were not found";
+    for (const std::string& path : logs) {
+        TestSession session;
+        EngineContext& log = session.log;
+        TempDir dir;
+        log.filterFilePath = (dir.path() / "filter.dat").string();
+        runEngine(log, path);
+        if (log.failed() || log.symbols.symbolCount == 0) continue;
+        const ReplaySource fromEntries{log.symbols, log.kindTables, log.history, true, &log.agents};
+        const std::string expected = walked(fromEntries);
+
+        const std::vector<int8_t> actions = replayActions(log.symbols, log.kindTables);
+        ASSERT_EQ(actions.size(), static_cast<size_t>(log.symbols.symbolCount)) << path;
+        ReplaySource fromActions = fromEntries;
+        fromActions.itemActions = &actions;
+        EXPECT_EQ(walked(fromActions), expected) << path;
+
+        const std::vector<int8_t> stale(actions.size() - 1, -1);
+        ReplaySource fromStale = fromEntries;
+        fromStale.itemActions = &stale;
+        EXPECT_EQ(walked(fromStale), expected) << path;
+        close(log);
+    }
+}
 
 TEST_F(ReplayTest, AWalkHandsOverEveryRecordWithItsFieldsAndVerdicts) {
     load(threeRecords + line("10.0.0.1", "02/Jan/2000", "/x.html", "200", "7", "http://www.example.com/?q=walk"));
