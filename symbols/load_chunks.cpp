@@ -37,8 +37,11 @@ constexpr int32_t chunkHistoryItems = 1 << 16;
 // memory at once, fewer leave fewer lines whose first values the merge
 // looks up.
 constexpr int64_t chunksPerThread = 16;
-// Chunks loaded and waiting to be merged, beyond one a thread.
-constexpr size_t aheadChunks = 2;
+// Chunks loaded and waiting to be merged, beyond one a thread. While the
+// merge loads again most lines of the log's first chunks (every value new),
+// the threads load this many further ahead, and the merge finds them loaded
+// when it comes to them; each waiting chunk holds its own lines' memory.
+constexpr size_t aheadChunks = 4;
 // The first chunk's size, in chunks (by default).
 constexpr int64_t firstChunkShare = 2;
 constexpr int64_t smallestChunkBytes = int64_t{1} << 20;

@@ -46,7 +46,7 @@
 //   straight into the tables, as its part of the whole file; after each
 //   chunk merged, the part of the file merged so far.
 // - At most `threads` threads load at once (the calling thread among them);
-//   a thread begins a chunk only while fewer than threads + 1 chunks after
+//   a thread begins a chunk only while fewer than threads + 3 chunks after
 //   the last one merged are taken, so the memory stays bounded whatever the
 //   log's size, and a thread's tables start again once they hold
 //   plan.threadSymbols symbols. With glibc, a load in chunks makes the
