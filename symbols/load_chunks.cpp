@@ -396,11 +396,17 @@ private:
     size_t textBefore_ = 0;
 };
 
-// Whether a 0x1A byte ends the content of the log right where the chunk
-// begins: the log ends with the chunk before, and a chunk after the first
-// adds nothing (a parse of it would count its end as a line rejected).
-bool endsBeforeItsFirstLine(const LogReader& reader) {
-    return reader.contentEnded && reader.contentEnd == reader.buffer.get() + 1;
+// Whether the content of the log ends before the chunk's first line: its
+// first token is the end (a 0x1A byte, or the end of the file, with nothing
+// but bytes the scanner steps over before it). The log then ends with the
+// chunk before, where one thread finds its end after a line, and a chunk
+// after the first adds nothing (a parse of it would count its end as the
+// rejected line of an empty log). Leaves the scanner at the chunk's start.
+bool endsBeforeItsFirstLine(LogInput& input) {
+    resetLineScanner(input);
+    const bool ended = nextToken(input) == tokenEof;
+    resetLineScanner(input);
+    return ended;
 }
 
 // Loads one chunk into the thread's tables, forked from `start` for its
@@ -440,7 +446,7 @@ void loadChunk(ChunkThread& thread, Chunk& chunk, const LogReader& whole, const 
         LogInput input(diagnostics, limits);
         openPartReader(input, whole, std::move(source));
         if (input.failed()) return;
-        if (endsBeforeItsFirstLine(input.reader)) {
+        if (endsBeforeItsFirstLine(input)) {
             chunk.contentEnded = true;
             chunk.readWell = true;
             return;
@@ -898,7 +904,7 @@ bool loadStraight(Chunk& chunk, FieldLoader& main, const LogReader& whole, LineP
     openPartReader(part, whole, std::move(source));
     if (part.failed()) return false;
     // The log's own first chunk is read however it ends, as one thread reads it.
-    if (chunk.from > 0 && endsBeforeItsFirstLine(part.reader)) {
+    if (chunk.from > 0 && endsBeforeItsFirstLine(part)) {
         chunk.contentEnded = true;
         return true;
     }

@@ -453,20 +453,28 @@ TEST(ChunkedLoad, WhatGoesOnAcrossAChunkEdgeIsAsOnOneThread) {
     }
 }
 
-TEST(ChunkedLoad, A0x1AWhereAChunkBeginsEndsTheLog) {
-    // The byte ends the content: a chunk it begins adds no line, not even a
-    // rejected one, and none after it is read; at the log's start it leaves
-    // the one rejected line of an empty log.
+TEST(ChunkedLoad, TheLogsEndWhereAChunkBeginsEndsTheLog) {
+    // A 0x1A byte ends the content: a chunk it begins adds no line, not even
+    // a rejected one, and none after it is read; so does one where only
+    // blanks come before it, or before the file's end. At the log's start
+    // the byte leaves the one rejected line of an empty log; a byte other
+    // than a blank before it makes a line of its own, rejected.
     const std::vector<std::string> lines = exampleLines(20);
     const std::string head = joined(std::vector<std::string>(lines.begin(), lines.begin() + 10), "\n");
     const std::string tail = joined(std::vector<std::string>(lines.begin() + 10, lines.end()), "\n");
+    const auto second = static_cast<int64_t>(head.size()) - 1;  // the second chunk begins after the head
     TempDir dir;
     const struct {
+        const char* name;
         std::string content;
         std::vector<int64_t> chunkBytes;
     } cases[] = {
-        {head + "\x1A" + tail, {1, static_cast<int64_t>(head.size()) - 1}},
-        {"\x1A" + tail, {1}},
+        {"0x1A after the head", head + "\x1A" + tail, {1, second}},
+        {"0x1A at the log's start", "\x1A" + tail, {1}},
+        {"a tab, then 0x1A", head + "\t\x1A" + tail, {1, second}},
+        {"blanks, then 0x1A and a line end", head + " \t \x1A\n" + tail, {second}},
+        {"blanks, then the file's end", head + " \t", {1, second}},
+        {"a letter, then 0x1A", head + "x\x1A" + tail, {1, second}},
     };
     for (const auto& c : cases) {
         const LoadRequest request{.paths = {dir.write("access.log", c.content)}};
@@ -474,10 +482,9 @@ TEST(ChunkedLoad, A0x1AWhereAChunkBeginsEndsTheLog) {
         for (const int64_t bytes : c.chunkBytes) {
             const ChunkPlan plan{.chunkBytes = bytes, .mergeLoadsWaiting = false};
             bool inChunks = false;
-            expectSameState("0x1A after " + std::to_string(c.content.find('\x1A')) + " bytes, chunks of " +
-                                std::to_string(bytes) + " bytes",
-                            one, comparable(loadWith(request, fewestChunkThreads, 0, &plan, &inChunks)));
-            EXPECT_TRUE(inChunks);
+            expectSameState(std::string(c.name) + ", chunks of " + std::to_string(bytes) + " bytes", one,
+                            comparable(loadWith(request, fewestChunkThreads, 0, &plan, &inChunks)));
+            EXPECT_TRUE(inChunks) << c.name;
         }
     }
 }
