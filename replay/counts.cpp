@@ -291,12 +291,12 @@ ReportTotals accumulate(SymbolTable& symbols, const KindTables& kinds, const His
     std::vector<uint8_t> inScope(scoped ? static_cast<size_t>(symbols.symbolCount) : 0, 0);
     Counter counter(symbols, countBytes, inScope, scopedKeywords);
     // Each item's action is read from a byte of its own rather than from
-    // the item's entry; without memory for them, from the entries.
+    // the item's entry; without memory for the bytes (`actions` stays
+    // empty), from the entries.
     std::vector<int8_t> actions;
     try {
         actions = replayActions(symbols, kinds);
     } catch (const std::bad_alloc&) {
-        actions.clear();
     }
     ReplaySource source{symbols, kinds, history, filterOn, agents};
     source.itemActions = &actions;

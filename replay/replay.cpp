@@ -239,13 +239,15 @@ ScopeField scopeFieldOf(int32_t Selection::*selection) {
 
 namespace {
 
-// The replay action of item `s`, or -1 for an item the walk passes over.
-int16_t actionOfItem(const ReplaySource& source, int32_t s) {
-    if (s < 0 || s >= source.symbols.symbolCount) return -1;
-    const int16_t kind = source.symbols.entries[s].kind;
+// The replay action of symbol `s`, or -1 for an item the walk passes over.
+int16_t actionOfSymbol(const SymbolTable& symbols, const KindTables& kinds, int32_t s) {
+    if (s < 0 || s >= symbols.symbolCount) return -1;
+    const int16_t kind = symbols.entries[s].kind;
     if (kind < 0 || kind >= replayActionTableLength) return -1;
-    return source.kinds.replayActionOf[static_cast<size_t>(kind)];
+    return kinds.replayActionOf[static_cast<size_t>(kind)];
 }
+
+int16_t actionOfItem(const ReplaySource& source, int32_t s) { return actionOfSymbol(source.symbols, source.kinds, s); }
 
 // The action of item `s` through the source's per-symbol actions, when it
 // has them for every symbol (see ReplaySource::itemActions).
@@ -261,8 +263,8 @@ public:
     // REQUIRES: fromTable() and 0 <= s < symbolCount.
     int16_t inTable(int32_t s) const { return actions_[s]; }
     int16_t operator()(int32_t s) const {
-        if (actions_ == nullptr) return actionOfItem(source_, s);
-        return s < 0 || s >= source_.symbols.symbolCount ? int16_t{-1} : int16_t{actions_[s]};
+        return actions_ != nullptr && s >= 0 && s < source_.symbols.symbolCount ? int16_t{actions_[s]}
+                                                                                : actionOfItem(source_, s);
     }
 
 private:
@@ -342,11 +344,8 @@ int32_t recordStartAfter(const ReplaySource& source, int32_t position) {
 std::vector<int8_t> replayActions(const SymbolTable& symbols, const KindTables& kinds) {
     static_assert(fieldActionCount <= INT8_MAX, "an action fits a byte");
     std::vector<int8_t> actions(static_cast<size_t>(std::max(symbols.symbolCount, 0)));
-    for (size_t s = 0; s < actions.size(); ++s) {
-        const int16_t kind = symbols.entries[s].kind;
-        actions[s] = kind < 0 || kind >= replayActionTableLength
-                         ? int8_t{-1}
-                         : static_cast<int8_t>(kinds.replayActionOf[static_cast<size_t>(kind)]);
+    for (int32_t s = 0; s < symbols.symbolCount; ++s) {
+        actions[static_cast<size_t>(s)] = static_cast<int8_t>(actionOfSymbol(symbols, kinds, s));
     }
     return actions;
 }

@@ -401,12 +401,11 @@ private:
 // but bytes the scanner steps over before it). The log then ends with the
 // chunk before, where one thread finds its end after a line, and a chunk
 // after the first adds nothing (a parse of it would count its end as the
-// rejected line of an empty log). Leaves the scanner at the chunk's start.
+// rejected line of an empty log). Leaves the scanner past that token: a
+// parse of the chunk resets it first.
 bool endsBeforeItsFirstLine(LogInput& input) {
     resetLineScanner(input);
-    const bool ended = nextToken(input) == tokenEof;
-    resetLineScanner(input);
-    return ended;
+    return nextToken(input) == tokenEof;
 }
 
 // Loads one chunk into the thread's tables, forked from `start` for its

@@ -16,8 +16,9 @@
 // - How: the file is cut after line ends into chunks (ChunkPlan). The first
 //   is loaded straight into the tables; of the others each goes, in file
 //   order, to whichever of threads 1..threads-1 is free, each of which
-//   loads its chunks, one after another, into tables of its own: a fork of the symbol table as it stood before the
-//   first line (symbols/symbol_table.h), kept from one of its chunks to the
+//   loads its chunks, one after another, into tables of its own: a fork of
+//   the symbol table as it stood before the first line
+//   (symbols/symbol_table.h), kept from one of its chunks to the
 //   next, and a history and agents for each chunk. A line is noted for the
 //   merge when it met a value first in its field on that thread (or added a
 //   symbol or an agent, counted a symbol no field holds, or was rejected),
