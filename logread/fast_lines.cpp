@@ -1,6 +1,7 @@
 // The fast line reader: the plans made from the parse table, the structural
-// pass over a line (SSE2 or AVX2, chosen at run time) and the walk that cuts
-// the line into the tokens the scanner would make.
+// pass over a line (SSE2 or AVX2, chosen at run time), the walk that cuts
+// the line into the tokens the scanner would make, and the vector read of
+// the next line's first token.
 #include "logread/fast_lines.h"
 
 #include <bit>
@@ -366,6 +367,55 @@ bool findLineTokens(const LogInput& input, int16_t firstToken, LinePath path, Li
     (void)line;
     return false;
 #endif
+}
+
+int16_t lineStartToken(LogInput& input, LinePath path) {
+#if ZEMBRAT_X86
+    LineScanner& scanner = input.lineScanner;
+    uint8_t* const p = scanner.scanPosition;
+    if (path != LinePath::reference && input.reader.contentEnd - p >= firstTokenVectorBytes) {
+        // Two halves of 16 bytes: SSE2 is all this needs.
+        const auto masks = [](const uint8_t* at, uint32_t& stop, uint32_t& digit, uint32_t& dot) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+            const auto is = [&x](char c) { return _mm_cmpeq_epi8(x, _mm_set1_epi8(c)); };
+            const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(static_cast<char>(lastControl))), x);
+            __m128i ends = _mm_or_si128(is(' '), is('['));
+            ends = _mm_or_si128(ends, _mm_or_si128(is(']'), is('"')));
+            ends = _mm_or_si128(ends, _mm_or_si128(is('?'), control));
+            const __m128i fromZero = _mm_sub_epi8(x, _mm_set1_epi8('0'));
+            const __m128i digits = _mm_cmpeq_epi8(_mm_min_epu8(fromZero, _mm_set1_epi8(9)), fromZero);
+            stop = static_cast<uint32_t>(_mm_movemask_epi8(ends));
+            digit = static_cast<uint32_t>(_mm_movemask_epi8(digits));
+            dot = static_cast<uint32_t>(_mm_movemask_epi8(is('.')));
+        };
+        uint32_t stop = 0, digit = 0, dot = 0, stopHigh = 0, digitHigh = 0, dotHigh = 0;
+        masks(p, stop, digit, dot);
+        masks(p + 16, stopHigh, digitHigh, dotHigh);
+        stop |= stopHigh << 16;
+        digit |= digitHigh << 16;
+        dot |= dotHigh << 16;
+        // A token from the first byte on, ended in the vector by a byte that
+        // ends a word and a number alike ('?' ends a number but not a word:
+        // such a token, like a '-' or '.' first, goes to the scanner).
+        const int n = stop == 0 ? 0 : std::countr_zero(stop);
+        if (n > 0 && p[n] != '?' && p[0] != '-' && p[0] != '.') {
+            const uint32_t token = (uint32_t{1} << n) - 1;
+            digit &= token;
+            dot &= token;
+            // A number: digits, each '.' between two of them.
+            const bool number = (digit | dot) == token && (digit & 1) != 0 && (digit >> (n - 1) & 1) != 0 &&
+                                (dot & (dot >> 1)) == 0;
+            input.token.start = scanner.tokenStart;
+            input.token.end = p;
+            scanner.tokenStart = p;
+            scanner.scanPosition = p + n;
+            return number ? static_cast<int16_t>(tokenNumber) : static_cast<int16_t>(tokenWord);
+        }
+    }
+#else
+    (void)path;
+#endif
+    return nextToken(input);
 }
 
 std::string_view linePathName(LinePath path) {

@@ -68,6 +68,15 @@ struct LineTokens {
 // path takes.
 bool findLineTokens(const LogInput& input, int16_t firstToken, LinePath path, LineTokens& line);
 
+// The token at a line's start, as nextToken reads it: on the SSE2 and AVX2
+// paths a word or number that starts right at the scan position and ends
+// within firstTokenVectorBytes bytes at a blank, '[', ']', '"' or a control
+// byte is found by one vector compare; every other token, and every token
+// on the reference path, is read by nextToken. Either way the scanner and
+// input.token end as nextToken leaves them.
+inline constexpr int firstTokenVectorBytes = 32;
+int16_t lineStartToken(LogInput& input, LinePath path);
+
 // One step of a line's plan.
 struct PlanStep {
     enum Op : uint8_t { call, lineEnd, scanNext };
@@ -115,13 +124,16 @@ private:
     LinePath path_;
     const LinePlans& plans_;
     int64_t taken_ = 0;
+    // The current line's tokens: kept here, so that a line does not clear
+    // the whole array (findLineTokens writes what the plan reads).
+    LineTokens line_;
 };
 
 template <FieldHandler H>
 LineStartResult FastLines::operator()(LogInput& input, H& handler, int16_t& t) {
     LineParser& parser = input.parser;
     if (parser.state > 1 || parser.depth != parser.state) return LineStartResult::declined;
-    LineTokens line;
+    LineTokens& line = line_;
     if (!findLineTokens(input, t, path_, line)) return LineStartResult::declined;
     const LinePlan& plan = plans_.forStart[static_cast<size_t>(parser.state)][static_cast<size_t>(line.shape)];
     if (!plan.usable) return LineStartResult::declined;
@@ -173,7 +185,7 @@ LineStartResult FastLines::operator()(LogInput& input, H& handler, int16_t& t) {
             scanner.tokenStart = eol.start;
             // After the line end, past the next line's prefix when it stepped over one.
             scanner.scanPosition = nextLine != nullptr ? nextLine : eol.end;
-            t = nextToken(input);
+            t = lineStartToken(input, path_);
             break;
         }
         }

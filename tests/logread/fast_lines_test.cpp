@@ -71,4 +71,51 @@ TEST(FastLinesHandlers, ALineWhoseSeparatorStaysABlankGoesBackToTheParserAtTheUs
     }
 }
 
+// Where the scanner stands and what it found, as offsets into the window.
+struct ScanState {
+    int16_t code = 0;
+    std::ptrdiff_t tokenStart = 0, scanPosition = 0, currentStart = 0, currentEnd = 0;
+    bool operator==(const ScanState&) const = default;
+};
+
+// The token after the log's first line end, read by nextToken or by
+// lineStartToken on `path`.
+ScanState tokenAtLineStart(const std::string& log, bool lineStart, LinePath path) {
+    TempDir dir;
+    const std::string file = dir.write("access.log", log);
+    Diagnostics diagnostics;
+    const EngineLimits limits;
+    LogInput input(diagnostics, limits);
+    openReader(input, file.c_str());
+    EXPECT_FALSE(input.failed());
+    resetLineScanner(input);
+    EXPECT_EQ(nextToken(input), tokenEol);
+    const int16_t code = lineStart ? lineStartToken(input, path) : nextToken(input);
+    const uint8_t* base = input.reader.recordStart;
+    return {code, input.lineScanner.tokenStart - base, input.lineScanner.scanPosition - base,
+            input.token.start - base, input.token.end - base};
+}
+
+TEST(LineStartToken, IsTheTokenTheScannerReads) {
+    const std::string rest = " - - [10/Oct/1999:13:55:36 -0700] \"GET / HTTP/1.0\" 200 5\n";
+    const std::string long31(31, 'h'), long32(32, 'h');
+    const std::vector<std::string> starts = {
+        "10.0.0.1", "host.example.com", "0", "12.", "1..2", ".5", "-", "-abc", "1-2", "1a.2", "a\\b",
+        "\x7f\xc3\xa9t\xc3\xa9", "::1", "2001:db8::1%eth0", "12?x", "ab?c", " 10.0.0.1", "\t10.0.0.1",
+        "\"quoted\"", "[x]", "x]", "x\"", "x\ty", "x\ry", "x\x1a", "10.0.0.1\n",
+        long31,  // the longest token the vector holds with the byte that ends it
+        long32,  // no end in the vector
+    };
+    for (const std::string& start : starts) {
+        for (const std::string& after : {rest, std::string()}) {  // and near the content's end
+            const std::string log = "\n" + start + after;
+            const ScanState scanner = tokenAtLineStart(log, false, LinePath::reference);
+            for (const LinePath path : {LinePath::reference, LinePath::sse2, LinePath::avx2}) {
+                EXPECT_EQ(tokenAtLineStart(log, true, path), scanner)
+                    << linePathName(path) << " on \"" << start << "\" with " << after.size() << " bytes after it";
+            }
+        }
+    }
+}
+
 }  // namespace
