@@ -141,11 +141,13 @@ LineStartResult FastLines::operator()(LogInput& input, H& handler, int16_t& t) {
     LineScanner& scanner = input.lineScanner;
     std::ptrdiff_t moved = 0;  // how far a refill moved the window's content
     uint8_t* nextLine = nullptr;  // where the line end left the scan: the next line's start
-    const auto at = [&](int i) {
+    // Both run at every step of the plan; left to itself the compiler calls
+    // lookAt (a few percent of a load).
+    const auto at = [&](int i) __attribute__((always_inline)) {
         const TokenRange& r = line.tokens[static_cast<size_t>(i)];
         return TokenRange{r.start - moved, r.end - moved};
     };
-    const auto lookAt = [&](int la) {
+    const auto lookAt = [&](int la) __attribute__((always_inline)) {
         input.token = at(la - 1);
         const TokenRange next = at(la);
         scanner.tokenStart = next.start;
