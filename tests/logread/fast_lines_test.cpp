@@ -2,7 +2,7 @@
 // leaves the line as it is (the separator after the identity field stays a
 // blank, so the line goes back to the parser at the user field) and one that
 // stops the parse at a given call. Either way its calls and counts are the
-// parser's.
+// parser's. And its read of a line's first token, against the scanner's.
 #include <gtest/gtest.h>
 
 #include "logread/fast_lines.h"
