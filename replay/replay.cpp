@@ -154,7 +154,9 @@ bool Walk::inScope(const RecordRegisters& r) {
     return true;
 }
 
-bool Walk::step(int16_t action, int32_t s, int32_t position) {
+// Inlined into the walks' item loops: called for every item, it cost a call
+// and a stack frame each (the 29 MB log's counts 6.3 against 5.6 ms).
+[[gnu::always_inline]] inline bool Walk::step(int16_t action, int32_t s, int32_t position) {
     ReplayCursor& state = cursor;
     RecordRegisters& r = state.current;
     const SymbolTable& symbols = source.symbols;
