@@ -339,6 +339,21 @@ struct Walk {
     }
 };
 
+#if ZEMBRAT_X86
+// The walk on each instruction set, each flattened into one function: the
+// searches are inlined into the walk only in a function compiled for their
+// instructions, which the walk's own members are not (the 29 MB log's load
+// 42.3 against 40.8 ms).
+[[gnu::flatten]] bool walkSse2(uint8_t* L, LineTokens& line) {
+    Walk<Sse2> walk{L, L + maxFastLineBytes, line};
+    return walk.run(line.shape);
+}
+__attribute__((target("avx2"), flatten)) bool walkAvx2(uint8_t* L, LineTokens& line) {
+    Walk<Avx2> walk{L, L + maxFastLineBytes, line};
+    return walk.run(line.shape);
+}
+#endif
+
 }  // namespace
 
 const LinePlans& linePlans() {
@@ -354,12 +369,7 @@ bool findLineTokens(const LogInput& input, int16_t firstToken, LinePath path, Li
     line.shape = firstToken == tokenWord ? shapeClientWord : 0;
     line.tokens[0] = TokenRange{input.lineScanner.tokenStart, L};
     line.count = 1;
-    if (path == LinePath::avx2) {
-        Walk<Avx2> walk{L, L + maxFastLineBytes, line};
-        return walk.run(line.shape);
-    }
-    Walk<Sse2> walk{L, L + maxFastLineBytes, line};
-    return walk.run(line.shape);
+    return path == LinePath::avx2 ? walkAvx2(L, line) : walkSse2(L, line);
 #else
     (void)input;
     (void)firstToken;
