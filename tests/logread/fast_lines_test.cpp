@@ -26,15 +26,22 @@ struct Parsed {
     int32_t records = 0, bad = 0;
 };
 
-Parsed parse(const std::string& log, LinePath path, int stopAt) {
+// A log written to a file and opened, the scanner at its first line.
+struct OpenedLog {
     TempDir dir;
-    const std::string file = dir.write("access.log", log);
     Diagnostics diagnostics;
     const EngineLimits limits;
-    LogInput input(diagnostics, limits);
-    openReader(input, file.c_str());
-    EXPECT_FALSE(input.failed());
-    resetLineScanner(input);
+    LogInput input{diagnostics, limits};
+    explicit OpenedLog(const std::string& log) {
+        openReader(input, dir.write("access.log", log).c_str());
+        EXPECT_FALSE(input.failed());
+        resetLineScanner(input);
+    }
+};
+
+Parsed parse(const std::string& log, LinePath path, int stopAt) {
+    OpenedLog opened(log);
+    LogInput& input = opened.input;
     StillHandler still{0, stopAt};
     Parsed out;
     TracingHandler<StillHandler> handler{still, input, out.trace};
@@ -81,14 +88,8 @@ struct ScanState {
 // The token after the log's first line end, read by nextToken or by
 // lineStartToken on `path`.
 ScanState tokenAtLineStart(const std::string& log, bool lineStart, LinePath path) {
-    TempDir dir;
-    const std::string file = dir.write("access.log", log);
-    Diagnostics diagnostics;
-    const EngineLimits limits;
-    LogInput input(diagnostics, limits);
-    openReader(input, file.c_str());
-    EXPECT_FALSE(input.failed());
-    resetLineScanner(input);
+    OpenedLog opened(log);
+    LogInput& input = opened.input;
     EXPECT_EQ(nextToken(input), tokenEol);
     const int16_t code = lineStart ? lineStartToken(input, path) : nextToken(input);
     const uint8_t* base = input.reader.recordStart;
